@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the simulated test system on 127.0.0.1 and then the
+# application against it. The simulator stops when the application exits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/env.sh
+
+bash scripts/setup.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+test "${PIPESTATUS[0]}" -eq 0
+
+SIM=build/sim/quarvel-sim
+APP=build/src/gui/quarvel
+sim_pid=""
+if [[ -x $SIM ]]; then
+    "$SIM" --address 127.0.0.1 --time-scale "${QUARVEL_SIM_TIME_SCALE:-60}" --log build/sim-commands.log \
+        >build/sim.out 2>&1 &
+    sim_pid=$!
+    trap '[[ -n $sim_pid ]] && kill $sim_pid 2>/dev/null || true' EXIT
+    sleep 0.3
+fi
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+    echo "No display found: set DISPLAY (for example start Xvfb :99 and export DISPLAY=:99)." >&2
+    exit 1
+fi
+"$APP"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs whatever the build needs and is missing: Debian packages, then the pinned npm icon
+# packages. Quiet and quick when everything is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+    build-essential cmake ninja-build ccache pkg-config git
+    qtbase5-dev libqt5svg5-dev libqt5serialport5-dev libqcustomplot-dev
+    libboost-stacktrace-dev libinih-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    python3 nodejs npm
+    xvfb xauth imagemagick librsvg2-bin icoutils
+    util-linux iproute2 procps
+)
+
+missing=()
+for pkg in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$pkg")
+    fi
+done
+# A machine may have node and npm from elsewhere (not as Debian packages); keep those.
+if command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1; then
+    filtered=()
+    for pkg in "${missing[@]}"; do
+        [[ "$pkg" == nodejs || "$pkg" == npm ]] || filtered+=("$pkg")
+    done
+    missing=("${filtered[@]}")
+fi
+
+if ((${#missing[@]})); then
+    echo "Installing Debian packages: ${missing[*]}"
+    SUDO=""
+    [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [[ -f package.json ]]; then
+    if [[ ! -d node_modules ]] || ! diff -q package-lock.json node_modules/.package-lock.json >/dev/null 2>&1; then
+        echo "Installing npm packages"
+        npm ci --no-audit --no-fund --loglevel=error >/dev/null
+    fi
+fi

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer (ASan + UBSan) configurations
+# and runs the whole test suite in both with ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/env.sh
+
+bash scripts/setup.sh
+
+JOBS=${JOBS:-$(nproc)}
+build() { # dir, extra cmake args...
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS" | grep -Ev '^\[[0-9]+/[0-9]+\] ' || true
+    test "${PIPESTATUS[0]}" -eq 0
+}
+
+status=0
+build build
+(cd build && ctest -j "$JOBS" --output-on-failure "$@") || status=1
+
+if [[ "${QUARVEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
+    build build-asan -DQUARVEL_SANITIZE=address -DQUARVEL_BUILD_BENCH=OFF
+    (cd build-asan && ctest -j "$JOBS" --output-on-failure "$@") || status=1
+fi
+exit $status

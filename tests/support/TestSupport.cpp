@@ -1,0 +1,29 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace TestSupport {
+
+bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > deadline.count())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QString sourcePath(const QString& relative) {
+    return qEnvironmentVariable("QUARVEL_SOURCE_DIR", QStringLiteral(QUARVEL_SOURCE_DIR_DEFAULT)) + "/" + relative;
+}
+
+QString binaryPath(const QString& relative) {
+    return qEnvironmentVariable("QUARVEL_BINARY_DIR", QStringLiteral(QUARVEL_BINARY_DIR_DEFAULT)) + "/" + relative;
+}
+
+} // namespace TestSupport
