@@ -34,8 +34,14 @@ if ((${#missing[@]})); then
     echo "Installing Debian packages: ${missing[*]}"
     SUDO=""
     [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    log=$(mktemp)
+    if ! { $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq \
+        --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "Package installation failed." >&2
+        exit 1
+    fi
+    rm -f "$log"
 fi
 
 if [[ -f package.json ]]; then
