@@ -9,8 +9,27 @@
 
 namespace LogSetup {
 
+namespace {
+
+QString temporaryFolder() {
+    const QString folder = QDir::tempPath();
+    if (!folder.isEmpty())
+        return folder;
+    // Qt answers with an empty path when the folder the environment names does not exist. Keep
+    // the named folder: the log then cannot be created and the warning says where it was looked
+    // for, instead of the log landing in the file system's root.
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
+        const QString named = qEnvironmentVariable(name);
+        if (!named.isEmpty())
+            return QDir::cleanPath(named);
+    }
+    return QStringLiteral("(no temporary folder)");
+}
+
+} // namespace
+
 QString logPath() {
-    return QDir::toNativeSeparators(QDir::tempPath() + QLatin1Char('/') + Defaults::SOFTWARE_NAME +
+    return QDir::toNativeSeparators(temporaryFolder() + QLatin1Char('/') + Defaults::SOFTWARE_NAME +
                                     QStringLiteral(".log"));
 }
 
