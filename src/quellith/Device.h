@@ -10,6 +10,7 @@
 #include "quellith/Arg.h"
 #include "quellith/Connection.h"
 #include "quellith/Reply.h"
+#include "quellith/SerialNumber.h"
 
 namespace quellith {
 
@@ -18,21 +19,6 @@ struct CallOptions {
     bool response = true;
     // true: the "auto" conversion; false: the reply text unconverted.
     bool autoFormat = true;
-};
-
-// Fields of the instrument's 48-bit serial number.
-struct SerialNumber {
-    quint64 board_number = 0;
-    quint64 week = 0;
-    quint64 year = 0;
-    quint64 model = 0;
-    quint64 product = 0;
-
-    // Cuts the fields out of the raw number.
-    static SerialNumber fromRaw(quint64 raw);
-    // Reads the reply to "serial": hexadecimal digits, optionally followed by white space.
-    // ConversionError for anything else.
-    static SerialNumber fromReply(const QString& reply);
 };
 
 // A handle on one instrument. It opens its connection when made and closes it when destroyed, so a
