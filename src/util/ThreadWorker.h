@@ -42,8 +42,7 @@ signals:
 // an error report. `finished` always comes last. The pool auto-deletes the worker after run().
 class Worker : public QRunnable {
 public:
-    template <class Function, class... Args>
-    explicit Worker(Function function, Args... args);
+    template <class Function, class... Args> explicit Worker(Function function, Args... args);
     ~Worker() override;
 
     Worker(const Worker&) = delete;
@@ -60,8 +59,7 @@ private:
 
     void setUp(Invocation invocation);
 
-    template <class Result>
-    static QVariant toVariant(Result&& value) {
+    template <class Result> static QVariant toVariant(Result&& value) {
         if constexpr (std::is_same_v<std::decay_t<Result>, QVariant>)
             return std::forward<Result>(value);
         else
@@ -76,15 +74,15 @@ private:
     bool ran_ = false;
 };
 
-template <class Function, class... Args>
-Worker::Worker(Function function, Args... args) {
+template <class Function, class... Args> Worker::Worker(Function function, Args... args) {
     setUp([function = std::move(function), arguments = std::make_tuple(std::move(args)...)](
               const MessageCallback& message_callback, const DataCallback& data_callback,
               const NextCallback& next_callback) mutable -> QVariant {
         return std::apply(
             [&](auto&... positional) -> QVariant {
-                using Result = std::invoke_result_t<Function&, decltype(positional)..., const MessageCallback&,
-                                                    const DataCallback&, const NextCallback&>;
+                using Result =
+                    std::invoke_result_t<Function&, decltype(positional)..., const MessageCallback&,
+                                         const DataCallback&, const NextCallback&>;
                 if constexpr (std::is_void_v<Result>) {
                     std::invoke(function, positional..., message_callback, data_callback, next_callback);
                     return QVariant();

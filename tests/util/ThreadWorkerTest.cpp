@@ -35,8 +35,10 @@ struct Journal {
                 allOnReceiverThread = false;
             events << event;
         };
-        QObject::connect(s, &WorkerSignals::message, context, [note](const QString& t) { note("message:" + t); });
-        QObject::connect(s, &WorkerSignals::next_signal, context, [note](const QString& t) { note("next:" + t); });
+        QObject::connect(s, &WorkerSignals::message, context,
+                         [note](const QString& t) { note("message:" + t); });
+        QObject::connect(s, &WorkerSignals::next_signal, context,
+                         [note](const QString& t) { note("next:" + t); });
         QObject::connect(s, &WorkerSignals::measdata, context, [this, note](const QVariant& r) {
             records << r;
             note("measdata");
@@ -84,10 +86,17 @@ TEST_F(ThreadWorkerTest, ReturnAfterProgressReportsInOrderThenResultThenFinished
     };
     runToEnd(new Worker(run, QStringLiteral("Measuring pixel "), 3));
 
-    const QStringList expected{"next:1", "message:Measuring pixel 1", "measdata",
-                               "next:2", "message:Measuring pixel 2", "measdata",
-                               "next:3", "message:Measuring pixel 3", "measdata",
-                               "result",  "finished"};
+    const QStringList expected{"next:1",
+                               "message:Measuring pixel 1",
+                               "measdata",
+                               "next:2",
+                               "message:Measuring pixel 2",
+                               "measdata",
+                               "next:3",
+                               "message:Measuring pixel 3",
+                               "measdata",
+                               "result",
+                               "finished"};
     EXPECT_EQ(journal.events, expected);
     EXPECT_TRUE(journal.allOnReceiverThread);
     ASSERT_EQ(journal.results.size(), 1);
@@ -97,7 +106,8 @@ TEST_F(ThreadWorkerTest, ReturnAfterProgressReportsInOrderThenResultThenFinished
 }
 
 TEST_F(ThreadWorkerTest, FailureBeforeAnyProgressGivesOnlyErrorThenFinished) {
-    auto run = [](const SettingsDict&, const MessageCallback&, const DataCallback&, const NextCallback&) -> bool {
+    auto run = [](const SettingsDict&, const MessageCallback&, const DataCallback&,
+                  const NextCallback&) -> bool {
         throw SettingsError(QStringLiteral("Voltage increment cannot be zero."));
     };
     runToEnd(new Worker(run, SettingsDict{}));
@@ -135,14 +145,17 @@ TEST_F(ThreadWorkerTest, FalseAndEmptyResultsAreEmittedLikeAnyOtherValue) {
         return false;
     };
     runToEnd(new Worker(falseRun));
-    EXPECT_EQ(journal.events, (QStringList{"message:Error communicating with system.", "result", "finished"}));
+    EXPECT_EQ(journal.events,
+              (QStringList{"message:Error communicating with system.", "result", "finished"}));
     ASSERT_EQ(journal.results.size(), 1);
     EXPECT_TRUE(journal.results[0].canConvert<bool>());
     EXPECT_FALSE(journal.results[0].toBool());
     EXPECT_TRUE(journal.errors.isEmpty());
 
     journal = Journal{};
-    auto emptyRun = [](const MessageCallback&, const DataCallback&, const NextCallback&) { return ResultsByPixel{}; };
+    auto emptyRun = [](const MessageCallback&, const DataCallback&, const NextCallback&) {
+        return ResultsByPixel{};
+    };
     runToEnd(new Worker(emptyRun));
     EXPECT_EQ(journal.events, (QStringList{"result", "finished"}));
     ASSERT_EQ(journal.results.size(), 1);
