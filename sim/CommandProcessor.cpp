@@ -37,6 +37,15 @@ QString faultModeText(FaultMode mode) {
     return QStringLiteral("none");
 }
 
+QByteArray streamBlock(const QByteArray& reply) {
+    QByteArray block;
+    if (reply.isEmpty())
+        return block;
+    while (block.size() < 4096)
+        block += reply;
+    return block;
+}
+
 CommandProcessor::CommandProcessor(Instrument& instrument, CommandLog& log, FaultPlan faults, int latencyMs)
     : instrument_(instrument), log_(log), faults_(std::move(faults)), latencyMs_(latencyMs) {}
 

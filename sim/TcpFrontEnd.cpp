@@ -62,8 +62,9 @@ void TcpFrontEnd::execute(QTcpSocket* socket, int id, const Action& action) {
 }
 
 void TcpFrontEnd::stream(QPointer<QTcpSocket> socket, QByteArray bytes) {
-    // Keeps the line busy: a new copy of the reply every few milliseconds, never letting the
-    // reader see the silence that ends a reply, as long as the peer keeps the connection.
+    // Keeps the line busy: a new block of copies of the reply every few milliseconds, never
+    // letting the reader see the silence that ends a reply, as long as the peer keeps the connection.
+    bytes = streamBlock(bytes);
     auto* timer = new QTimer(socket.data());
     timer->setInterval(5);
     connect(timer, &QTimer::timeout, socket.data(), [socket, bytes] {

@@ -150,7 +150,7 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
             // The reply never pauses long enough to end: a reader waiting for 70 ms of silence
             // is still receiving after a good while.
             const QByteArray streamed = client.exchange("smartio get rbid", 600);
-            EXPECT_GT(streamed.size(), 10 * 5);
+            EXPECT_GT(streamed.size(), 8192);
             EXPECT_TRUE(streamed.startsWith("[70]\n[70]\n"));
             EXPECT_GE(client.chunks.size(), 3);
         }
