@@ -163,6 +163,27 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
     }
 }
 
+TEST(SimulatorProcess, TimeScaleCompressesAgeingIntoSeconds) {
+    SimulatorFixture sim;
+    // 100 simulated hours per real second.
+    ASSERT_TRUE(sim.start({"--time-scale", "360000", "--noise", "0", "--spread", "0"})) << sim.lastError().toStdString();
+    RawClient client(sim.ip());
+    for (const char* command : {"smu1 set enabled 1", "smartio set value pin 0 True", "smu1 set voltage 5.0"})
+        client.exchange(command, 100);
+    for (const char* command : {"smartio set channel 0", "smartio set luxenable 1 1", "smartio initlux 1"})
+        EXPECT_EQ(client.exchange(command), "0\n");
+    const double fresh = client.exchange("smartio get lux 1").trimmed().toDouble();
+    EXPECT_GT(fresh, 1000.0);
+    double aged = fresh;
+    EXPECT_TRUE(TestSupport::waitFor(
+        [&] {
+            aged = client.exchange("smartio get lux 1").trimmed().toDouble();
+            return aged < 0.7 * fresh;
+        },
+        20s));
+    EXPECT_GT(aged, 0.0);
+}
+
 TEST(SimulatorProcess, LatencyDelaysEveryReply) {
     SimulatorFixture sim;
     ASSERT_TRUE(sim.start({"--latency", "200"})) << sim.lastError().toStdString();
