@@ -89,6 +89,7 @@ Action CommandProcessor::process(int connection, const QString& command) {
     if (!result.note.isEmpty())
         log_.write(connection, QStringLiteral("note"), result.note);
     action.kind = result.replies ? Action::Reply : Action::Nothing;
+    action.delayMs += result.busyMs;
     action.bytes = result.bytes;
 
     if (faults_.mode != FaultMode::Close && faultApplies(command, result.replies)) {

@@ -155,6 +155,10 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         {"time-scale", "Simulated seconds per real second, for ageing (default 1)", "factor", "1"},
         {"seed", "Random seed of pixel spread and measurement noise (default 1)", "n", "1"},
         {"latency", "Delay before every reply (default 0)", "ms", "0"},
+        {"sample-time",
+         "Time per sample of a one-shot, so oversampling costs time as on the hardware (osr n averages "
+         "128 x 2^(n-1) samples; default 0)",
+         "us", "0"},
         {"noise", "Measurement noise multiplier (0: noise-free; default 1)", "factor", "1"},
         {"spread", "Relative pixel-to-pixel variation (0: identical pixels; default 0.02)", "fraction", "0.02"},
         {"board-number", "Serial number field board_number (0-65535; default 1234)", "n", "1234"},
@@ -212,6 +216,7 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         !parseNumber(parser, "seed", o.instrument.seed, 0, 1e15, text) ||
         !parseNumber(parser, "latency", o.latency_ms, 0, 600000, text) ||
         !parseNumber(parser, "noise", o.instrument.noise, 0, 1e6, text) ||
+        !parseNumber(parser, "sample-time", o.instrument.sample_us, 0, 1e6, text) ||
         !parseNumber(parser, "spread", o.instrument.spread, 0, 0.5, text) ||
         !parseNumber(parser, "board-number", b.board_number, 0, 0xFFFF, text) ||
         !parseNumber(parser, "week", b.week, 0, 0x3F, text) ||

@@ -46,7 +46,8 @@ TEST(SimOptions, ScenarioFlagsReachTheInstrumentConfig) {
                                  "--no-holder", "--lid-open", "--dead", "1,2", "--weak", "5", "--shorted", "12",
                                  "--board-number", "4321", "--year", "75", "--seed", "7", "--latency", "30",
                                  "--fault", "garbage", "--fault-after", "3", "--fault-count", "2", "--fault-match",
-                                 "smu1 oneshot", "--inverted", "--serial", "--no-tcp", "--no-discovery"});
+                                 "smu1 oneshot", "--inverted", "--serial", "--no-tcp", "--no-discovery", "--sample-time", "2.5"});
+    EXPECT_EQ(o.instrument.sample_us, 2.5);
     EXPECT_EQ(o.address, "127.0.0.9");
     EXPECT_EQ(o.time_scale, 60.0);
     EXPECT_EQ(o.log_path, "x.log");

@@ -194,6 +194,17 @@ TEST(SimulatorProcess, LatencyDelaysEveryReply) {
     EXPECT_GE(timer.elapsed(), 200);
 }
 
+TEST(SimulatorProcess, OversamplingCostsMeasurementTime) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start({"--sample-time", "10"})) << sim.lastError().toStdString();
+    RawClient client(sim.ip());
+    client.exchange("smu1 set osr 7", 100); // 8192 samples x 10 us
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(client.exchange("smu1 oneshot 1.0").isEmpty());
+    EXPECT_GE(timer.elapsed(), 81);
+}
+
 TEST(SimulatorProcess, SerialLineOnPseudoTerminalAnswersTheRawProbe) {
     SimulatorFixture sim;
     ASSERT_TRUE(sim.start({SimulatorFixture::Mode::Serial, false, {"--noise", "0"}})) << sim.lastError().toStdString();
@@ -256,7 +267,7 @@ TEST(SimulatorProcess, HelpListsEveryOptionAndBadOptionsAreRefused) {
          {"--address", "--port", "--no-tcp", "--serial", "--discovery-port", "--no-discovery", "--log",
           "--time-scale", "--seed", "--latency", "--noise", "--spread", "--board-number", "--week", "--year",
           "--model", "--product", "--riser", "--no-holder", "--lid-open", "--dead", "--weak", "--shorted",
-          "--inverted", "--config", "--fault", "--fault-after", "--fault-count", "--fault-match"})
+          "--inverted", "--config", "--fault", "--fault-after", "--fault-count", "--fault-match", "--sample-time"})
         EXPECT_TRUE(text.contains(option)) << option;
 
     const QStringList refused[] = {
