@@ -24,6 +24,17 @@ void CommandFramer::clear() {
     quiet_.stop();
 }
 
+void CommandFramer::flush() {
+    quiet_.stop();
+    if (buffer_.isEmpty())
+        return;
+    const QString text = QString::fromUtf8(buffer_);
+    buffer_.clear();
+    const QStringList pieces = Instrument::isComplete(text) ? QStringList{} : split(text);
+    for (const QString& piece : pieces.isEmpty() ? QStringList{text} : pieces)
+        emit command(piece);
+}
+
 void CommandFramer::onQuiet() {
     if (buffer_.isEmpty())
         return;

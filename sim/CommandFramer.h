@@ -22,6 +22,8 @@ public:
     // Cuts a text into whole commands where each begins; empty when that does not give whole commands.
     static QStringList split(const QString& text);
     void clear();
+    // Takes whatever has arrived as the last command at once (the peer has gone).
+    void flush();
 
 signals:
     void command(const QString& text);

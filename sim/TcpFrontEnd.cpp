@@ -27,7 +27,10 @@ void TcpFrontEnd::onNewConnection() {
         connect(framer, &CommandFramer::command, socket, [this, socket, id](const QString& text) {
             execute(socket, id, processor_.process(id, text));
         });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, framer, id] {
+            // A command that came just before the peer closed still counts, and is logged first.
+            framer->feed(socket->readAll());
+            framer->flush();
             processor_.log().write(id, QStringLiteral("close"));
             socket->deleteLater();
         });

@@ -86,6 +86,25 @@ TEST(SimulatorProcess, AnswersAtOnceInOneWriteAndLogsTheConnection) {
     EXPECT_TRUE(log.first().time.isValid());
 }
 
+TEST(SimulatorProcess, CommandRightBeforeCloseIsCarriedOutAndLoggedFirst) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start()) << sim.lastError().toStdString();
+    {
+        RawClient client(sim.ip());
+        ASSERT_TRUE(client.connected);
+        client.socket.write("smu1 set range 3");
+        client.socket.flush();
+        client.socket.disconnectFromHost();
+    }
+    ASSERT_TRUE(sim.waitForLog([](const QList<SimLogEntry>& log) { return !log.isEmpty() && log.last().kind == "close"; }));
+    QStringList kinds;
+    for (const SimLogEntry& e : sim.log())
+        if (e.connection == 1)
+            kinds << e.kind;
+    EXPECT_EQ(kinds, (QStringList{"open", "cmd", "close"}));
+    EXPECT_EQ(sim.ask("smu1 get range"), "3\n");
+}
+
 TEST(SimulatorProcess, SimulatorsOnDistinctAddressesKeepTheirOwnState) {
     SimulatorFixture a;
     SimulatorFixture b;
