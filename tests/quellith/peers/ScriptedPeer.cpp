@@ -76,10 +76,10 @@ std::unique_ptr<ScriptedPeer> ScriptedPeer::tcp(const QString& host, QList<Sessi
     return peer;
 }
 
-std::unique_ptr<ScriptedPeer> ScriptedPeer::onDescriptor(int fd, Session session) {
+std::unique_ptr<ScriptedPeer> ScriptedPeer::onDescriptor(int fd, Session session, bool takeOwnership) {
     std::unique_ptr<ScriptedPeer> peer(new ScriptedPeer);
     ScriptedPeer* self = peer.get();
-    peer->thread_ = std::thread([self, fd, session]() { self->runSession(fd, session, false); });
+    peer->thread_ = std::thread([self, fd, session, takeOwnership]() { self->runSession(fd, session, takeOwnership); });
     return peer;
 }
 

@@ -31,8 +31,9 @@ public:
     // Listens on host (a 127.0.0.x address) at a port of the system's choice; each accepted
     // connection runs the next session.
     static std::unique_ptr<ScriptedPeer> tcp(const QString& host, QList<Session> sessions);
-    // Runs one session on the test side of a pseudo-terminal (the descriptor stays the caller's).
-    static std::unique_ptr<ScriptedPeer> onDescriptor(int fd, Session session);
+    // Runs one session on the test side of a pseudo-terminal. The descriptor stays the caller's
+    // unless takeOwnership, in which case Then::Close closes it (hanging up the line).
+    static std::unique_ptr<ScriptedPeer> onDescriptor(int fd, Session session, bool takeOwnership = false);
 
     quint16 port() const { return port_; }
     QByteArray received() const;
