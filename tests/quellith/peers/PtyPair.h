@@ -22,6 +22,8 @@ public:
     // Bytes written by the test side that the terminal side has not yet taken.
     int pendingForTerminal() const;
     void writeToTerminal(const QByteArray& bytes);
+    // Takes what the terminal side has written so far (without waiting).
+    QByteArray takeFromTerminal();
     // Hands the test side over to the caller (who closes it to hang up the line).
     int releaseMaster() {
         const int fd = master_;
