@@ -1,0 +1,3 @@
+quarvel_add_test(test_smartboardv2
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/Smartboardv2Test.cpp
+    LIBS quarvel_board quarvel_link_test_peers)
