@@ -98,6 +98,19 @@ bool WorkerRun::run(const SettingsDict& settings, std::chrono::milliseconds dead
     return waitFinished(deadline);
 }
 
+std::string logText(const SimulatorFixture& sim) {
+    QFile file(sim.logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return "(no simulator log)";
+    return file.readAll().toStdString();
+}
+
+std::string failureText(const WorkerRun& run, const SimulatorFixture& sim) {
+    if (!run.error)
+        return {};
+    return run.error->full_traceback.toStdString() + "\nSimulator log:\n" + logText(sim);
+}
+
 int indexOf(const QStringList& commands, const QString& prefix, int from) {
     for (int i = std::max(0, from); i < commands.size(); ++i)
         if (commands[i].startsWith(prefix))

@@ -103,6 +103,11 @@ private:
     std::unique_ptr<Thread> thread_;
 };
 
+// The simulator's whole command log, for failure messages.
+std::string logText(const SimulatorFixture& sim);
+// The error report of a run that should not have failed, with the simulator's log.
+std::string failureText(const WorkerRun& run, const SimulatorFixture& sim);
+
 // Index of the first command at or after `from` that begins with `prefix`; -1 when none.
 int indexOf(const QStringList& commands, const QString& prefix, int from = 0);
 int countOf(const QStringList& commands, const QString& prefix);
