@@ -1,0 +1,194 @@
+#include "views/DoubleYPlot.h"
+
+#include <cmath>
+
+#include "views/SIAxisTicker.h"
+
+namespace {
+
+QColor& backgroundDefault() {
+    static QColor colour(Qt::white);
+    return colour;
+}
+
+QColor& foregroundDefault() {
+    static QColor colour(0x15, 0x16, 0x17);
+    return colour;
+}
+
+// The range shown for data spanning [low, high]: a small margin on both sides, and a window of
+// its own around a single value so a flat curve is not drawn on the frame.
+QCPRange paddedRange(double low, double high) {
+    const double span = high - low;
+    if (span > 0.0) {
+        const double pad = span * 0.02;
+        return QCPRange(low - pad, high + pad);
+    }
+    const double half = low == 0.0 ? 1.0 : std::fabs(low) * 0.1;
+    return QCPRange(low - half, high + half);
+}
+
+} // namespace
+
+void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
+    backgroundDefault() = background;
+    foregroundDefault() = foreground;
+}
+
+QColor DoubleYPlot::defaultBackground() { return backgroundDefault(); }
+QColor DoubleYPlot::defaultForeground() { return foregroundDefault(); }
+
+DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel, const QString& yunit,
+                         const QString& y2label, const QString& y2unit, QWidget* parent)
+    : QCustomPlot(parent) {
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setBackground(QBrush(defaultBackground()));
+
+    main_view = new PlotViewBox(xAxis, yAxis, this);
+    right_axis = new PlotViewBox(xAxis, yAxis2, this);
+
+    for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
+        auto ticker = QSharedPointer<SIAxisTicker>::create();
+        axis->setTicker(ticker);
+        axis_text_.insert(axis, AxisText{QString(), QString(), ticker});
+        auto_range_.insert(axis, true);
+        styleAxis(axis);
+        connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+                [this, axis](const QCPRange& range) { onRangeChanged(axis, range); });
+    }
+
+    // Grid along x and y, faint; the right axis draws none.
+    QColor gridColour = defaultForeground();
+    gridColour.setAlphaF(0.3);
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->grid()->setPen(QPen(gridColour, 1, Qt::SolidLine));
+        axis->grid()->setZeroLinePen(Qt::NoPen);
+        axis->grid()->setSubGridVisible(false);
+    }
+    yAxis2->setVisible(true);
+    yAxis2->setTickLabels(true);
+    yAxis2->grid()->setVisible(false);
+
+    // The top axis closes the frame: ticks at the bottom axis' positions, no values.
+    styleAxis(xAxis2);
+    xAxis2->setVisible(true);
+    xAxis2->setTickLabels(false);
+    xAxis2->setTicker(axis_text_.value(xAxis).ticker);
+    xAxis2->grid()->setVisible(false);
+    xAxis2->setRange(xAxis->range());
+
+    setAxisLabel(xAxis, xlabel, xunit);
+    setAxisLabel(yAxis, ylabel, yunit);
+    setAxisLabel(yAxis2, y2label, y2unit);
+
+    setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    axisRect()->setRangeDragAxes({xAxis}, {yAxis, yAxis2});
+    axisRect()->setRangeZoomAxes({xAxis}, {yAxis, yAxis2});
+
+    connect(this, &QCustomPlot::afterLayout, this, &DoubleYPlot::updateSecondView);
+}
+
+DoubleYPlot::~DoubleYPlot() = default;
+
+void DoubleYPlot::styleAxis(QCPAxis* axis) {
+    const QColor fg = defaultForeground();
+    axis->setBasePen(QPen(fg, 1));
+    axis->setTickPen(QPen(fg, 1));
+    axis->setSubTickPen(QPen(fg, 1));
+    axis->setLabelColor(fg);
+    axis->setTickLabelColor(fg);
+    QFont tickFont = font();
+    tickFont.setPointSize(12);
+    axis->setTickLabelFont(tickFont);
+    axis->setTickLabelPadding(5);
+    QFont labelFont = font();
+    labelFont.setPointSize(14);
+    axis->setLabelFont(labelFont);
+    axis->setNumberFormat(QStringLiteral("g"));
+    axis->setNumberPrecision(6);
+}
+
+void DoubleYPlot::updateSecondView() {
+    // The secondary axis lives in the main axis rect, so after every layout both views cover the
+    // rect the axes were just laid out in.
+    const QRect area = axisRect()->rect();
+    main_view->setGeometry(area);
+    right_axis->setGeometry(area);
+}
+
+void DoubleYPlot::setAxisLabel(QCPAxis* axis, const QString& name, const QString& unit) {
+    auto it = axis_text_.find(axis);
+    if (it == axis_text_.end())
+        return;
+    it->name = name;
+    it->unit = unit;
+    // Without a unit there is nothing to prefix: the values are shown as they are.
+    it->ticker->setPrefixed(!unit.isEmpty());
+    refreshLabel(axis);
+}
+
+QString DoubleYPlot::axisName(QCPAxis* axis) const { return axis_text_.value(axis).name; }
+QString DoubleYPlot::axisUnit(QCPAxis* axis) const { return axis_text_.value(axis).unit; }
+
+void DoubleYPlot::refreshLabel(QCPAxis* axis) {
+    const AxisText text = axis_text_.value(axis);
+    QString label = text.name;
+    if (!text.unit.isEmpty()) {
+        const QString unit = SIPrefix::forRange(axis->range()).prefix + plainUnitText(text.unit);
+        label = label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
+    }
+    axis->setLabel(label);
+}
+
+void DoubleYPlot::onRangeChanged(QCPAxis* axis, const QCPRange& range) {
+    if (!ranging_)
+        auto_range_[axis] = false; // the user (or a caller) chose this range
+    if (axis == xAxis)
+        xAxis2->setRange(range);
+    refreshLabel(axis);
+}
+
+void DoubleYPlot::setRangeQuietly(QCPAxis* axis, const QCPRange& range) {
+    ranging_ = true;
+    axis->setRange(range);
+    ranging_ = false;
+}
+
+void DoubleYPlot::setBounds(const QCPAbstractPlottable* curve, const DataBounds& bounds) { bounds_[curve] = bounds; }
+
+void DoubleYPlot::includePoint(const QCPAbstractPlottable* curve, double key, double value) {
+    bounds_[curve].include(key, value);
+}
+
+void DoubleYPlot::forgetBounds(const QCPAbstractPlottable* curve) { bounds_.remove(curve); }
+
+DataBounds DoubleYPlot::bounds(const QCPAbstractPlottable* curve) const { return bounds_.value(curve); }
+
+void DoubleYPlot::enableAutoRange() {
+    for (auto it = auto_range_.begin(); it != auto_range_.end(); ++it)
+        it.value() = true;
+    applyAutoRange();
+}
+
+bool DoubleYPlot::autoRangeEnabled(const QCPAxis* axis) const { return auto_range_.value(axis, false); }
+
+void DoubleYPlot::applyAutoRange() {
+    DataBounds all, left, right;
+    for (const QCPAbstractPlottable* item : main_view->items())
+        left.unite(bounds_.value(item));
+    for (const QCPAbstractPlottable* item : right_axis->items())
+        right.unite(bounds_.value(item));
+    all.unite(left);
+    all.unite(right);
+    if (auto_range_.value(xAxis) && all.hasKeys())
+        setRangeQuietly(xAxis, paddedRange(all.keyMin, all.keyMax));
+    if (auto_range_.value(yAxis) && left.hasValues())
+        setRangeQuietly(yAxis, paddedRange(left.valueMin, left.valueMax));
+    if (auto_range_.value(yAxis2) && right.hasValues())
+        setRangeQuietly(yAxis2, paddedRange(right.valueMin, right.valueMax));
+}
+
+void DoubleYPlot::requestReplot() {
+    applyAutoRange();
+    replot(QCustomPlot::rpQueuedReplot);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QHash>
+#include <QSharedPointer>
+
+#include <qcustomplot.h>
+
+#include "views/PlotSupport.h"
+#include "views/PlotViewBox.h"
+
+class SIAxisTicker;
+
+// A plot with a primary y axis on the left and a secondary one on the right, both sharing the
+// bottom x axis. Curves in main_view are drawn against the left axis, curves in right_axis against
+// the right one. Each axis label reads "name (unit)" with an SI prefix on the unit that suits the
+// visible range, the tick values scaled to match.
+//
+// Ranging: each view ranges its own y axis; x is shared. With automatic ranging on (resetView), a
+// replot fits the axes to the data extent that callers keep per curve (setBounds / includePoint),
+// so no replot scans curve data. Panning or zooming with the mouse switches automatic ranging off
+// for the axes it moves.
+class DoubleYPlot : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit DoubleYPlot(const QString& xlabel = QString(), const QString& xunit = QString(),
+                         const QString& ylabel = QString(), const QString& yunit = QString(),
+                         const QString& y2label = QString(), const QString& y2unit = QString(),
+                         QWidget* parent = nullptr);
+    ~DoubleYPlot() override;
+
+    // Background and foreground (axes, ticks, text) of every plot built afterwards. The main
+    // window sets white and #151617, which are also the defaults.
+    static void setPlotDefaults(const QColor& background, const QColor& foreground);
+    static QColor defaultBackground();
+    static QColor defaultForeground();
+
+    PlotViewBox* main_view;
+    PlotViewBox* right_axis;
+
+    // Keeps the second view over the main one (run after every layout of the plot).
+    void updateSecondView();
+
+    // Sets the label text and unit of an axis (bottom, left or right).
+    void setAxisLabel(QCPAxis* axis, const QString& name, const QString& unit);
+    QString axisName(QCPAxis* axis) const;
+    QString axisUnit(QCPAxis* axis) const;
+
+    // Data extent of a curve, used by automatic ranging.
+    void setBounds(const QCPAbstractPlottable* curve, const DataBounds& bounds);
+    void includePoint(const QCPAbstractPlottable* curve, double key, double value);
+    void forgetBounds(const QCPAbstractPlottable* curve);
+    DataBounds bounds(const QCPAbstractPlottable* curve) const;
+
+    // Automatic ranging on for x and both y axes, applied at once.
+    void enableAutoRange();
+    bool autoRangeEnabled(const QCPAxis* axis) const;
+    // Fits the axes that range automatically to the data of the curves in their views.
+    void applyAutoRange();
+    // Ranges and draws once at the next event-loop turn, however often it is asked for before.
+    void requestReplot();
+
+private:
+    struct AxisText {
+        QString name;
+        QString unit;
+        QSharedPointer<SIAxisTicker> ticker;
+    };
+
+    void styleAxis(QCPAxis* axis);
+    void refreshLabel(QCPAxis* axis);
+    void setRangeQuietly(QCPAxis* axis, const QCPRange& range);
+    void onRangeChanged(QCPAxis* axis, const QCPRange& range);
+
+    QHash<const QCPAxis*, AxisText> axis_text_;
+    QHash<const QCPAxis*, bool> auto_range_;
+    QHash<const QCPAbstractPlottable*, DataBounds> bounds_;
+    bool ranging_ = false;
+};

@@ -1,0 +1,205 @@
+#include "views/IVLPlot.h"
+
+#include <QGridLayout>
+#include <QSpacerItem>
+
+#include "util/ZelvanWidgets.h"
+#include "views/PixelLegendItem.h"
+
+namespace {
+
+void styleLegend(QCPLegend* legend, const QColor& textColour) {
+    legend->setBorderPen(QPen(QColor(0x53, 0x56, 0x5A)));
+    legend->setBrush(QColor(0xEB, 0xED, 0xF5));
+    legend->setTextColor(textColour);
+    legend->setVisible(false);
+}
+
+} // namespace
+
+IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
+    primary_ = QStringLiteral("Current");
+    secondary_ = QStringLiteral("Luminance");
+    plot = new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_, PlotQuantities::unitOf(primary_),
+                           secondary_, PlotQuantities::unitOf(secondary_), this);
+    plot->setAutoAddPlottableToLegend(false);
+    styleLegend(plot->legend, DoubleYPlot::defaultForeground());
+    // Inside the main view, 5 px from its top-left corner.
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    plot->axisRect()->insetLayout()->setAutoMargins(QCP::msNone);
+    plot->axisRect()->insetLayout()->setMargins(QMargins(5, 5, 5, 5));
+
+    left_box = new QComboBox(this);
+    left_box->addItems(PlotQuantities::names());
+    left_box->setCurrentText(primary_);
+    right_box = new QComboBox(this);
+    right_box->addItems(PlotQuantities::names());
+    right_box->setCurrentText(secondary_);
+
+    reset_button = new BlueButton(QStringLiteral("Reset View"), this);
+    left_check = new QCheckBox(QStringLiteral("Show Primary Axis"), this);
+    left_check->setChecked(true);
+    right_check = new QCheckBox(QStringLiteral("Show Secondary Axis"), this);
+    right_check->setChecked(true);
+
+    auto* controls = new QGridLayout();
+    controls->addWidget(reset_button, 0, 0);
+    controls->addWidget(left_check, 1, 0);
+    controls->addWidget(right_check, 2, 0);
+    controls->addItem(new QSpacerItem(70, 5), 0, 1);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(plot, 0, 0);
+    layout->addWidget(left_box, 0, 0, Qt::AlignBottom | Qt::AlignLeft);
+    layout->addWidget(right_box, 0, 0, Qt::AlignBottom | Qt::AlignRight);
+    layout->addLayout(controls, 0, 0, Qt::AlignTop | Qt::AlignRight);
+
+    connect(reset_button, &QPushButton::clicked, this, &IVLPlot::resetView);
+    connect(left_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateLeftAxis);
+    connect(right_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateRightAxis);
+    connect(left_check, &QCheckBox::stateChanged, this, [this](int state) { showHideLeft(state == Qt::Checked); });
+    connect(right_check, &QCheckBox::stateChanged, this, [this](int state) { showHideRight(state == Qt::Checked); });
+}
+
+void IVLPlot::resetPlot(const QList<int>& pixel_list, bool meas_light) {
+    plot->main_view->clear();
+    plot->right_axis->clear();
+    plot->legend->clearItems();
+    plot->legend->setVisible(false);
+    for (const CurvePair& pair : curves_) {
+        plot->forgetBounds(pair.primary);
+        plot->forgetBounds(pair.secondary);
+        plot->removePlottable(pair.primary);
+        plot->removePlottable(pair.secondary);
+    }
+    curves_.clear();
+
+    left_check->setChecked(true);
+    right_check->setChecked(meas_light);
+
+    meas_light_ = meas_light;
+    pixel_total_ = pixel_list.size();
+    index_ = -1;
+    resetView();
+}
+
+void IVLPlot::addCurve(const QString& pixel_str) {
+    const int k = ++index_;
+    const QColor colour = curveColour(k, pixel_total_);
+    QPen solid(colour, 2.5, Qt::SolidLine);
+    QPen dashed(colour, 2.5, Qt::DashLine);
+
+    CurvePair pair;
+    pair.pixel_str = pixel_str;
+    pair.primary = new QCPCurve(plot->xAxis, plot->yAxis);
+    pair.primary->setName(QStringLiteral("Pixel %1 Left").arg(pixel_str));
+    pair.primary->setPen(solid);
+    pair.primary->setVisible(false);
+    pair.secondary = new QCPCurve(plot->xAxis, plot->yAxis2);
+    pair.secondary->setName(QStringLiteral("Pixel %1 Right").arg(pixel_str));
+    pair.secondary->setPen(dashed);
+    pair.secondary->setVisible(false);
+    curves_.append(pair);
+
+    plot->main_view->addItem(pair.primary);
+    if (meas_light_)
+        plot->right_axis->addItem(pair.secondary);
+
+    plot->legend->addItem(new PixelLegendItem(plot->legend, pair.primary, QStringLiteral("Pixel %1").arg(pixel_str)));
+    plot->legend->setVisible(true);
+    plot->requestReplot();
+}
+
+void IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity) {
+    const QVector<double> voltage = record.value(QStringLiteral("voltage"));
+    const QVector<double> values = record.value(quantity);
+    const int count = std::min(voltage.size(), values.size());
+    // The point index is the curve parameter, which keeps the sweep's order (a hysteresis return
+    // leg runs back over the forward one instead of being sorted into it).
+    QVector<double> t(count), keys(count), vals(count);
+    DataBounds bounds;
+    for (int i = 0; i < count; ++i) {
+        t[i] = i;
+        keys[i] = voltage.at(i);
+        vals[i] = values.at(i);
+        bounds.include(keys[i], vals[i]);
+    }
+    curve->setData(t, keys, vals, true);
+    plot->setBounds(curve, bounds);
+}
+
+void IVLPlot::updatePlot(const PixelRecord& record) {
+    if (index_ < 0 || index_ >= curves_.size())
+        return; // no pixel announced since the last reset
+    const CurvePair& pair = curves_.at(index_);
+    setCurveData(pair.primary, record, primary_);
+    setCurveData(pair.secondary, record, secondary_);
+    plot->requestReplot();
+}
+
+void IVLPlot::changePlottedData(const ResultsByPixel& results) {
+    for (const CurvePair& pair : curves_) {
+        bool ok = false;
+        const int pixel = pair.pixel_str.toInt(&ok);
+        if (!ok || !results.contains(pixel))
+            continue;
+        const PixelRecord& record = results.at(pixel);
+        setCurveData(pair.primary, record, primary_);
+        setCurveData(pair.secondary, record, secondary_);
+    }
+    plot->requestReplot();
+}
+
+void IVLPlot::updateLeftAxis(const QString& name) {
+    plot->setAxisLabel(plot->yAxis, name, PlotQuantities::unitOf(name));
+    primary_ = name;
+    if (left_box->currentText() != name) {
+        const QSignalBlocker blocker(left_box);
+        left_box->setCurrentText(name);
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    emit axis_signal();
+}
+
+void IVLPlot::updateRightAxis(const QString& name) {
+    plot->setAxisLabel(plot->yAxis2, name, PlotQuantities::unitOf(name));
+    secondary_ = name;
+    if (right_box->currentText() != name) {
+        const QSignalBlocker blocker(right_box);
+        right_box->setCurrentText(name);
+    }
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    emit axis_signal();
+}
+
+void IVLPlot::showHideLeft(bool show) {
+    if (show) {
+        for (const CurvePair& pair : curves_)
+            plot->main_view->addItem(pair.primary);
+    } else {
+        plot->main_view->clear();
+    }
+    plot->requestReplot();
+}
+
+void IVLPlot::showHideRight(bool show) {
+    if (show) {
+        for (const CurvePair& pair : curves_)
+            plot->right_axis->addItem(pair.secondary);
+    } else {
+        plot->right_axis->clear();
+    }
+    plot->requestReplot();
+}
+
+void IVLPlot::resetView() {
+    plot->enableAutoRange();
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void IVLPlot::enableUI(bool enabled) {
+    left_check->setEnabled(enabled);
+    right_check->setEnabled(enabled);
+    left_box->setEnabled(enabled);
+    right_box->setEnabled(enabled);
+}

@@ -1,0 +1,26 @@
+# Plots: the two-y-axis plot widget and the characterisation and lifetime plot views, on QCustomPlot.
+find_package(Qt5 5.15 REQUIRED COMPONENTS PrintSupport)
+find_package(QCustomPlot REQUIRED)
+
+add_library(quarvel_plots STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/PlotSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotSupport.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlotViewBox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotViewBox.h
+    ${CMAKE_CURRENT_LIST_DIR}/SIAxisTicker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SIAxisTicker.h
+    ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.h
+    ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.h
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.h
+    ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.h
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.h
+)
+target_include_directories(quarvel_plots PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(quarvel_plots
+    PUBLIC Qt5::Widgets QCustomPlot::QCustomPlot quarvel_widgets quarvel_common
+    PRIVATE quarvel_warnings)
