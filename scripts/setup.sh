@@ -11,7 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     python3 nodejs npm
-    xvfb xauth imagemagick librsvg2-bin icoutils
+    xvfb xauth imagemagick librsvg2-bin icoutils openbox x11-utils
     util-linux iproute2 procps
 )
 
@@ -45,8 +45,11 @@ if ((${#missing[@]})); then
 fi
 
 if [[ -f package.json ]]; then
-    if [[ ! -d node_modules ]] || ! diff -q package-lock.json node_modules/.package-lock.json >/dev/null 2>&1; then
+    # npm's own node_modules/.package-lock.json leaves out the root entry, so a stamp copy of
+    # the lock file tells whether node_modules matches it.
+    if [[ ! -d node_modules ]] || ! cmp -s package-lock.json node_modules/.quarvel-lock-stamp; then
         echo "Installing npm packages"
         npm ci --no-audit --no-fund --loglevel=error >/dev/null
+        cp package-lock.json node_modules/.quarvel-lock-stamp
     fi
 fi

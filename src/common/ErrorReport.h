@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -22,3 +23,5 @@ struct ErrorReport {
 
 // Name of an exception's kind: QuarvelError::typeName(), else the demangled C++ type name.
 QString errorTypeName(const std::exception& error);
+
+Q_DECLARE_METATYPE(ErrorReport)

@@ -1,0 +1,14 @@
+#include "gui/ErrorDialog.h"
+
+#include <QIcon>
+
+ErrorDialog::ErrorDialog(const QString& software, const QStringList& error, const QString& log_path,
+                         QWidget* parent)
+    : QMessageBox(parent) {
+    setIcon(QMessageBox::Critical);
+    setStandardButtons(QMessageBox::Ok);
+    setWindowTitle(software + QStringLiteral(" Error"));
+    setText(software + QStringLiteral(" has encountered an unexpected error.\nIt has been logged in ") + log_path);
+    setDetailedText(error.join(QString()));
+    setWindowIcon(QIcon(QStringLiteral(":/zelvan-icon")));
+}

@@ -1,0 +1,135 @@
+#include "gui/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QSettings>
+#include <QThreadPool>
+
+#include "common/Logger.h"
+#include "gui/Version.h"
+#include "views/MainView.h"
+
+namespace {
+const Logger logger(QStringLiteral("gui.MainWindow"));
+} // namespace
+
+MainWindow::MainWindow() {
+    thread_pool = new QThreadPool(this);
+    main_view = new MainView(this);
+    connectSignals();
+    initUI();
+    getDeviceAddresses();
+}
+
+MainWindow::~MainWindow() {
+    // A measurement task must not outlive the window whose objects it reports to.
+    thread_pool->waitForDone();
+}
+
+void MainWindow::connectSignals() {}
+
+void MainWindow::initUI() {
+    setWindowTitle(QStringLiteral("Zelvan Quarvel ") + Version::program().normalized());
+    setWindowIcon(QIcon(QStringLiteral(":/zelvan-icon")));
+    setCentralWidget(main_view);
+    setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
+    readWindowConfig();
+}
+
+QPoint MainWindow::centreWindow() const {
+    const QSize window = sizeHint();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    const double x = area.width() / 2.0 - window.width() / 2.0;
+    const double y = area.height() / 2.0 - window.height() / 2.0;
+    return {static_cast<int>(x), static_cast<int>(y)};
+}
+
+void MainWindow::writeWindowConfig() {
+    QSettings settings;
+    settings.beginGroup(SETTINGS_GROUP);
+    settings.setValue(QStringLiteral("maximised"), isMaximized());
+    settings.setValue(QStringLiteral("pos"), pos());
+    settings.setValue(QStringLiteral("geometry"), geometry());
+    settings.setValue(QStringLiteral("active_tab"), main_view->currentIndex());
+    settings.endGroup();
+}
+
+void MainWindow::readWindowConfig() {
+    QSettings settings;
+    settings.beginGroup(SETTINGS_GROUP);
+    main_view->setCurrentIndex(settings.value(QStringLiteral("active_tab"), 0).toInt());
+    if (settings.value(QStringLiteral("maximised"), true).toBool()) {
+        showMaximized();
+    } else {
+        move(settings.value(QStringLiteral("pos"), centreWindow()).toPoint());
+        // Both keys are always written together; without a stored geometry the window keeps the
+        // size it has (its minimum) at the stored position.
+        if (settings.contains(QStringLiteral("geometry")))
+            setGeometry(settings.value(QStringLiteral("geometry")).toRect());
+        show();
+    }
+    settings.endGroup();
+}
+
+void MainWindow::setQuestionBox(QuestionBox box) { question_box = std::move(box); }
+
+QMessageBox::StandardButton MainWindow::ask(const QString& title, const QString& text) {
+    if (question_box)
+        return question_box(this, title, text);
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+}
+
+bool MainWindow::unsavedData() const {
+    const auto [ivl, lifetime] = main_view->getTabTitles();
+    return ivl.contains(QLatin1Char('*')) || lifetime.contains(QLatin1Char('*'));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QString title;
+    QString text;
+    // Only one question: while a measurement runs, unsaved data are not asked about.
+    if (thread_pool->activeThreadCount() > 0) {
+        title = QStringLiteral("Close?");
+        text = QStringLiteral("Measurement is still running, close anyway?");
+    } else if (unsavedData()) {
+        title = QStringLiteral("Unsaved Data");
+        text = QStringLiteral("There is unsaved data, close anyway?");
+    }
+    if (title.isEmpty()) {
+        writeWindowConfig();
+        closeChildWindows();
+        event->accept();
+        return;
+    }
+    if (ask(title, text) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    writeWindowConfig();
+    closeChildWindows();
+    stopMeasurements();
+    thread_pool->waitForDone();
+    logger.info(QStringLiteral("Closed after confirmation: %1").arg(text));
+    event->accept();
+}
+
+// The window owns no information windows or measurement presenters of its own yet; these are the
+// places where closing and the measurement signals reach them.
+void MainWindow::closeChildWindows() {}
+
+void MainWindow::stopMeasurements() {}
+
+void MainWindow::measurementStarted() {}
+
+void MainWindow::measurementFinished() {}
+
+// The instrument search and the riser lookup hand their results to both tabs.
+void MainWindow::getDeviceAddresses() {}
+
+void MainWindow::getRiserID(const QString& address) { Q_UNUSED(address) }
+
+// Its three outcomes go to main_view's updateAvailable, noUpdateAvailable and updateError.
+void MainWindow::checkForUpdates() {}

@@ -1,0 +1,3 @@
+#include "gui/SplashProgress.h"
+
+SplashProgress::SplashProgress(QWidget* parent) : QProgressBar(parent) {}

@@ -1,0 +1,7 @@
+#include "quellith/Connection.h"
+
+namespace quellith {
+
+Connection::~Connection() = default;
+
+} // namespace quellith

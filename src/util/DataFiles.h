@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include "common/Records.h"
+#include "common/SettingsDict.h"
+#include "util/FileFunctions.h"
+
+// Names, headers and rows of the four kinds of CSV file the measurement tabs write: the IVL data
+// file per pixel, the IVL settings file, the lifetime data file per pixel and the lifetime settings
+// file. The presenters and the headless runner share them, so both write the same files.
+namespace DataFiles {
+
+// File names (no folder). The device label is used as typed; an empty one gives " Pixel 1.csv".
+QString ivlDataFileName(const QString& device, int pixel);
+QString ivlSettingsFileName(const QString& device);
+QString lifetimeDataFileName(const QString& device, int pixel);
+QString lifetimeSettingsFileName(const QString& device);
+
+// The "Settings" subfolder of a save directory.
+QString settingsFolder(const QString& directory);
+// Creates the "Settings" subfolder (one level only) when it is missing; false when that fails.
+bool ensureSettingsFolder(const QString& directory);
+
+// IVL data file: the header row as seven one-cell columns, then the pixel's seven value columns.
+CsvTable ivlDataHeader();
+// Missing keys count as empty lists; columns of unequal length are refused by the writer.
+CsvTable ivlDataColumns(const PixelRecord& record);
+
+// Lifetime data file: the header row (eight one-cell columns), then one row per cycle.
+CsvTable lifetimeDataHeader();
+CsvTable lifetimeDataRow(const PointRecord& record); // throws SettingsError for a missing quantity
+
+// Settings files: two columns (names, values), twelve rows for IVL and nine for lifetime. Throws
+// SettingsError when the dictionary lacks a value the file needs.
+CsvTable ivlSettingsTable(const SettingsDict& settings);
+CsvTable lifetimeSettingsTable(const SettingsDict& settings);
+
+// Result of preparing a fresh path for a file: numbered when the plain name is taken, then checked.
+struct FreshPath {
+    QString path;
+    bool valid = false;
+    QString message; // the check's message when not valid
+};
+// Folder joined with the file name, numbered (checkExisting) and then checked (validFullPathCheck).
+FreshPath freshPath(const QString& directory, const QString& fileName);
+
+} // namespace DataFiles

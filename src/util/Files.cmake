@@ -1,0 +1,25 @@
+# Data files, save-path checks and the settings-profile store (library quarvel_files).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
+
+set(quarvel_files_platform)
+if(WIN32)
+    list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_win.cpp)
+else()
+    list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_posix.cpp)
+endif()
+
+add_library(quarvel_files STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.h
+    ${CMAKE_CURRENT_LIST_DIR}/FilePathCheck.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FilePathCheck.h
+    ${CMAKE_CURRENT_LIST_DIR}/IniStore.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IniStore.h
+    ${CMAKE_CURRENT_LIST_DIR}/DataFiles.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DataFiles.h
+    ${CMAKE_CURRENT_LIST_DIR}/DurableSync.h
+    ${quarvel_files_platform}
+)
+target_include_directories(quarvel_files PUBLIC ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(quarvel_files PUBLIC quarvel_common Qt5::Core PRIVATE PkgConfig::INIH quarvel_warnings)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "common/OrderedMap.h"
+#include "common/SettingsDict.h"
+
+// The INI text of settings profiles. Writing is the project's own; reading goes through libinih,
+// wrapped so that none of its traps can change a value the application wrote.
+namespace IniStore {
+
+// A read profile: section -> lower-case key -> value text, in file order.
+using Section = OrderedMap<QString, QString>;
+using Profile = OrderedMap<QString, Section>;
+
+// "[SECTION]" then "key = value" per key then an empty line, for every section in order; keys in
+// lower case, values verbatim, CR LF line ends, the system's 8-bit encoding. Throws SettingsError
+// for a value or name that one line cannot hold (a line break in it).
+QByteArray iniText(const SettingsDict& settings);
+
+// Parses INI text. Keys are split from values at the first "=" or ":", keys are lower-cased, keys
+// and values trimmed of blanks; empty lines and lines starting with "#" or ";" are ignored. Each
+// line stands alone: an indented line is not a continuation, " ;" inside a value is part of the
+// value, and lines have no length limit. Keys before any section and malformed lines are skipped
+// (and logged); a repeated section is merged, a repeated key keeps the last value.
+Profile parseIni(const QByteArray& text);
+
+} // namespace IniStore

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <utility>
+
+#include <QTabWidget>
+
+// The main window's tab container: the characterisation tab (index 0) and the lifetime tab
+// (index 1). It marks unsaved characterisation data in the tab text and writes the update
+// check's outcome into both tabs' message logs.
+class MainView : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit MainView(QWidget* parent = nullptr);
+
+    static inline const QString IVL_TAB_TEXT = QStringLiteral("&Characterisation");
+    static inline const QString LIFETIME_TAB_TEXT = QStringLiteral("&Lifetime");
+
+    void setIVLUnsaved();
+    void setIVLSaved();
+    // The texts of tabs 0 and 1.
+    std::pair<QString, QString> getTabTitles() const;
+
+    void updateAvailable(const QString& version);
+    void noUpdateAvailable();
+    void updateError();
+
+    // The tab pages, in tab order.
+    QWidget* ivl_view = nullptr;
+    QWidget* lifetime_view = nullptr;
+
+signals:
+    // A message (rich text) for the message logs of both tabs; each tab view's printMessage
+    // takes it.
+    void print_message_signal(const QString& text);
+};

@@ -1,0 +1,205 @@
+// The four kinds of data and settings file: names, headers, rows, numbering, and Python's csv
+// module reading them back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include "FilesTestSupport.h"
+#include "common/Errors.h"
+#include "common/TextForm.h"
+#include "util/DataFiles.h"
+
+using namespace FilesTest;
+
+namespace {
+
+SettingsDict settings(const QList<int>& pixels, bool lifetime) {
+    SettingsDict s;
+    s.set("SYSTEM", "address", QStringLiteral("127.0.0.1"));
+    s.set("SYSTEM", "led_i_range", 3);
+    s.set("SYSTEM", "lux_range", 2);
+    s.set("SYSTEM", "osr", 5);
+    if (lifetime) {
+        s.set("LIFETIME", "duration", 24.0);
+        s.set("LIFETIME", "interval", 1.5);
+        s.set("LIFETIME", "hold_v", -3.0);
+        s.set("LIFETIME", "left_axis_label", QStringLiteral("Current"));
+        s.set("LIFETIME", "right_axis_label", QStringLiteral("Luminance"));
+    } else {
+        s.set("IVL", "meas_light", 1);
+        s.set("IVL", "start_v", -1.0);
+        s.set("IVL", "end_v", 2.0);
+        s.set("IVL", "inc_v", 0.02);
+        s.set("IVL", "settle_time", 0.05);
+        s.set("IVL", "hysteresis", 0);
+    }
+    s.set("DEVICE", "pixel_list", pixels);
+    s.set("DEVICE", "pixel_area", 0.0025);
+    s.set("DEVICE", "inverted", 1);
+    s.set("SAVE", "auto_save", 1);
+    s.set("SAVE", "directory", QStringLiteral("/x"));
+    s.set("SAVE", "device", QStringLiteral("Device 1"));
+    return s;
+}
+
+// Every row of a CSV file as Python's csv module reads it.
+QVector<QStringList> pythonRows(const QString& path) {
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "print(json.dumps(list(csv.reader(open(sys.argv[1], newline='')))))\n");
+    QVector<QStringList> rows;
+    for (const QJsonValue& row : runPythonJson(script, {path}).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+TEST(DataFiles, NamesFollowTheLabelAsTyped) {
+    EXPECT_EQ(DataFiles::ivlDataFileName(QStringLiteral("Device 1"), 3),
+              QStringLiteral("Device 1 Pixel 3.csv"));
+    EXPECT_EQ(DataFiles::ivlDataFileName(QString(), 1), QStringLiteral(" Pixel 1.csv"));
+    EXPECT_EQ(DataFiles::ivlDataFileName(QStringLiteral("A"), 12), QStringLiteral("A Pixel 12.csv"));
+    EXPECT_EQ(DataFiles::ivlSettingsFileName(QStringLiteral("D%1")), QStringLiteral("D%1 IVL Settings.csv"));
+    EXPECT_EQ(DataFiles::lifetimeDataFileName(QStringLiteral("OLED"), 8),
+              QStringLiteral("OLED Pixel 8 Lifetime.csv"));
+    EXPECT_EQ(DataFiles::lifetimeSettingsFileName(QString()), QStringLiteral(" Lifetime Settings.csv"));
+}
+
+TEST(DataFiles, IvlSettingsFileRowsAndQuoting) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.csv"));
+    FileFunctions::saveToCsv(DataFiles::ivlSettingsTable(settings({1, 2, 3, 4}, false)), path);
+    EXPECT_EQ(readAll(path), "Current Range,3\r\n"
+                             "Lux Range,3\r\n"
+                             "Sampling Rate,4096\r\n"
+                             "Pixels to Measure,\"[1, 2, 3, 4]\"\r\n"
+                             "Pixel Area (cm^2),0.0025\r\n"
+                             "Inverted Device,True\r\n"
+                             "Measure Light,True\r\n"
+                             "Start Voltage (V),-1.0\r\n"
+                             "End Voltage (V),2.0\r\n"
+                             "Voltage Increment (V),0.02\r\n"
+                             "Settle Time (s),0.05\r\n"
+                             "Hysteresis I-V,False\r\n");
+    FileFunctions::saveToCsv(DataFiles::ivlSettingsTable(settings({3}, false)), path);
+    EXPECT_TRUE(readAll(path).contains("\r\nPixels to Measure,[3]\r\n"));
+
+    if (!python().isEmpty()) {
+        FileFunctions::saveToCsv(DataFiles::ivlSettingsTable(settings({2, 5}, false)), path);
+        const QVector<QStringList> rows = pythonRows(path);
+        ASSERT_EQ(rows.size(), 12);
+        EXPECT_EQ(rows[3], (QStringList{"Pixels to Measure", "[2, 5]"}));
+        EXPECT_EQ(rows[2], (QStringList{"Sampling Rate", "4096"}));
+    }
+}
+
+TEST(DataFiles, LifetimeSettingsFileRows) {
+    const CsvTable table = DataFiles::lifetimeSettingsTable(settings({1}, true));
+    EXPECT_EQ(FileFunctions::csvText(table), "Current Range,3\r\n"
+                                             "Lux Range,3\r\n"
+                                             "Sampling Rate,4096\r\n"
+                                             "Pixels to Measure,[1]\r\n"
+                                             "Pixel Area (cm^2),0.0025\r\n"
+                                             "Inverted Device,True\r\n"
+                                             "Duration (Hours),24.0\r\n"
+                                             "Interval (mins),1.5\r\n"
+                                             "Hold Voltage (V),-3.0\r\n");
+}
+
+TEST(DataFiles, SettingsTablesRefuseMissingValues) {
+    SettingsDict s = settings({1}, false);
+    SettingsDict::Section ivl = s.section("IVL");
+    ivl.remove("settle_time");
+    s.setSection("IVL", ivl);
+    EXPECT_THROW(DataFiles::ivlSettingsTable(s), SettingsError);
+    EXPECT_THROW(DataFiles::lifetimeSettingsTable(settings({1}, false)), SettingsError);
+}
+
+TEST(DataFiles, IvlDataFileHeaderAndColumns) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.csv"));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    PixelRecord record;
+    record.insert("voltage", {0.0, 0.1, 0.2});
+    record.insert("Current", {0.0, 1.5e-05, 0.002});
+    record.insert("Illuminance", {0.0, 12.5, 80.0});
+    record.insert("Luminance", {0.0, 3.98, 25.4});
+    record.insert("White Count", {0.0, 100.0, 2000.0});
+    record.insert("Current Efficiency", {0.0, 2.0, 1.0});
+    record.insert("Power Efficiency", {nan, std::numeric_limits<double>::infinity(), 0.5});
+    FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), path);
+    FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), path);
+    EXPECT_EQ(readAll(path),
+              "V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r\n"
+              "0.0,0.0,0.0,0.0,0.0,0.0,nan\r\n"
+              "0.1,1.5e-05,12.5,3.98,100.0,2.0,inf\r\n"
+              "0.2,0.002,80.0,25.4,2000.0,1.0,0.5\r\n");
+
+    // A pixel whose record holds no point gives the header alone.
+    PixelRecord empty;
+    for (const QString& key : Quantities::recordKeys())
+        empty.insert(key, {});
+    const QString emptyPath = dir.filePath(QStringLiteral("e.csv"));
+    FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), emptyPath);
+    FileFunctions::appendToCsv(DataFiles::ivlDataColumns(empty), emptyPath);
+    EXPECT_EQ(readAll(emptyPath), readAll(path).left(readAll(path).indexOf('\n') + 1));
+}
+
+TEST(DataFiles, LifetimeRowsAppendOnePerCycle) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("l.csv"));
+    FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), path);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        PointRecord p;
+        p.insert("time", cycle * 60.25);
+        for (const QString& key : Quantities::recordKeys())
+            p.insert(key, cycle + 0.5);
+        FileFunctions::appendToCsv(DataFiles::lifetimeDataRow(p), path);
+    }
+    if (python().isEmpty()) {
+        EXPECT_EQ(readAll(path).count('\n'), 4);
+        return;
+    }
+    const QVector<QStringList> rows = pythonRows(path);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{"Time (s)", "V (V)", "I (A)", "Illuminance (lx)", "Luminance (cd/m^2)",
+                                    "White Count", "CE (cd/A)", "PE (lm/W)"}));
+    EXPECT_EQ(rows[3], (QStringList{"120.5", "2.5", "2.5", "2.5", "2.5", "2.5", "2.5", "2.5"}));
+
+    PointRecord incomplete;
+    incomplete.insert("time", 1.0);
+    EXPECT_THROW(DataFiles::lifetimeDataRow(incomplete), SettingsError);
+}
+
+TEST(DataFiles, FreshPathsAreNumberedThenChecked) {
+    QTemporaryDir dir;
+    const QString data = DataFiles::ivlDataFileName(QStringLiteral("Device 1"), 1);
+    DataFiles::FreshPath first = DataFiles::freshPath(dir.path(), data);
+    ASSERT_TRUE(first.valid) << first.message.toStdString();
+    EXPECT_EQ(first.path, dir.filePath(data));
+    FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), first.path);
+    EXPECT_EQ(DataFiles::freshPath(dir.path(), data).path,
+              dir.filePath(QStringLiteral("Device 1 Pixel 1 (2).csv")));
+
+    // The settings file lives one level down and is numbered on its own.
+    ASSERT_TRUE(DataFiles::ensureSettingsFolder(dir.path()));
+    ASSERT_TRUE(DataFiles::ensureSettingsFolder(dir.path()));
+    const QString settingsName = DataFiles::ivlSettingsFileName(QStringLiteral("Device 1"));
+    EXPECT_EQ(DataFiles::freshPath(DataFiles::settingsFolder(dir.path()), settingsName).path,
+              dir.filePath(QStringLiteral("Settings/Device 1 IVL Settings.csv")));
+
+    EXPECT_EQ(DataFiles::freshPath(QString(), data).message, QStringLiteral("No save directory entered"));
+    EXPECT_EQ(DataFiles::freshPath(dir.filePath(QStringLiteral("gone")), data).message,
+              QStringLiteral("Save directory does not exist"));
+    EXPECT_FALSE(DataFiles::ensureSettingsFolder(dir.filePath(QStringLiteral("gone/deeper"))));
+}
+
+} // namespace
