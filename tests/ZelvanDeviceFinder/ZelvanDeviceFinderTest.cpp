@@ -122,18 +122,18 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
-    // Answers 50 ms apart: each restarts the 0.1 s window, so all four arrive although the last
+    // Answers 40 ms apart: each restarts the 0.1 s window, so all four arrive although the last
     // comes after the first window would have closed.
     DiscoveryResponder responder(
-        {{"127.0.0.171", 0}, {"127.0.0.172", 50}, {"127.0.0.173", 50}, {"127.0.0.174", 50}});
+        {{"127.0.0.171", 0}, {"127.0.0.172", 40}, {"127.0.0.173", 40}, {"127.0.0.174", 40}});
     ASSERT_TRUE(responder.isValid());
     QElapsedTimer timer;
     timer.start();
     const QStringList found = searchSmuNetwork();
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(found, QStringList({"127.0.0.171", "127.0.0.172", "127.0.0.173", "127.0.0.174"}));
-    // At least 150 ms of answers plus the 100 ms window after the last one.
-    EXPECT_GE(elapsed, 250);
+    // At least 120 ms of answers plus the 100 ms window after the last one.
+    EXPECT_GE(elapsed, 220);
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchLastsAtLeastItsWindow) {
