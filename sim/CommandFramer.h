@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 // Commands arrive without a terminator: the application writes each one in a single write and then
@@ -18,7 +19,11 @@ public:
     explicit CommandFramer(QObject* parent = nullptr);
 
     void feed(const QByteArray& bytes);
+    // Cuts a text into whole commands where each begins; empty when that does not give whole commands.
+    static QStringList split(const QString& text);
     void clear();
+    // Takes whatever has arrived as the last command at once (the peer has gone).
+    void flush();
 
 signals:
     void command(const QString& text);

@@ -37,6 +37,15 @@ QString faultModeText(FaultMode mode) {
     return QStringLiteral("none");
 }
 
+QByteArray streamBlock(const QByteArray& reply) {
+    QByteArray block;
+    if (reply.isEmpty())
+        return block;
+    while (block.size() < 4096)
+        block += reply;
+    return block;
+}
+
 CommandProcessor::CommandProcessor(Instrument& instrument, CommandLog& log, FaultPlan faults, int latencyMs)
     : instrument_(instrument), log_(log), faults_(std::move(faults)), latencyMs_(latencyMs) {}
 
@@ -80,6 +89,7 @@ Action CommandProcessor::process(int connection, const QString& command) {
     if (!result.note.isEmpty())
         log_.write(connection, QStringLiteral("note"), result.note);
     action.kind = result.replies ? Action::Reply : Action::Nothing;
+    action.delayMs += result.busyMs;
     action.bytes = result.bytes;
 
     if (faults_.mode != FaultMode::Close && faultApplies(command, result.replies)) {

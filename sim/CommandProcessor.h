@@ -35,6 +35,9 @@ struct Action {
     int delayMs = 0;
 };
 
+// The reply repeated to a block of a few kilobytes, what a streaming fault sends per tick.
+QByteArray streamBlock(const QByteArray& reply);
+
 // Runs commands against the instrument, applies the fault plan and the reply latency, and records
 // everything in the command log. Shared by the TCP server and the serial line.
 class CommandProcessor {

@@ -231,13 +231,18 @@ double Instrument::illuminanceAt(int channel, int number) const {
 Instrument::Result Instrument::oneshot(double volts) {
     voltage_ = volts;
     const ChannelState s = channelState();
-    if (s.overRange)
-        return reply("[]\n");
+    if (s.overRange) {
+        Result r = reply("[]\n");
+        r.busyMs = static_cast<int>(samples() * config_.sample_us / 1000.0);
+        return r;
+    }
     const double scale = 1.0 / std::sqrt(samples() / 128.0);
     const double fullScale = kFullScale[static_cast<std::size_t>(range_)];
     const double measuredI = s.current + gaussian(5e-5 * fullScale * scale);
     const double measuredV = volts + gaussian(1e-4 * scale);
-    return reply("[" + WireFormat::reading(measuredV) + "," + WireFormat::reading(measuredI) + "]\n");
+    Result r = reply("[" + WireFormat::reading(measuredV) + "," + WireFormat::reading(measuredI) + "]\n");
+    r.busyMs = static_cast<int>(samples() * config_.sample_us / 1000.0);
+    return r;
 }
 
 Instrument::Result Instrument::readLight(int number, bool white) {

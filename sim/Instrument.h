@@ -28,6 +28,7 @@ struct InstrumentConfig {
     quint64 seed = 1;
     double spread = 0.02;          // relative pixel-to-pixel variation drawn from the seed
     double noise = 1.0;            // measurement noise multiplier (0: noise-free readings)
+    double sample_us = 0.0;        // time per sample of a one-shot (0: answers at once)
 };
 
 // The SMU channel "smu1" and the test board behind it, driven by the text commands of the
@@ -50,6 +51,7 @@ public:
         QByteArray bytes;      // the reply
         bool recognised = true;
         QString note;          // why a command was ignored, for the command log
+        int busyMs = 0;        // how long the instrument takes before it can answer
     };
 
     struct Sensor {

@@ -103,7 +103,7 @@ void SerialLine::execute(const Action& action) {
             writeAll(action.bytes);
             break;
         case Action::Stream:
-            stream_bytes_ = action.bytes.isEmpty() ? QByteArray("0\n") : action.bytes;
+            stream_bytes_ = streamBlock(action.bytes.isEmpty() ? QByteArray("0\n") : action.bytes);
             writeAll(stream_bytes_);
             stream_timer_->start();
             break;

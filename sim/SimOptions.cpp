@@ -145,24 +145,28 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
     parser.addOptions({
-        {"address", "TCP address to listen on and to answer the search from (127.x.y.z).", "ip", "127.0.0.1"},
-        {"port", "TCP port of the instrument protocol.", "port", "8888"},
+        {"address", "TCP address to listen on and to answer the search from (127.x.y.z; default 127.0.0.1)", "ip", "127.0.0.1"},
+        {"port", "TCP port of the instrument protocol (default 8888)", "port", "8888"},
         {"no-tcp", "Do not listen on TCP."},
         {"serial", "Also serve the protocol on a pseudo-terminal; its device path is printed."},
-        {"discovery-port", "UDP port of the network search.", "port", "8889"},
+        {"discovery-port", "UDP port of the network search (default 8889)", "port", "8889"},
         {"no-discovery", "Do not answer the network search."},
         {"log", "Command log file (time stamp, connection, kind, text per line).", "file"},
-        {"time-scale", "Simulated seconds per real second, for ageing.", "factor", "1"},
-        {"seed", "Random seed of pixel spread and measurement noise.", "n", "1"},
-        {"latency", "Delay before every reply.", "ms", "0"},
-        {"noise", "Measurement noise multiplier (0: noise-free).", "factor", "1"},
-        {"spread", "Relative pixel-to-pixel variation (0: identical pixels).", "fraction", "0.02"},
-        {"board-number", "Serial number field board_number (0-65535).", "n", "1234"},
-        {"week", "Serial number field week (0-63).", "n", "20"},
-        {"year", "Serial number field year (0-255; 67 and 75 mark a potentiostat).", "n", "23"},
-        {"model", "Serial number field model (0-255).", "n", "2"},
-        {"product", "Serial number field product (0-1023).", "n", "5"},
-        {"riser", "Riser board id (0: none; 70/71: 12 pixels, 65/67: 6, 69: 4).", "id", "70"},
+        {"time-scale", "Simulated seconds per real second, for ageing (default 1)", "factor", "1"},
+        {"seed", "Random seed of pixel spread and measurement noise (default 1)", "n", "1"},
+        {"latency", "Delay before every reply (default 0)", "ms", "0"},
+        {"sample-time",
+         "Time per sample of a one-shot, so oversampling costs time as on the hardware (osr n averages "
+         "128 x 2^(n-1) samples; default 0)",
+         "us", "0"},
+        {"noise", "Measurement noise multiplier (0: noise-free; default 1)", "factor", "1"},
+        {"spread", "Relative pixel-to-pixel variation (0: identical pixels; default 0.02)", "fraction", "0.02"},
+        {"board-number", "Serial number field board_number (0-65535; default 1234)", "n", "1234"},
+        {"week", "Serial number field week (0-63; default 20)", "n", "20"},
+        {"year", "Serial number field year (0-255; 67 and 75 mark a potentiostat; default 23)", "n", "23"},
+        {"model", "Serial number field model (0-255; default 2)", "n", "2"},
+        {"product", "Serial number field product (0-1023; default 5)", "n", "5"},
+        {"riser", "Riser board id (0: none; 70/71: 12 pixels, 65/67: 6, 69: 4; default 70)", "id", "70"},
         {"no-holder", "No device holder fitted (pin 15 reads 0)."},
         {"lid-open", "Sensor lid open (channel selection answers -1)."},
         {"dead", "Dead (open) pixels.", "list"},
@@ -171,8 +175,8 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         {"inverted", "Every pixel mounted inverted (conducts at negative voltage)."},
         {"config", "Pixel parameter file (INI: [all], [pixel1]..[pixel12]).", "file"},
         {"fault", "Fault to inject: close, garbage, bad-utf8, silent, stream, trip.", "mode"},
-        {"fault-after", "Serve this many commands normally before the fault starts.", "n", "0"},
-        {"fault-count", "Number of commands the fault hits (-1: all later ones).", "n", "-1"},
+        {"fault-after", "Serve this many commands normally before the fault starts (default 0)", "n", "0"},
+        {"fault-count", "Number of commands the fault hits (-1: all later ones; default -1)", "n", "-1"},
         {"fault-match", "Only commands beginning with this text are faulted.", "text"},
         {"watch-parent", "Exit when the parent process ends (used by the test fixture)."},
     });
@@ -212,6 +216,7 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         !parseNumber(parser, "seed", o.instrument.seed, 0, 1e15, text) ||
         !parseNumber(parser, "latency", o.latency_ms, 0, 600000, text) ||
         !parseNumber(parser, "noise", o.instrument.noise, 0, 1e6, text) ||
+        !parseNumber(parser, "sample-time", o.instrument.sample_us, 0, 1e6, text) ||
         !parseNumber(parser, "spread", o.instrument.spread, 0, 0.5, text) ||
         !parseNumber(parser, "board-number", b.board_number, 0, 0xFFFF, text) ||
         !parseNumber(parser, "week", b.week, 0, 0x3F, text) ||

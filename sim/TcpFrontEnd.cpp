@@ -27,7 +27,10 @@ void TcpFrontEnd::onNewConnection() {
         connect(framer, &CommandFramer::command, socket, [this, socket, id](const QString& text) {
             execute(socket, id, processor_.process(id, text));
         });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket, id] {
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket, framer, id] {
+            // A command that came just before the peer closed still counts, and is logged first.
+            framer->feed(socket->readAll());
+            framer->flush();
             processor_.log().write(id, QStringLiteral("close"));
             socket->deleteLater();
         });
@@ -62,8 +65,9 @@ void TcpFrontEnd::execute(QTcpSocket* socket, int id, const Action& action) {
 }
 
 void TcpFrontEnd::stream(QPointer<QTcpSocket> socket, QByteArray bytes) {
-    // Keeps the line busy: a new copy of the reply every few milliseconds, never letting the
-    // reader see the silence that ends a reply, as long as the peer keeps the connection.
+    // Keeps the line busy: a new block of copies of the reply every few milliseconds, never
+    // letting the reader see the silence that ends a reply, as long as the peer keeps the connection.
+    bytes = streamBlock(bytes);
     auto* timer = new QTimer(socket.data());
     timer->setInterval(5);
     connect(timer, &QTimer::timeout, socket.data(), [socket, bytes] {

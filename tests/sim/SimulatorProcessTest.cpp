@@ -86,6 +86,25 @@ TEST(SimulatorProcess, AnswersAtOnceInOneWriteAndLogsTheConnection) {
     EXPECT_TRUE(log.first().time.isValid());
 }
 
+TEST(SimulatorProcess, CommandRightBeforeCloseIsCarriedOutAndLoggedFirst) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start()) << sim.lastError().toStdString();
+    {
+        RawClient client(sim.ip());
+        ASSERT_TRUE(client.connected);
+        client.socket.write("smu1 set range 3");
+        client.socket.flush();
+        client.socket.disconnectFromHost();
+    }
+    ASSERT_TRUE(sim.waitForLog([](const QList<SimLogEntry>& log) { return !log.isEmpty() && log.last().kind == "close"; }));
+    QStringList kinds;
+    for (const SimLogEntry& e : sim.log())
+        if (e.connection == 1)
+            kinds << e.kind;
+    EXPECT_EQ(kinds, (QStringList{"open", "cmd", "close"}));
+    EXPECT_EQ(sim.ask("smu1 get range"), "3\n");
+}
+
 TEST(SimulatorProcess, SimulatorsOnDistinctAddressesKeepTheirOwnState) {
     SimulatorFixture a;
     SimulatorFixture b;
@@ -150,7 +169,7 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
             // The reply never pauses long enough to end: a reader waiting for 70 ms of silence
             // is still receiving after a good while.
             const QByteArray streamed = client.exchange("smartio get rbid", 600);
-            EXPECT_GT(streamed.size(), 10 * 5);
+            EXPECT_GT(streamed.size(), 8192);
             EXPECT_TRUE(streamed.startsWith("[70]\n[70]\n"));
             EXPECT_GE(client.chunks.size(), 3);
         }
@@ -163,6 +182,27 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
     }
 }
 
+TEST(SimulatorProcess, TimeScaleCompressesAgeingIntoSeconds) {
+    SimulatorFixture sim;
+    // 100 simulated hours per real second.
+    ASSERT_TRUE(sim.start({"--time-scale", "360000", "--noise", "0", "--spread", "0"})) << sim.lastError().toStdString();
+    RawClient client(sim.ip());
+    for (const char* command : {"smu1 set enabled 1", "smartio set value pin 0 True", "smu1 set voltage 5.0"})
+        client.exchange(command, 100);
+    for (const char* command : {"smartio set channel 0", "smartio set luxenable 1 1", "smartio initlux 1"})
+        EXPECT_EQ(client.exchange(command), "0\n");
+    const double fresh = client.exchange("smartio get lux 1").trimmed().toDouble();
+    EXPECT_GT(fresh, 1000.0);
+    double aged = fresh;
+    EXPECT_TRUE(TestSupport::waitFor(
+        [&] {
+            aged = client.exchange("smartio get lux 1").trimmed().toDouble();
+            return aged < 0.7 * fresh;
+        },
+        20s));
+    EXPECT_GT(aged, 0.0);
+}
+
 TEST(SimulatorProcess, LatencyDelaysEveryReply) {
     SimulatorFixture sim;
     ASSERT_TRUE(sim.start({"--latency", "200"})) << sim.lastError().toStdString();
@@ -171,6 +211,17 @@ TEST(SimulatorProcess, LatencyDelaysEveryReply) {
     timer.start();
     EXPECT_EQ(client.exchange("smartio get rbid"), "[70]\n");
     EXPECT_GE(timer.elapsed(), 200);
+}
+
+TEST(SimulatorProcess, OversamplingCostsMeasurementTime) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start({"--sample-time", "10"})) << sim.lastError().toStdString();
+    RawClient client(sim.ip());
+    client.exchange("smu1 set osr 7", 100); // 8192 samples x 10 us
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(client.exchange("smu1 oneshot 1.0").isEmpty());
+    EXPECT_GE(timer.elapsed(), 81);
 }
 
 TEST(SimulatorProcess, SerialLineOnPseudoTerminalAnswersTheRawProbe) {
@@ -235,7 +286,7 @@ TEST(SimulatorProcess, HelpListsEveryOptionAndBadOptionsAreRefused) {
          {"--address", "--port", "--no-tcp", "--serial", "--discovery-port", "--no-discovery", "--log",
           "--time-scale", "--seed", "--latency", "--noise", "--spread", "--board-number", "--week", "--year",
           "--model", "--product", "--riser", "--no-holder", "--lid-open", "--dead", "--weak", "--shorted",
-          "--inverted", "--config", "--fault", "--fault-after", "--fault-count", "--fault-match"})
+          "--inverted", "--config", "--fault", "--fault-after", "--fault-count", "--fault-match", "--sample-time"})
         EXPECT_TRUE(text.contains(option)) << option;
 
     const QStringList refused[] = {

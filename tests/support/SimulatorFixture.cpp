@@ -51,6 +51,8 @@ bool SimulatorFixture::tryStart(const Options& options, const QString& ip) {
     ip_ = ip;
     serial_path_.clear();
     const int n = g_counter.fetch_add(1);
+    log_cache_.clear();
+    log_offset_ = 0;
     log_path_ = QDir::tempPath() +
                 QStringLiteral("/quarvel-sim-%1-%2.log").arg(QCoreApplication::applicationPid()).arg(n);
 
@@ -131,18 +133,23 @@ SimLogEntry SimulatorFixture::parseLine(const QString& line) {
 }
 
 QList<SimLogEntry> SimulatorFixture::log() const {
-    QList<SimLogEntry> entries;
     QFile file(log_path_);
     if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    const QByteArray all = file.readAll();
+        return log_cache_;
+    if (file.size() < log_offset_) { // a new simulator started on this fixture
+        log_cache_.clear();
+        log_offset_ = 0;
+    }
+    file.seek(log_offset_);
+    const QByteArray fresh = file.readAll();
     // A line still being written has no line end yet; it is read next time.
-    const int end = all.lastIndexOf('\n');
+    const int end = fresh.lastIndexOf('\n');
     if (end < 0)
-        return entries;
-    for (const QByteArray& line : all.left(end).split('\n'))
-        entries << parseLine(QString::fromUtf8(line));
-    return entries;
+        return log_cache_;
+    for (const QByteArray& line : fresh.left(end).split('\n'))
+        log_cache_ << parseLine(QString::fromUtf8(line));
+    log_offset_ += end + 1;
+    return log_cache_;
 }
 
 QStringList SimulatorFixture::commands(int fromEntry) const {

@@ -86,4 +86,7 @@ private:
     QString log_path_;
     QString error_;
     mutable QByteArray output_;
+    // The log is read incrementally: entries parsed so far and the file offset they end at.
+    mutable QList<SimLogEntry> log_cache_;
+    mutable qint64 log_offset_ = 0;
 };
