@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "GalleryData.h"
+#include "util/Defaults.h"
 #include "util/ZelvanWidgets.h"
 #include "views/IVLPlot.h"
 #include "views/LifetimePlot.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv) {
     else
         out() << "note: no compiled-in style sheet; pictures show the unstyled widgets" << Qt::endl;
 
-    DoubleYPlot::setPlotDefaults(Qt::white, QColor(0x15, 0x16, 0x17));
+    Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
 
     QMainWindow window;
     auto* central = new QWidget();

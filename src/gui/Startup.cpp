@@ -51,7 +51,8 @@ void startUp(QApplication& application, const WindowFactory& makeWindow, Started
     started.splash.screen->finish(started.window.get());
 }
 
-int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop) {
+int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop,
+        const std::function<void()>& afterStartUp) {
     Started started;
     try {
         startUp(application, makeWindow, started);
@@ -59,6 +60,8 @@ int run(QApplication& application, const WindowFactory& makeWindow, bool runEven
         ErrorHook::reportException(std::current_exception());
         return 1;
     }
+    if (afterStartUp)
+        afterStartUp();
     if (runEventLoop)
         application.exec();
     return 0;

@@ -2,19 +2,10 @@
 
 #include <cmath>
 
+#include "util/Defaults.h"
 #include "views/SIAxisTicker.h"
 
 namespace {
-
-QColor& backgroundDefault() {
-    static QColor colour(Qt::white);
-    return colour;
-}
-
-QColor& foregroundDefault() {
-    static QColor colour(0x15, 0x16, 0x17);
-    return colour;
-}
 
 // The range shown for data spanning [low, high]: a small margin on both sides, and a window of
 // its own around a single value so a flat curve is not drawn on the frame.
@@ -30,13 +21,8 @@ QCPRange paddedRange(double low, double high) {
 
 } // namespace
 
-void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
-    backgroundDefault() = background;
-    foregroundDefault() = foreground;
-}
-
-QColor DoubleYPlot::defaultBackground() { return backgroundDefault(); }
-QColor DoubleYPlot::defaultForeground() { return foregroundDefault(); }
+QColor DoubleYPlot::defaultBackground() { return Defaults::plotColours().background; }
+QColor DoubleYPlot::defaultForeground() { return Defaults::plotColours().foreground; }
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel, const QString& yunit,
                          const QString& y2label, const QString& y2unit, QWidget* parent)

@@ -28,11 +28,11 @@ public:
                          QWidget* parent = nullptr);
     ~DoubleYPlot() override;
 
-    // Background and foreground (axes, ticks, text) of every plot built afterwards. The main
-    // window sets white and #151617, which are also the defaults.
-    static void setPlotDefaults(const QColor& background, const QColor& foreground);
+    // Background and foreground (axes, ticks, text) that a plot takes when it is built: the
+    // program-wide plot colours (Defaults::setPlotColours; white and #151617 as set by the main view).
     static QColor defaultBackground();
     static QColor defaultForeground();
+    QColor backgroundColour() const { return mBackgroundBrush.color(); }
 
     PlotViewBox* main_view;
     PlotViewBox* right_axis;

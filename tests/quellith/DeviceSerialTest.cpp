@@ -104,3 +104,18 @@ TEST_F(DeviceSerial, OversizedReplyIsASerialPortError) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceSerial, WriteThatCannotCompleteInTimeIsAWriteTimeout) {
+    // Nobody reads the line: once the terminal's buffers are full the write stalls.
+    Device dev(pty.path(), 0);
+    try {
+        dev.command(QString(1 << 20, QLatin1Char('x')), false);
+        FAIL() << "no error";
+    } catch (const SerialWriteTimeoutError& e) {
+        EXPECT_STREQ(e.typeName(), "SerialWriteTimeoutError");
+    }
+}
+
+} // namespace

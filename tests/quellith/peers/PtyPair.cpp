@@ -59,4 +59,15 @@ void PtyPair::writeToTerminal(const QByteArray& bytes) {
     }
 }
 
+QByteArray PtyPair::takeFromTerminal() {
+    QByteArray taken;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            return taken;
+        taken.append(buffer, static_cast<int>(n));
+    }
+}
+
 } // namespace linktest
