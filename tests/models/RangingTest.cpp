@@ -29,6 +29,9 @@ protected:
 
     // Output on at `volts` with one pixel's relay closed, as a run leaves them before its points.
     void drive(int pixel, double volts, int range = 1) {
+        // These commands get no reply: the log is the only way to know they have been carried out,
+        // so wait for them there before a caller takes its mark.
+        const int before = sim.mark();
         quellith::Device device(sim.address(), sim.port());
         auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
         device.word("smu1").word("set").word("range").call({range}, {.response = false});
@@ -40,6 +43,12 @@ protected:
         settle();
         device.word("smu1").word("set").word("enabled").call({1}, {.response = false});
         settle();
+        ASSERT_TRUE(sim.waitForLog([before](const QList<SimLogEntry>& log) {
+            for (int i = before; i < log.size(); ++i)
+                if (log[i].kind == "cmd" && log[i].text == "smu1 set enabled 1")
+                    return true;
+            return false;
+        }));
     }
 
     // An IVL model whose settings point at the simulator: start voltage 1 V, the given range box
