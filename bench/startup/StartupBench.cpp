@@ -13,6 +13,30 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+namespace {
+// CPU seconds (user + system) used by ended child processes so far; 0 where not available. On a
+// shared, busy machine the wall time mostly measures waiting for a core; the CPU time does not.
+double childCpuSeconds() {
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return 0;
+#endif
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+} // namespace
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
@@ -30,10 +54,12 @@ int main(int argc, char** argv) {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     std::vector<double> seconds;
+    std::vector<double> cpu;
     for (int i = 0; i < runs + 1; ++i) {
         QProcess process;
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
+        const double cpuBefore = childCpuSeconds();
         QElapsedTimer clock;
         clock.start();
         process.start(probe, QStringList());
@@ -46,15 +72,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run %d: the main window was not shown (%s)\n", i, out.constData());
             return 1;
         }
-        if (i > 0) // the first run warms the file cache
+        if (i > 0) { // the first run warms the file cache
             seconds.push_back(elapsed);
+            cpu.push_back(childCpuSeconds() - cpuBefore);
+        }
     }
-    std::sort(seconds.begin(), seconds.end());
-    const double median = seconds.size() % 2 ? seconds[seconds.size() / 2]
-                                             : (seconds[seconds.size() / 2 - 1] + seconds[seconds.size() / 2]) / 2;
-    std::printf("start-up to main window shown (%s): median %.3f s, min %.3f s, max %.3f s over %zu runs; "
-                "target < 0.300 s: %s\n",
-                qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), median, seconds.front(),
-                seconds.back(), seconds.size(), median < 0.3 ? "met" : "NOT met");
+    const double wall = median(seconds);
+    std::printf("start-up to main window shown (%s): median %.3f s (min %.3f s, max %.3f s) over %zu runs; "
+                "median CPU time %.3f s; target < 0.300 s: %s\n",
+                qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), wall,
+                *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()),
+                seconds.size(), median(cpu), wall < 0.3 ? "met" : "NOT met");
     return 0;
 }

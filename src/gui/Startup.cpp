@@ -13,7 +13,7 @@ namespace Startup {
 
 Splash splashScreen(QApplication& application) {
     Splash splash;
-    splash.screen = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/zelvan-logo-tagline")));
+    splash.screen = std::make_unique<QSplashScreen>(ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline")));
     application.setStyleSheet(ZelvanRC::styleSheet());
 
     splash.progress = new SplashProgress(splash.screen.get());

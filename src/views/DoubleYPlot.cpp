@@ -29,6 +29,9 @@ DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QStr
     : QCustomPlot(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setBackground(QBrush(defaultBackground()));
+    // Solid lines drawn segment by segment: Qt's stroking of a whole wide polyline is many times
+    // slower on long, dense curves.
+    setPlottingHint(QCP::phFastPolylines, true);
 
     main_view = new PlotViewBox(xAxis, yAxis, this);
     right_axis = new PlotViewBox(xAxis, yAxis2, this);
