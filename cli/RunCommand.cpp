@@ -41,6 +41,10 @@ int RunCommand::exec() {
     connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
     if (!prepare())
         return Refused;
+    if (stopSignal_ != 0) {
+        console_.message(QStringLiteral("Stopped before the measurement started."));
+        return StopSignals::exitStatusFor(stopSignal_);
+    }
 
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
@@ -82,6 +86,10 @@ int RunCommand::exec() {
 }
 
 void RunCommand::refreshProgress() {
+    // A model clears its stop request when its run begins, so a request made while the worker was
+    // still starting would be lost: it is repeated until the run ends.
+    if (stopSignal_ != 0)
+        requestStop();
     console_.progress(progressLine());
 }
 
@@ -89,6 +97,7 @@ void RunCommand::onStopRequested(const QString& name, int number) {
     if (stopSignal_ != 0) {
         console_.message(
             QStringLiteral("Already stopping: the instrument is being switched off, please wait."));
+        requestStop();
         return;
     }
     stopSignal_ = number;

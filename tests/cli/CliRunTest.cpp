@@ -17,7 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString cliPath() { return TestSupport::binaryPath(QStringLiteral("cli/quarvel-cli")); }
+QString cliPath() {
+    return TestSupport::binaryPath(QStringLiteral("cli/quarvel-cli"));
+}
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -36,18 +38,21 @@ QString writeProfile(const QString& folder, const QString& middle, const QString
     const QString path = folder + QStringLiteral("/profile.ini");
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    const QString text = QStringLiteral("[SYSTEM]\r\naddress = \r\nled_i_range = 0\r\nlux_range = 0\r\nosr = 0\r\n\r\n") +
-                         middle +
-                         QStringLiteral("[DEVICE]\r\npixel_list = %1\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n"
-                                        "[SAVE]\r\nauto_save = 1\r\ndirectory = /nonexistent\r\ndevice = Profile Label\r\n\r\n")
-                             .arg(pixels);
+    const QString text =
+        QStringLiteral("[SYSTEM]\r\naddress = \r\nled_i_range = 0\r\nlux_range = 0\r\nosr = 0\r\n\r\n") +
+        middle +
+        QStringLiteral(
+            "[DEVICE]\r\npixel_list = %1\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n"
+            "[SAVE]\r\nauto_save = 1\r\ndirectory = /nonexistent\r\ndevice = Profile Label\r\n\r\n")
+            .arg(pixels);
     file.write(text.toUtf8());
     return path;
 }
 
 QString ivlSection(const char* start, const char* end, const char* inc) {
-    return QStringLiteral("[IVL]\r\nmeas_light = 1\r\nstart_v = %1\r\nend_v = %2\r\ninc_v = %3\r\nsettle_time = 0.0\r\n"
-                          "hysteresis = 0\r\n\r\n")
+    return QStringLiteral(
+               "[IVL]\r\nmeas_light = 1\r\nstart_v = %1\r\nend_v = %2\r\ninc_v = %3\r\nsettle_time = 0.0\r\n"
+               "hysteresis = 0\r\n\r\n")
         .arg(QString::fromLatin1(start), QString::fromLatin1(end), QString::fromLatin1(inc));
 }
 
@@ -61,8 +66,10 @@ QString lifetimeSection(const char* durationHours) {
 class Cli {
 public:
     explicit Cli(const QStringList& args) {
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { out_ += process_.readAllStandardOutput(); });
-        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { err_ += process_.readAllStandardError(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput,
+                         [this] { out_ += process_.readAllStandardOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError,
+                         [this] { err_ += process_.readAllStandardError(); });
         process_.start(cliPath(), args);
     }
     ~Cli() {
@@ -91,13 +98,21 @@ protected:
     void SetUp() override {
         if (!QFile::exists(cliPath()) || !QFile::exists(SimulatorFixture::simulatorPath()))
             GTEST_SKIP() << "quarvel-cli or quarvel-sim not built";
-        ASSERT_TRUE(sim_.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0")})) << sim_.lastError().toStdString();
+        ASSERT_TRUE(sim_.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0")}))
+            << sim_.lastError().toStdString();
         data_ = dir_.filePath(QStringLiteral("data"));
         QDir().mkpath(data_);
     }
     QStringList args(const char* command, const QString& profile, const QString& device) const {
-        return {QString::fromLatin1(command), QStringLiteral("--profile"), profile, QStringLiteral("--address"),
-                sim_.address(), QStringLiteral("--directory"), data_, QStringLiteral("--device"), device};
+        return {QString::fromLatin1(command),
+                QStringLiteral("--profile"),
+                profile,
+                QStringLiteral("--address"),
+                sim_.address(),
+                QStringLiteral("--directory"),
+                data_,
+                QStringLiteral("--device"),
+                device};
     }
     // Whether the switch-off sequence ran after the mark: output to 0 V, then disabled.
     bool switchedOffAfter(int mark) const {
@@ -112,22 +127,25 @@ protected:
 };
 
 TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
-    const QString profile = writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.5"), QStringLiteral("[1, 2]"));
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "2.0", "0.5"), QStringLiteral("[1, 2]"));
     {
         Cli cli(args("ivl", profile, QStringLiteral("Dev.A")));
         ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
         ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
-        EXPECT_TRUE(cli.out().contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Measuring pixel 1$"),
-                                                          QRegularExpression::MultilineOption)))
+        EXPECT_TRUE(cli.out().contains(QRegularExpression(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Measuring pixel 1$"),
+            QRegularExpression::MultilineOption)))
             << cli.out().toStdString();
         EXPECT_TRUE(cli.out().contains(QStringLiteral("Data saved to ") + data_));
     }
     for (int pixel : {1, 2}) {
         const QList<QByteArray> rows = rowsOf(data_ + QStringLiteral("/Dev.A Pixel %1.csv").arg(pixel));
-        ASSERT_EQ(rows.size(), 8) << "pixel " << pixel;
-        EXPECT_EQ(rows[0], "V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
-        const QStringList volts{"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0"};
-        for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(rows.size(), 6) << "pixel " << pixel;
+        EXPECT_EQ(rows[0],
+                  "V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
+        const QStringList volts{"0.0", "0.5", "1.0", "1.5", "2.0"};
+        for (int i = 0; i < 5; ++i) {
             const QList<QByteArray> cells = rows[i + 1].chopped(1).split(',');
             ASSERT_EQ(cells.size(), 7) << rows[i + 1].toStdString();
             EXPECT_EQ(QString::fromLatin1(cells[0]), volts[i]);
@@ -138,37 +156,55 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
             }
         }
     }
-    EXPECT_EQ(readFile(data_ + QStringLiteral("/Settings/Dev.A IVL Settings.csv")),
-              "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,\"[1, 2]\"\r\n"
-              "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nMeasure Light,True\r\nStart Voltage (V),0.0\r\n"
-              "End Voltage (V),3.0\r\nVoltage Increment (V),0.5\r\nSettle Time (s),0.0\r\nHysteresis I-V,False\r\n");
+    EXPECT_EQ(
+        readFile(data_ + QStringLiteral("/Settings/Dev.A IVL Settings.csv")),
+        "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,\"[1, 2]\"\r\n"
+        "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nMeasure Light,True\r\nStart Voltage (V),0.0\r\n"
+        "End Voltage (V),2.0\r\nVoltage Increment (V),0.5\r\nSettle Time (s),0.0\r\nHysteresis "
+        "I-V,False\r\n");
 
-    Cli again(args("ivl", profile, QStringLiteral("Dev.A")));
+    // A second, shorter run on pixel 1 alone numbers its files; pixel 2's name stays free of it.
+    const QString shortProfile =
+        writeProfile(dir_.path(), ivlSection("0.0", "0.5", "0.5"), QStringLiteral("[1]"));
+    Cli again(args("ivl", shortProfile, QStringLiteral("Dev.A")));
     ASSERT_TRUE(again.finish());
     EXPECT_EQ(again.exitCode(), 0) << again.all().toStdString();
-    for (const char* name : {"/Dev.A Pixel 1 (2).csv", "/Dev.A Pixel 2 (2).csv", "/Settings/Dev.A IVL Settings (2).csv"})
-        EXPECT_TRUE(QFile::exists(data_ + QString::fromLatin1(name))) << name;
+    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Dev.A Pixel 1 (2).csv")).size(), 3);
+    EXPECT_TRUE(QFile::exists(data_ + QStringLiteral("/Settings/Dev.A IVL Settings (2).csv")));
+    EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
 
 TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
-    const QString profile = writeProfile(dir_.path(), ivlSection("0.0", "5.0", "0.05"), QStringLiteral("[1, 2, 3]"));
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.25"), QStringLiteral("[1, 2, 3]"));
     const int mark = sim_.mark();
     Cli cli(args("ivl", profile, QStringLiteral("Stop")));
-    ASSERT_TRUE(TestSupport::waitFor([&] { return cli.out().contains(QStringLiteral("Measuring pixel 2")); }, 120s))
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return cli.out().contains(QStringLiteral("Measuring pixel 2")); }, 120s))
         << cli.all().toStdString();
     const int pixelTwo = sim_.mark();
-    ASSERT_TRUE(sim_.waitForCommands(6, pixelTwo)); // a few points of pixel 2 are in
+    // A few points of pixel 2 are in.
+    ASSERT_TRUE(sim_.waitForLog(
+        [&](const QList<SimLogEntry>& log) {
+            int points = 0;
+            for (int i = pixelTwo; i < log.size(); ++i)
+                points += log[i].kind == QLatin1String("cmd") &&
+                          log[i].text.startsWith(QLatin1String("smu1 oneshot"));
+            return points >= 3;
+        },
+        60s));
     cli.signal(SIGINT);
     ASSERT_TRUE(cli.finish(60s));
     EXPECT_EQ(cli.exitCode(), 130) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().contains(QStringLiteral("Ctrl+C (SIGINT) received"))) << cli.out().toStdString();
-    EXPECT_TRUE(cli.out().contains(QStringLiteral("Measurement stopped; saving the 2 pixel(s) measured so far")))
+    EXPECT_TRUE(
+        cli.out().contains(QStringLiteral("Measurement stopped; saving the 2 pixel(s) measured so far")))
         << cli.out().toStdString();
     EXPECT_TRUE(switchedOffAfter(pixelTwo));
-    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Stop Pixel 1.csv")).size(), 102);
+    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Stop Pixel 1.csv")).size(), 14);
     const int partial = rowsOf(data_ + QStringLiteral("/Stop Pixel 2.csv")).size();
     EXPECT_GT(partial, 1);
-    EXPECT_LT(partial, 102);
+    EXPECT_LT(partial, 14);
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Stop Pixel 3.csv")));
     EXPECT_TRUE(QFile::exists(data_ + QStringLiteral("/Settings/Stop IVL Settings.csv")));
     EXPECT_FALSE(sim_.commands(mark).isEmpty());
@@ -178,7 +214,8 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Life")));
     const QString file = data_ + QStringLiteral("/Life Pixel 2 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s)) << cli.all().toStdString();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s))
+        << cli.all().toStdString();
     const int mark = sim_.mark();
     cli.signal(SIGTERM);
     ASSERT_TRUE(cli.finish(60s));
@@ -186,7 +223,8 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
     EXPECT_TRUE(switchedOffAfter(mark));
 
     const QList<QByteArray> rows = rowsOf(file);
-    EXPECT_EQ(rows[0], "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
+    EXPECT_EQ(rows[0],
+              "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
     const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
     const auto match = cycles.match(cli.out());
     ASSERT_TRUE(match.hasMatch()) << cli.out().toStdString();
@@ -200,17 +238,19 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
         previous = time;
         EXPECT_EQ(cells[1], "3.0");
     }
-    EXPECT_EQ(readFile(data_ + QStringLiteral("/Settings/Life Lifetime Settings.csv")),
-              "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,[2]\r\n"
-              "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nDuration (Hours),1.0\r\nInterval (mins),0.0\r\n"
-              "Hold Voltage (V),3.0\r\n");
+    EXPECT_EQ(
+        readFile(data_ + QStringLiteral("/Settings/Life Lifetime Settings.csv")),
+        "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,[2]\r\n"
+        "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nDuration (Hours),1.0\r\nInterval (mins),0.0\r\n"
+        "Hold Voltage (V),3.0\r\n");
 }
 
 TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Gone")));
     const QString file = data_ + QStringLiteral("/Gone Pixel 1 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s)) << cli.all().toStdString();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+        << cli.all().toStdString();
     sim_.stop();
     ASSERT_TRUE(cli.finish(60s)) << cli.all().toStdString();
     EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
@@ -240,19 +280,24 @@ TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
     const QString missing = dir_.filePath(QStringLiteral("missing"));
     const int mark = sim_.mark();
     const QVector<Case> cases{
-        {{"ivl", "--profile", dir_.filePath("none.ini"), "--address", sim_.address()}, "Settings profile not found"},
+        {{"ivl", "--profile", dir_.filePath("none.ini"), "--address", sim_.address()},
+         "Settings profile not found"},
         {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", data_, "--device", ""},
          "No device label entered"},
-        {{"lifetime", "--profile", ivl, "--address", sim_.address()}, "Error loading settings. The profile has no [LIFETIME] section."},
-        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", missing}, "Save directory does not exist"},
-        {{"ivl", "--profile", broken, "--address", sim_.address(), "--directory", data_}, "Error loading settings."},
+        {{"lifetime", "--profile", ivl, "--address", sim_.address()},
+         "Error loading settings. The profile has no [LIFETIME] section."},
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", missing},
+         "Save directory does not exist"},
+        {{"ivl", "--profile", broken, "--address", sim_.address(), "--directory", data_},
+         "Error loading settings."},
         {{"ivl", "--profile", ivl}, "No instrument address given"},
     };
     for (const Case& c : cases) {
         Cli cli(c.args);
         ASSERT_TRUE(cli.finish(30s));
         EXPECT_EQ(cli.exitCode(), 2) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(cli.err().contains(c.message)) << c.args.join(' ').toStdString() << "\n" << cli.err().toStdString();
+        EXPECT_TRUE(cli.err().contains(c.message)) << c.args.join(' ').toStdString() << "\n"
+                                                   << cli.err().toStdString();
     }
     EXPECT_TRUE(QDir(data_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_TRUE(sim_.commands(mark).isEmpty());
@@ -269,7 +314,8 @@ TEST(CliDiscover, ListsTheSimulatedSystem) {
     Cli cli({QStringLiteral("discover")});
     ASSERT_TRUE(cli.finish(60s));
     EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
-    EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip())) << cli.out().toStdString();
+    EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip()))
+        << cli.out().toStdString();
 }
 
 } // namespace
