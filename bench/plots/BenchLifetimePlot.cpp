@@ -2,9 +2,9 @@
 // The lifetime workload: 12 pixels, so 24 curves; each cycle appends one point to every curve and
 // the plot is redrawn (1400 x 900, whole run in view). Pixels differ by a few percent, decay over
 // thousands of hours and carry 0.2 % noise (current) and 0.5 % (luminance); --noisy makes all
-// pixels alike and flat, so that the noise fills the whole plot height (the worst case to draw). At 10^4, 10^5, 10^6 and 10^7 points per
-// curve (up to --max) it reports the median time of R append-and-replot cycles and the process
-// memory (current and peak resident size). Points are filled in between without drawing.
+// pixels alike and flat, so that the noise fills the whole plot height (the worst case to draw). At 10^4,
+// 10^5, 10^6 and 10^7 points per curve (up to --max) it reports the median time of R append-and-replot cycles
+// and the process memory (current and peak resident size). Points are filled in between without drawing.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,10 +60,12 @@ public:
                 record.at(QStringLiteral("Luminance")) = 1000.0 + 5.0 * noise;
             } else {
                 const double hours = t / 3600.0;
-                record.at(QStringLiteral("Current")) =
-                    (2e-3 + 5e-5 * pixel) * (1.0 + 0.03 * (1.0 - std::exp(-hours / 20.0))) * (1.0 + 0.002 * noise);
-                record.at(QStringLiteral("Luminance")) =
-                    (1000.0 + 30.0 * pixel) * std::exp(-hours / (400.0 + 20.0 * pixel)) * (1.0 + 0.005 * noise);
+                record.at(QStringLiteral("Current")) = (2e-3 + 5e-5 * pixel) *
+                                                       (1.0 + 0.03 * (1.0 - std::exp(-hours / 20.0))) *
+                                                       (1.0 + 0.002 * noise);
+                record.at(QStringLiteral("Luminance")) = (1000.0 + 30.0 * pixel) *
+                                                         std::exp(-hours / (400.0 + 20.0 * pixel)) *
+                                                         (1.0 + 0.005 * noise);
             }
         }
         return cycle_;
@@ -110,8 +112,10 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     out << "lifetime plot, 24 curves, 1400x900, append one point to every curve + replot; bound "
-        << LifetimeCurve::kBound << " stored points per curve; " << (noisy ? "noise-filled" : "realistic") << " data\n";
-    out << "points/curve  stored/curve  median ms  min ms  max ms  CPU median ms  RSS MiB  peak MiB  fill s\n";
+        << LifetimeCurve::kBound << " stored points per curve; " << (noisy ? "noise-filled" : "realistic")
+        << " data\n";
+    out << "points/curve  stored/curve  median ms  min ms  max ms  CPU median ms  RSS MiB  peak MiB  fill "
+           "s\n";
     out.flush();
 
     Workload workload(noisy);
@@ -142,7 +146,8 @@ int main(int argc, char** argv) {
         const auto [rss, hwm] = memoryMiB();
         out << QString::asprintf("%12lld  %12d  %9.1f  %6.1f  %6.1f  %13.1f  %7.0f  %8.0f  %6.1f\n",
                                  static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(),
-                                 times[times.size() / 2], times.front(), times.back(), cpuTimes[cpuTimes.size() / 2], rss, hwm, fillSeconds);
+                                 times[times.size() / 2], times.front(), times.back(),
+                                 cpuTimes[cpuTimes.size() / 2], rss, hwm, fillSeconds);
         out.flush();
     }
     return 0;
