@@ -20,8 +20,18 @@ if [[ -x $SIM ]]; then
     trap '[[ -n $sim_pid ]] && kill $sim_pid 2>/dev/null || true' EXIT
     sleep 0.3
 fi
+xvfb_pid=""
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
-    echo "No display found: set DISPLAY (for example start Xvfb :99 and export DISPLAY=:99)." >&2
-    exit 1
+    # Headless machine: run on a virtual display of our own (loopback only, no TCP).
+    display=99
+    while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+    for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+    openbox >/dev/null 2>&1 &
+    wm_pid=$!
+    trap '[[ -n $sim_pid ]] && kill $sim_pid 2>/dev/null; kill $wm_pid $xvfb_pid 2>/dev/null || true' EXIT
+    echo "No display found: running on the virtual display $DISPLAY (look with: DISPLAY=$DISPLAY import -window root shot.png)."
 fi
 "$APP"

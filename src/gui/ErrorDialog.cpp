@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+#include "util/ZelvanRC.h"
+
 ErrorDialog::ErrorDialog(const QString& software, const QStringList& error, const QString& log_path,
                          QWidget* parent)
     : QMessageBox(parent) {
@@ -10,5 +12,5 @@ ErrorDialog::ErrorDialog(const QString& software, const QStringList& error, cons
     setWindowTitle(software + QStringLiteral(" Error"));
     setText(software + QStringLiteral(" has encountered an unexpected error.\nIt has been logged in ") + log_path);
     setDetailedText(error.join(QString()));
-    setWindowIcon(QIcon(QStringLiteral(":/zelvan-icon")));
+    setWindowIcon(ZelvanRC::windowIcon());
 }

@@ -9,6 +9,7 @@
 
 #include "common/Logger.h"
 #include "gui/Version.h"
+#include "util/ZelvanRC.h"
 #include "views/MainView.h"
 
 namespace {
@@ -32,7 +33,7 @@ void MainWindow::connectSignals() {}
 
 void MainWindow::initUI() {
     setWindowTitle(QStringLiteral("Zelvan Quarvel ") + Version::program().normalized());
-    setWindowIcon(QIcon(QStringLiteral(":/zelvan-icon")));
+    setWindowIcon(ZelvanRC::windowIcon());
     setCentralWidget(main_view);
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     readWindowConfig();

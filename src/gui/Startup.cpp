@@ -13,7 +13,7 @@ namespace Startup {
 
 Splash splashScreen(QApplication& application) {
     Splash splash;
-    splash.screen = std::make_unique<QSplashScreen>(QPixmap(QStringLiteral(":/zelvan-logo-tagline")));
+    splash.screen = std::make_unique<QSplashScreen>(ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline")));
     application.setStyleSheet(ZelvanRC::styleSheet());
 
     splash.progress = new SplashProgress(splash.screen.get());
@@ -51,7 +51,8 @@ void startUp(QApplication& application, const WindowFactory& makeWindow, Started
     started.splash.screen->finish(started.window.get());
 }
 
-int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop) {
+int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop,
+        const std::function<void()>& afterStartUp) {
     Started started;
     try {
         startUp(application, makeWindow, started);
@@ -59,6 +60,8 @@ int run(QApplication& application, const WindowFactory& makeWindow, bool runEven
         ErrorHook::reportException(std::current_exception());
         return 1;
     }
+    if (afterStartUp)
+        afterStartUp();
     if (runEventLoop)
         application.exec();
     return 0;

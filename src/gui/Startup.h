@@ -41,8 +41,10 @@ void startUp(QApplication& application, const WindowFactory& makeWindow, Started
 
 // startUp guarded by the unhandled-error hook, then the event loop. Returns the process status:
 // 0 once the event loop has ended, 1 when start-up failed and the error dialog was dismissed
-// (the event loop is then never entered). With runEventLoop false, returns 0 right after
-// start-up (for tests and the start-up benchmark).
-int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop = true);
+// (the event loop is then never entered). afterStartUp, when given, runs once start-up has
+// succeeded; with runEventLoop false, run returns 0 right after it (for tests and the start-up
+// benchmark).
+int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop = true,
+        const std::function<void()>& afterStartUp = {});
 
 } // namespace Startup

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "util/Defaults.h"
 #include "views/SIAxisTicker.h"
 
 namespace {
@@ -21,12 +20,18 @@ QCPRange paddedRange(double low, double high) {
 
 } // namespace
 
-QColor DoubleYPlot::defaultBackground() {
-    return Defaults::plotColours().background;
+namespace {
+// Written on the GUI thread only, like every plot.
+QColor plotBackground(Qt::white);
+QColor plotForeground(0x15, 0x16, 0x17);
+} // namespace
+
+void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
+    plotBackground = background;
+    plotForeground = foreground;
 }
-QColor DoubleYPlot::defaultForeground() {
-    return Defaults::plotColours().foreground;
-}
+QColor DoubleYPlot::defaultBackground() { return plotBackground; }
+QColor DoubleYPlot::defaultForeground() { return plotForeground; }
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
                          const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)

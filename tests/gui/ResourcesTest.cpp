@@ -131,3 +131,17 @@ TEST(StyleSheet, RulesInOrderWithTheirDeclarations) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Resources, WindowIconAndPictureHelpers) {
+    ZelvanRC::registerResources();
+    const QIcon icon = ZelvanRC::windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes().size(), 7);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+    EXPECT_EQ(ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline")).size(), QSize(630, 387));
+    EXPECT_TRUE(ZelvanRC::picture(QStringLiteral(":/no-such-picture")).isNull());
+}
+
+} // namespace

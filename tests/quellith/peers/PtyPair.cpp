@@ -51,11 +51,23 @@ int PtyPair::pendingForTerminal() const {
 void PtyPair::writeToTerminal(const QByteArray& bytes) {
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n > 0)
             done += n;
         else
             ::usleep(1000);
+    }
+}
+
+QByteArray PtyPair::takeFromTerminal() {
+    QByteArray taken;
+    char buffer[1024];
+    for (;;) {
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            return taken;
+        taken.append(buffer, static_cast<int>(n));
     }
 }
 

@@ -15,13 +15,21 @@ public:
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    bool isValid() const { return master_ >= 0 && slave_ >= 0; }
+    bool isValid() const { return !path_.isEmpty() && slave_ >= 0; }
     QString path() const { return path_; }
     int masterFd() const { return master_; }
 
     // Bytes written by the test side that the terminal side has not yet taken.
     int pendingForTerminal() const;
     void writeToTerminal(const QByteArray& bytes);
+    // Takes what the terminal side has written so far (without waiting).
+    QByteArray takeFromTerminal();
+    // Hands the test side over to the caller (who closes it to hang up the line).
+    int releaseMaster() {
+        const int fd = master_;
+        master_ = -1;
+        return fd;
+    }
 
 private:
     int master_ = -1;

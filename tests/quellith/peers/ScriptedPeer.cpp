@@ -17,9 +17,14 @@ int bindLoopback(const QString& host, bool listening, quint16* port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
+    // A listener may take an address whose earlier connections linger in TIME_WAIT; a refusing port
+    // must hold its address against everyone.
+    const int yes = 1;
+    if (listening)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = 0;
+    address.sin_port = htons(*port);
     ::inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         (listening && ::listen(fd, 8) != 0)) {
@@ -39,7 +44,9 @@ bool waitReadable(int fd, int ms) {
 
 } // namespace
 
-ScriptedPeer::~ScriptedPeer() { stop(); }
+ScriptedPeer::~ScriptedPeer() {
+    stop();
+}
 
 void ScriptedPeer::stop() {
     stop_ = true;
@@ -51,8 +58,17 @@ void ScriptedPeer::stop() {
     }
 }
 
-std::unique_ptr<ScriptedPeer> ScriptedPeer::tcp(const QString& host, QList<Session> sessions) {
+std::unique_ptr<ScriptedPeer> ScriptedPeer::tcpOnFreeHost(int first, quint16 port, QList<Session> sessions) {
+    for (int octet = first; octet < first + 50 && octet < 255; ++octet)
+        if (auto peer = tcp(QStringLiteral("127.0.0.%1").arg(octet), sessions, port))
+            return peer;
+    return nullptr;
+}
+
+std::unique_ptr<ScriptedPeer> ScriptedPeer::tcp(const QString& host, QList<Session> sessions, quint16 port) {
     std::unique_ptr<ScriptedPeer> peer(new ScriptedPeer);
+    peer->host_ = host;
+    peer->port_ = port;
     peer->listenFd_ = bindLoopback(host, true, &peer->port_);
     if (peer->listenFd_ < 0)
         return nullptr;
@@ -76,10 +92,11 @@ std::unique_ptr<ScriptedPeer> ScriptedPeer::tcp(const QString& host, QList<Sessi
     return peer;
 }
 
-std::unique_ptr<ScriptedPeer> ScriptedPeer::onDescriptor(int fd, Session session) {
+std::unique_ptr<ScriptedPeer> ScriptedPeer::onDescriptor(int fd, Session session, bool takeOwnership) {
     std::unique_ptr<ScriptedPeer> peer(new ScriptedPeer);
     ScriptedPeer* self = peer.get();
-    peer->thread_ = std::thread([self, fd, session]() { self->runSession(fd, session, false); });
+    peer->thread_ =
+        std::thread([self, fd, session, takeOwnership]() { self->runSession(fd, session, takeOwnership); });
     return peer;
 }
 
@@ -125,7 +142,8 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                     break;
             }
             if (stop_ || !alive) {
-                fail(QStringLiteral("script stopped waiting for \"%1\"").arg(QString::fromLatin1(step.expect)));
+                fail(QStringLiteral("script stopped waiting for \"%1\"")
+                         .arg(QString::fromLatin1(step.expect)));
                 if (ownsFd)
                     ::close(fd);
                 return;
@@ -144,12 +162,13 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(step.gapMs));
             qsizetype done = 0;
             while (done < chunk.size() && !stop_) {
-                const ssize_t n = ::send(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done),
-                                         MSG_NOSIGNAL);
+                const ssize_t n = ::send(fd, chunk.constData() + done,
+                                         static_cast<size_t>(chunk.size() - done), MSG_NOSIGNAL);
                 if (n > 0)
                     done += n;
                 else if (n < 0 && errno == ENOTSOCK) {
-                    const ssize_t w = ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+                    const ssize_t w =
+                        ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
                     if (w > 0)
                         done += w;
                     else
@@ -180,7 +199,8 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                     continue;
                 if (p.revents & (POLLERR | POLLHUP))
                     break;
-                ssize_t n = ::send(fd, block.constData(), static_cast<size_t>(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ssize_t n = ::send(fd, block.constData(), static_cast<size_t>(block.size()),
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n < 0 && errno == ENOTSOCK)
                     n = ::write(fd, block.constData(), static_cast<size_t>(block.size()));
                 if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -202,7 +222,9 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
         ::close(fd);
 }
 
-RefusingPort::RefusingPort(const QString& host) { fd_ = bindLoopback(host, false, &port_); }
+RefusingPort::RefusingPort(const QString& host, quint16 port) : port_(port), host_(host) {
+    fd_ = bindLoopback(host, false, &port_);
+}
 
 RefusingPort::~RefusingPort() {
     if (fd_ >= 0)

@@ -30,9 +30,14 @@ public:
 
     // Listens on host (a 127.0.0.x address) at a port of the system's choice; each accepted
     // connection runs the next session.
-    static std::unique_ptr<ScriptedPeer> tcp(const QString& host, QList<Session> sessions);
-    // Runs one session on the test side of a pseudo-terminal (the descriptor stays the caller's).
-    static std::unique_ptr<ScriptedPeer> onDescriptor(int fd, Session session);
+    static std::unique_ptr<ScriptedPeer> tcp(const QString& host, QList<Session> sessions, quint16 port = 0);
+    // The same on the first of 127.0.0.first .. 127.0.0.(first + 49) where port is free (for the
+    // fixed instrument port, which simulators of other tests may hold on some addresses).
+    static std::unique_ptr<ScriptedPeer> tcpOnFreeHost(int first, quint16 port, QList<Session> sessions);
+    QString host() const { return host_; }
+    // Runs one session on the test side of a pseudo-terminal. The descriptor stays the caller's
+    // unless takeOwnership, in which case Then::Close closes it (hanging up the line).
+    static std::unique_ptr<ScriptedPeer> onDescriptor(int fd, Session session, bool takeOwnership = false);
 
     quint16 port() const { return port_; }
     QByteArray received() const;
@@ -58,6 +63,7 @@ private:
     std::atomic<int> chunksSent_{0};
     int listenFd_ = -1;
     quint16 port_ = 0;
+    QString host_;
     mutable std::mutex mutex_;
     QByteArray received_;
     QByteArray unread_;
@@ -68,13 +74,16 @@ private:
 // A TCP port on host that refuses connections (bound, never listening) for as long as it lives.
 class RefusingPort {
 public:
-    explicit RefusingPort(const QString& host);
+    explicit RefusingPort(const QString& host, quint16 port = 0);
+    bool isValid() const { return fd_ >= 0; }
     ~RefusingPort();
     quint16 port() const { return port_; }
+    QString host() const { return host_; }
 
 private:
     int fd_ = -1;
     quint16 port_ = 0;
+    QString host_;
 };
 
 } // namespace linktest

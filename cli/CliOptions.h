@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+// The command line of quarvel-cli:
+//   quarvel-cli discover
+//   quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
+//   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
+struct CliOptions {
+    enum class Command { None, Help, Discover, Ivl, Lifetime };
+    Command command = Command::None;
+    QString profile;
+    QString address;
+    std::optional<QString> directory; // overrides the profile's save directory
+    std::optional<QString> device;    // overrides the profile's device label
+    QString error;                    // non-empty when the command line cannot be used
+
+    static CliOptions parse(const QStringList& arguments);
+    static QString usage();
+};

@@ -1,0 +1,142 @@
+#include "IvlCommand.h"
+
+#include <cmath>
+
+#include "Progress.h"
+#include "SaveFlow.h"
+#include "StopSignals.h"
+#include "common/Errors.h"
+#include "models/IVLMeasurement.h"
+#include "models/VoltageList.h"
+#include "util/DataFiles.h"
+#include "util/FilePathCheck.h"
+#include "util/ThreadWorker.h"
+
+namespace {
+
+// Points of one pixel's sweep, worked out as the model does; 0 when the settings are refused.
+int pointsPerPixel(const SettingsDict& s) {
+    try {
+        const QString ivl = QStringLiteral("IVL");
+        double start = s.real(ivl, QStringLiteral("start_v"));
+        double end = s.real(ivl, QStringLiteral("end_v"));
+        double inc = s.real(ivl, QStringLiteral("inc_v"));
+        if (s.integer(QStringLiteral("DEVICE"), QStringLiteral("inverted")) == 1) {
+            start = -start;
+            end = -end;
+            inc = -inc;
+        }
+        if (inc == 0.0 || start == end)
+            return 0;
+        if ((start < end && inc < 0) || (start > end && inc > 0))
+            inc = -inc;
+        const int n = voltageList(start, end, inc).size();
+        return s.integer(ivl, QStringLiteral("hysteresis")) != 0 ? 2 * n - 1 : n;
+    } catch (const QuarvelError&) {
+        return 0;
+    }
+}
+
+int pointsIn(const PixelRecord& record) {
+    return record.contains(QStringLiteral("voltage")) ? record.at(QStringLiteral("voltage")).size() : 0;
+}
+
+} // namespace
+
+IvlCommand::IvlCommand(const CliOptions& options, Console& console, QObject* parent)
+    : RunCommand(options, console, parent), model_(std::make_unique<IVLMeasurement>()) {}
+
+IvlCommand::~IvlCommand() = default;
+
+bool IvlCommand::prepare() {
+    if (const QString problem = SaveFlow::checkSaveFields(settings_); !problem.isEmpty()) {
+        console_.failure(problem);
+        return false;
+    }
+    // The files are written only after the run; a save directory that cannot take them is refused
+    // now rather than after a sweep whose data would then have nowhere to go.
+    const QString directory = settings_.text(QStringLiteral("SAVE"), QStringLiteral("directory"));
+    const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
+    const auto [valid, message] =
+        FilePathCheck::validSaveCheck(directory, DataFiles::ivlDataFileName(device, 1));
+    if (!valid) {
+        console_.failure(message);
+        return false;
+    }
+    pointsPerPixel_ = pointsPerPixel(settings_);
+    return true;
+}
+
+Worker* IvlCommand::createWorker() {
+    IVLMeasurement* model = model_.get();
+    return new Worker(
+        [model](const SettingsDict& settings, const MessageCallback& message, const DataCallback& data,
+                const NextCallback& next) { return model->measurement(settings, message, data, next); },
+        settings_);
+}
+
+void IvlCommand::requestStop() {
+    model_->setStop();
+}
+
+void IvlCommand::onNext(const QString& pixel) {
+    currentPixel_ = pixel;
+}
+
+void IvlCommand::onData(const QVariant& record) {
+    bool ok = false;
+    const int pixel = currentPixel_.toInt(&ok);
+    if (ok)
+        latest_.insert(pixel, record.value<PixelRecord>());
+}
+
+void IvlCommand::onResult(const QVariant& value) {
+    haveResult_ = true;
+    result_ = value.value<ResultsByPixel>();
+}
+
+QString IvlCommand::progressLine() const {
+    int done = 0;
+    for (const auto& [pixel, record] : latest_)
+        done += pointsIn(record);
+    const int pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
+    return Progress::ivlLine(currentPixel_.isEmpty() ? QStringLiteral("-") : currentPixel_, done,
+                             pointsPerPixel_ * pixels, elapsedSeconds());
+}
+
+int IvlCommand::finish() {
+    const bool stopped = stopSignal_ != 0;
+    // A failed run returns no result; what it sent on the way is all there is.
+    const ResultsByPixel& data = haveResult_ ? result_ : latest_;
+    int points = 0;
+    for (const auto& [pixel, record] : data)
+        points += pointsIn(record);
+
+    bool saved = false;
+    if (data.empty()) {
+        console_.message(QStringLiteral("No data to save."));
+    } else {
+        if (stopped || failedRun_)
+            console_.message(
+                QStringLiteral("Measurement %1; saving the %2 pixel(s) measured so far (%3 points).")
+                    .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("failed"))
+                    .arg(data.size())
+                    .arg(points));
+        saved = SaveFlow::saveIvlData(data, settings_, console_);
+    }
+    console_.message(QStringLiteral("Measurement finished"));
+
+    if (failedRun_ || (!data.empty() && !saved))
+        return Failed;
+    const int selected = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
+    if (!stopped && int(data.size()) < selected) {
+        // The run gave up on a pixel and said why in its messages.
+        console_.failure(QStringLiteral("Measurement ended early: %1 of %2 pixel(s) measured.")
+                             .arg(data.size())
+                             .arg(selected));
+        return Failed;
+    }
+    if (stopped)
+        return StopSignals::exitStatusFor(stopSignal_);
+    return Done;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "RunCommand.h"
+#include "common/Records.h"
+
+class IVLMeasurement;
+
+// quarvel-cli ivl: one sweep per selected pixel; the data and settings files are written after the
+// run, as the characterisation tab does with automatic saving on. A terminal has no later "Save
+// Data", so a run stopped by Ctrl+C or SIGTERM, or ended by a failure, still saves the points
+// measured so far, and says so.
+class IvlCommand : public RunCommand {
+    Q_OBJECT
+public:
+    IvlCommand(const CliOptions& options, Console& console, QObject* parent = nullptr);
+    ~IvlCommand() override;
+
+protected:
+    ProfileSettings::Tab tab() const override { return ProfileSettings::Tab::Characterisation; }
+    bool prepare() override;
+    Worker* createWorker() override;
+    void requestStop() override;
+    void onData(const QVariant& record) override;
+    void onResult(const QVariant& value) override;
+    void onNext(const QString& pixel) override;
+    QString progressLine() const override;
+    int finish() override;
+
+private:
+    std::unique_ptr<IVLMeasurement> model_;
+    bool haveResult_ = false;
+    ResultsByPixel result_; // what the run returned
+    ResultsByPixel latest_; // the latest record of every pixel, as sent during the run
+    QString currentPixel_;
+    int pointsPerPixel_ = 0; // 0 when it cannot be told in advance
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <QStringList>
+
+#include "RunCommand.h"
+
+class LifeMeasurement;
+
+// quarvel-cli lifetime: the data files (header only) and the settings file are created before the
+// run, as the lifetime tab does with automatic saving on, and every cycle's rows are appended, and
+// synced to the disk, as soon as the cycle arrives.
+class LifetimeCommand : public RunCommand {
+    Q_OBJECT
+public:
+    LifetimeCommand(const CliOptions& options, Console& console, QObject* parent = nullptr);
+    ~LifetimeCommand() override;
+
+protected:
+    ProfileSettings::Tab tab() const override { return ProfileSettings::Tab::Lifetime; }
+    bool prepare() override;
+    Worker* createWorker() override;
+    void requestStop() override;
+    void onData(const QVariant& record) override;
+    void onResult(const QVariant& value) override;
+    QString progressLine() const override;
+    int finish() override;
+
+private:
+    std::unique_ptr<LifeMeasurement> model_;
+    QStringList files_;
+    int cycles_ = 0;
+    int failedRows_ = 0;
+    bool haveResult_ = false;
+    bool reachedDuration_ = false;
+};

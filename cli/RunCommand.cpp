@@ -1,0 +1,105 @@
+#include "RunCommand.h"
+
+#include "StopSignals.h"
+#include "common/Errors.h"
+#include "common/Logger.h"
+#include "util/FileFunctions.h"
+#include "util/ThreadWorker.h"
+
+namespace {
+const Logger& log() {
+    static const Logger logger(QStringLiteral("quarvel-cli"));
+    return logger;
+}
+} // namespace
+
+RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* parent)
+    : QObject(parent), options_(options), console_(console) {
+    progressTimer_.setInterval(1000);
+    connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
+}
+
+RunCommand::~RunCommand() {
+    pool_.waitForDone();
+}
+
+int RunCommand::exec() {
+    try {
+        const IniStore::Profile profile = FileFunctions::readIniFile(options_.profile);
+        settings_ = ProfileSettings::fromProfile(
+            profile, tab(),
+            ProfileSettings::Overrides{options_.address, options_.directory, options_.device});
+    } catch (const FileNotFoundError&) {
+        console_.failure(QStringLiteral("Settings profile not found: %1").arg(options_.profile));
+        return Refused;
+    } catch (const SettingsError& e) {
+        console_.failure(QStringLiteral("Error loading settings. %1").arg(QString::fromUtf8(e.what())));
+        return Refused;
+    }
+
+    StopSignals stopSignals;
+    connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
+    if (!prepare())
+        return Refused;
+
+    Worker* worker = createWorker();
+    WorkerSignals* signals_ = worker->workerSignals();
+    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) {
+        log().info(text);
+        console_.message(text);
+    });
+    connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
+        onNext(text);
+        refreshProgress();
+    });
+    connect(signals_, &WorkerSignals::measdata, this, [this](const QVariant& record) {
+        onData(record);
+        refreshProgress();
+    });
+    // The run ends with exactly one of `result` and `error`, after all its progress signals. The loop
+    // ends on those rather than on `finished`: the worker's signal object schedules its own deletion
+    // on `finished`, and receivers of `finished` connected after that can miss it when the deletion
+    // wins the race with the emission on the pool thread.
+    connect(signals_, &WorkerSignals::result, this, [this](const QVariant& value) {
+        onResult(value);
+        loop_.quit();
+    });
+    connect(signals_, &WorkerSignals::error, this, [this](const ErrorReport& report) {
+        onError(report);
+        loop_.quit();
+    });
+
+    console_.message(QStringLiteral("Measurement started"));
+    clock_.start();
+    progressTimer_.start();
+    refreshProgress();
+    pool_.start(worker);
+    loop_.exec();
+    progressTimer_.stop();
+    console_.endProgress();
+    pool_.waitForDone();
+    return finish();
+}
+
+void RunCommand::refreshProgress() {
+    console_.progress(progressLine());
+}
+
+void RunCommand::onStopRequested(const QString& name, int number) {
+    if (stopSignal_ != 0) {
+        console_.message(
+            QStringLiteral("Already stopping: the instrument is being switched off, please wait."));
+        return;
+    }
+    stopSignal_ = number;
+    console_.message(
+        QStringLiteral("%1 received: stopping the measurement and switching the instrument off.").arg(name));
+    requestStop();
+}
+
+void RunCommand::onError(const ErrorReport& report) {
+    failedRun_ = true;
+    for (const QString& line : report.lines)
+        log().error(line.trimmed());
+    console_.failure(QStringLiteral("Measurement failed: %1: %2").arg(report.error_type, report.error_value));
+}

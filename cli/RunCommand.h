@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "CliOptions.h"
+#include "Console.h"
+#include "ProfileSettings.h"
+#include "common/ErrorReport.h"
+#include "common/SettingsDict.h"
+
+class Worker;
+
+// What the IVL and lifetime commands share: loading the profile, running the model's run function
+// on a worker in a thread pool, relaying its messages, the progress line, and turning Ctrl+C or
+// SIGTERM into the model's stop request.
+class RunCommand : public QObject {
+    Q_OBJECT
+public:
+    enum ExitStatus { Done = 0, Failed = 1, Refused = 2 };
+
+    RunCommand(const CliOptions& options, Console& console, QObject* parent = nullptr);
+    ~RunCommand() override;
+
+    // Runs the command to its end; returns the process exit status.
+    int exec();
+
+protected:
+    virtual ProfileSettings::Tab tab() const = 0;
+    // Checks and files before the run; false refuses the start (message already printed).
+    virtual bool prepare() = 0;
+    virtual Worker* createWorker() = 0;
+    virtual void requestStop() = 0;
+    virtual void onData(const QVariant& record) = 0;
+    virtual void onResult(const QVariant& value) = 0;
+    virtual void onNext(const QString&) {}
+    virtual QString progressLine() const = 0;
+    // After the run; returns the exit status.
+    virtual int finish() = 0;
+
+    double elapsedSeconds() const { return clock_.isValid() ? clock_.elapsed() / 1000.0 : 0.0; }
+    void refreshProgress();
+
+    const CliOptions options_;
+    Console& console_;
+    SettingsDict settings_;
+    bool failedRun_ = false; // the worker reported an error
+    int stopSignal_ = 0;     // the signal that asked for the stop, 0 when none
+
+private:
+    void onStopRequested(const QString& name, int number);
+    void onError(const ErrorReport& report);
+
+    QThreadPool pool_;
+    QEventLoop loop_;
+    QTimer progressTimer_;
+    QElapsedTimer clock_;
+};

@@ -1,0 +1,45 @@
+#include "ZelvanDeviceFinder/DiscoveryTransport.h"
+
+namespace {
+
+DiscoveryTransport::Factory& installed() {
+    static DiscoveryTransport::Factory factory = [] { return std::make_unique<UdpDiscoveryTransport>(); };
+    return factory;
+}
+
+} // namespace
+
+DiscoveryTransport::~DiscoveryTransport() = default;
+
+std::unique_ptr<DiscoveryTransport> DiscoveryTransport::create() {
+    return installed()();
+}
+
+DiscoveryTransport::ScopedFactory::ScopedFactory(Factory factory) : previous_(installed()) {
+    installed() = std::move(factory);
+}
+
+DiscoveryTransport::ScopedFactory::~ScopedFactory() {
+    installed() = previous_;
+}
+
+bool UdpDiscoveryTransport::open(quint16 port) {
+    // Qt allows broadcasting on every UDP socket it makes.
+    return socket_.bind(QHostAddress::AnyIPv4, port);
+}
+
+bool UdpDiscoveryTransport::send(const QByteArray& datagram, const QHostAddress& to, quint16 port) {
+    return socket_.writeDatagram(datagram, to, port) == datagram.size();
+}
+
+std::optional<QHostAddress> UdpDiscoveryTransport::receive(int ms, qint64 maxSize) {
+    if (!socket_.hasPendingDatagrams() && !socket_.waitForReadyRead(ms))
+        return std::nullopt;
+    if (!socket_.hasPendingDatagrams())
+        return std::nullopt;
+    QByteArray data(static_cast<int>(maxSize), '\0');
+    QHostAddress sender;
+    if (socket_.readDatagram(data.data(), maxSize, &sender) < 0)
+        return std::nullopt;
+    return sender;
+}

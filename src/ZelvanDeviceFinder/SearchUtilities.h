@@ -1,0 +1,35 @@
+#pragma once
+
+#include <chrono>
+
+#include <QHostAddress>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "ZelvanDeviceFinder/UsbIds.h"
+
+// Names of the serial ports with one of the maker's vendor ids and one of productIds, in the
+// order the system lists them. Ports without USB ids never match.
+QStringList searchZelvanUsbIds(const QList<int>& productIds);
+
+// Probes every serial port not yet in addresses with "product id" and returns addresses extended
+// by the ports that answer with productIdText in its first bytes. Ports that cannot be opened,
+// time out on the write or answer with bytes that are not UTF-8 are skipped silently.
+QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {});
+
+// Broadcasts "quel" to the discovery address and returns the IPv4 addresses that answer, in order
+// of arrival. Ends 0.1 s after the start or the last answer. An empty list when the socket fails.
+QStringList searchSmuNetwork();
+
+// Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else 255.255.255.255.
+QHostAddress discoveryAddress();
+
+// The wait of the network search after its start and after each answer.
+inline constexpr std::chrono::milliseconds kNetworkSearchWindow{100};
+// The serial probe's read and write time-outs.
+inline constexpr std::chrono::milliseconds kSerialProbeTimeout{100};
+// How long a candidate may take to send the first byte of a reply during the search. Shorter
+// than the link's general bound: an instrument answers these two queries at once, and the search
+// blocks the window.
+inline constexpr std::chrono::milliseconds kCandidateReplyLimit{2000};

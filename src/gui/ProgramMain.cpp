@@ -1,0 +1,41 @@
+#include "gui/ProgramMain.h"
+
+#include <memory>
+
+#include "common/Logger.h"
+#include "gui/ErrorHook.h"
+#include "gui/LogSetup.h"
+#include "gui/MainWindow.h"
+#include "gui/QuarvelApplication.h"
+#include "gui/Startup.h"
+#include "gui/Version.h"
+#include "util/ZelvanRC.h"
+
+int programMain(int argc, char** argv, const std::function<void(QWidget* window)>& afterStartUp) {
+    ZelvanRC::registerResources();
+    LogSetup::configureLogging();
+    ErrorHook::install();
+    Logger(QStringLiteral("gui.main"))
+        .info(QStringLiteral("Zelvan Quarvel %1 starting").arg(Version::program().normalized()));
+
+    std::unique_ptr<QuarvelApplication> application;
+    try {
+        application = std::make_unique<QuarvelApplication>(argc, argv);
+    } catch (...) {
+        ErrorHook::reportException(std::current_exception());
+        return 1;
+    }
+    QWidget* shown = nullptr;
+    const int status = Startup::run(
+        *application,
+        [&shown] {
+            auto window = std::make_unique<MainWindow>();
+            shown = window.get();
+            return window;
+        },
+        !afterStartUp, [&] {
+            if (afterStartUp)
+                afterStartUp(shown);
+        });
+    return status;
+}

@@ -1,0 +1,182 @@
+#include "IVLMeasurement.h"
+
+#include "common/Errors.h"
+#include "models/PointMath.h"
+#include "models/SettleWait.h"
+#include "models/VoltageList.h"
+
+using quellith::Device;
+
+namespace {
+const QString SYSTEM = QStringLiteral("SYSTEM");
+const QString IVL = QStringLiteral("IVL");
+const QString CommunicationText = QStringLiteral("Error communicating with system.");
+const QString ComplianceText = QStringLiteral("Current compliance reached.");
+} // namespace
+
+IVLMeasurement::IVLMeasurement(QObject* parent) : MeasurementCore(parent) {}
+
+std::optional<QString> IVLMeasurement::updateSettings(const SettingsDict& dict) {
+    takeCommonSettings(dict);
+    lux_resolution = RangeTables::lux_resolution_codes[std::size_t(lux_range_index)];
+
+    meas_light = dict.integer(IVL, QStringLiteral("meas_light"));
+    start_v = dict.real(IVL, QStringLiteral("start_v"));
+    end_v = dict.real(IVL, QStringLiteral("end_v"));
+    inc_v = dict.real(IVL, QStringLiteral("inc_v"));
+    settle_time = dict.real(IVL, QStringLiteral("settle_time"));
+    hysteresis = dict.integer(IVL, QStringLiteral("hysteresis"));
+
+    if (inverted == 1) {
+        start_v = -start_v;
+        end_v = -end_v;
+        inc_v = -inc_v;
+    }
+    if (inc_v == 0)
+        return QStringLiteral("Voltage increment cannot be zero.");
+    if (start_v == end_v)
+        return QStringLiteral("Start and end voltage cannot be equal.");
+    if ((start_v < end_v && inc_v < 0) || (start_v > end_v && inc_v > 0))
+        inc_v = -inc_v;
+
+    volt_list = voltageList(start_v, end_v, inc_v);
+    return std::nullopt;
+}
+
+ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const MessageCallback& message_callback,
+                                           const DataCallback& data_callback,
+                                           const NextCallback& next_callback) {
+    stop = false;
+    if (std::optional<QString> problem = updateSettings(dict))
+        throw SettingsError(*problem);
+
+    ResultsByPixel result;
+    for (int pixel : pixel_list) {
+        if (stop) {
+            switchOff();
+            return result;
+        }
+        next_callback(QString::number(pixel));
+        try {
+            initialiseDevice(pixel);
+        } catch (const SerialPortError&) {
+            message_callback(CommunicationText);
+            return result;
+        } catch (const ConnectionError& error) {
+            message_callback(QString::fromUtf8(error.what()));
+            return result;
+        }
+        if (led_auto_range && resetRangeLED())
+            message_callback(ComplianceText);
+        message_callback(QStringLiteral("Measuring pixel %1").arg(pixel));
+        auto [record, compliance] = sweepVoltage(pixel, data_callback);
+        result.insert(pixel, std::move(record));
+        if (compliance)
+            message_callback(ComplianceText);
+        switchOff();
+    }
+    return result;
+}
+
+void IVLMeasurement::initialiseDevice(int pixel) {
+    Device device(address, port);
+    // The over-range state leaves the channel on range 1.
+    setRange(device, smu_no, led_i_range == RangeTables::OverRange ? RangeTables::LargestRange : led_i_range);
+    sendSetting(device, QStringLiteral("osr"), osr);
+    sendSetting(device, QStringLiteral("voltage"), start_v);
+    requireHolder(device);
+    Initialise(device);
+    LuxSensor(device, false);
+    Pixel(device, pixel, true);
+    if (meas_light)
+        initLuxPixel(device, lux_map.at(pixel).channel, lux_map.at(pixel).lux_sensor, lux_resolution);
+    sendSetting(device, QStringLiteral("enabled"), 1);
+}
+
+void IVLMeasurement::measureStep(int lux_sensor, double volts, PixelRecord& record,
+                                 const DataCallback& data_callback) {
+    PointMath::appendPoint(record, measureIVL(lux_sensor, volts));
+    // Each report is a copy of the record as it stands now; the sweep goes on growing its own.
+    data_callback(QVariant::fromValue(record));
+}
+
+std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataCallback& data_callback) {
+    bool compliance = false;
+    PixelRecord record = PointMath::emptyPixelRecord();
+    const int lux_sensor = lux_map.at(pixel).lux_sensor;
+
+    for (double volts : volt_list) {
+        if (stop)
+            return {record, compliance};
+        measureStep(lux_sensor, volts, record, data_callback);
+        if (led_auto_range && !stop)
+            compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
+    }
+    if (hysteresis != 0) {
+        for (int i = int(volt_list.size()) - 2; i >= 0; --i) {
+            if (stop)
+                return {record, compliance};
+            measureStep(lux_sensor, volt_list[i], record, data_callback);
+            if (led_auto_range)
+                compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
+        }
+    }
+    return {record, compliance};
+}
+
+PointRecord IVLMeasurement::measureIVL(int lux_sensor, double volts) {
+    const bool isInverted = inverted == 1;
+    const PointRecord zero = PointMath::zeroRecord(volts, isInverted);
+
+    Device device(address, port);
+    const auto [firstCurrent, compliance] = setVoltage(device, volts);
+    if (compliance)
+        return zero;
+    const bool inPointCompliance = checkCompliance(device, volts, firstCurrent);
+    if (!settleWait(settle_time, stop, inPointCompliance))
+        return zero;
+
+    Reading reading{volts, 0.0};
+    if (std::optional<Reading> measured = oneShot(device, volts))
+        reading = *measured;
+    if (isInverted) {
+        reading.voltage = -reading.voltage;
+        reading.current = -reading.current;
+    }
+    if (!meas_light) {
+        PointRecord record = zero;
+        record.insert(QStringLiteral("voltage"), reading.voltage);
+        record.insert(QStringLiteral("Current"), reading.current);
+        return record;
+    }
+    const double illuminance = cleanIlluminance(readLight(device, QStringLiteral("lux"), lux_sensor));
+    const double lum = PointMath::luminance(illuminance, pixel_area);
+    const double white = readLight(device, QStringLiteral("white"), lux_sensor);
+    PointRecord record{{QStringLiteral("voltage"), reading.voltage},
+                       {QStringLiteral("Current"), reading.current},
+                       {QStringLiteral("Illuminance"), illuminance},
+                       {QStringLiteral("Luminance"), lum},
+                       {QStringLiteral("White Count"), white}};
+    record = calculateEfficiency(std::move(record));
+    device.close();
+    return record;
+}
+
+std::pair<double, bool> IVLMeasurement::setVoltage(Device& device, double volts) {
+    if (std::optional<Reading> reading = oneShotWithRecovery(device, volts))
+        return {reading->current, false};
+    return {0.0, true};
+}
+
+bool IVLMeasurement::checkCompliance(Device& device, double volts, double current) {
+    if (!led_auto_range)
+        return false;
+    bool compliance = false;
+    while (std::abs(current) >= limit_i_up[std::size_t(led_i_range)]) {
+        compliance = changeLEDRangeUp(device);
+        if (compliance || stop)
+            break;
+        current = requireOneShot(device, volts).current;
+    }
+    return compliance;
+}

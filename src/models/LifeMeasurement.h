@@ -1,0 +1,53 @@
+#pragma once
+
+#include <tuple>
+
+#include "models/MeasurementCore.h"
+#include "util/ThreadWorker.h"
+
+// The model of the lifetime tab: the selected pixels are held at a constant voltage for a number
+// of hours and measured at a fixed interval. One pixel stays on and is measured in place (with
+// automatic ranging if chosen); several pixels are driven together between cycles and measured
+// one at a time. Declares no signals: a run reports only through the worker's callbacks.
+class LifeMeasurement : public MeasurementCore {
+    Q_OBJECT
+public:
+    explicit LifeMeasurement(QObject* parent = nullptr);
+
+    // The run: true when it reached its duration, false when it was stopped or ended after
+    // reporting a failure by message. data_callback receives one CycleRecord per cycle;
+    // next_callback is not used.
+    bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
+                     const DataCallback& data_callback, const NextCallback& next_callback);
+
+    void updateSettings(const SettingsDict& setting_dict);
+    // Channel set up and output on, once per run.
+    void initialiseDevice();
+    // One pixel on alone, its light sensor prepared (and the fixed range re-applied).
+    void pixelOn(int pixel);
+    // The pixel's light sensor disabled; false on a serial-port or connection error.
+    bool luxSensorOff(int pixel);
+    // All selected pixels off or on (on: with the channel on range 1 first); false on a
+    // serial-port error.
+    bool toggleAllPixels(bool enable);
+    // One point at the hold voltage, light always read.
+    PointRecord measureIVL(int lux_sensor);
+
+    // The one-shot with range recovery at the hold voltage: (voltage, current, compliance).
+    std::tuple<double, double, bool> measureLED(quellith::Device& device);
+    // Start range of a run: the start-range search (ComplianceError when it ends in compliance)
+    // or the fixed range.
+    void setCurrentRange();
+
+    // --- Settings of the run ---
+    QString led_smu_no = QStringLiteral("smu1");
+    int resolution = 4;
+    double delay = 0.05;   // s before each light reading
+    double duration = 0.0; // s
+    double interval = 0.0; // s
+    double hold_v = 0.0;   // V, negated for an inverted device
+
+protected:
+    const QString& channelName() const override { return led_smu_no; }
+    double rangeSearchVoltage() const override { return hold_v; }
+};

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include "DiscoveryResponder.h"
+#include "PtyPair.h"
+#include "ScriptedPeer.h"
+#include "TestSupport.h"
+#include "ZelvanDeviceFinder/DiscoveryTransport.h"
+#include "ZelvanDeviceFinder/PortLister.h"
+#include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
+#include "common/Errors.h"
+
+using linktest::DiscoveryResponder;
+using linktest::PtyPair;
+using linktest::ScriptedPeer;
+using linktest::Session;
+using linktest::Step;
+
+namespace {
+
+const int kVid = ZelvanIds::kZelvanVendorId;
+
+// Serial-number replies: board 1234 (year 23), board 77 (year 23), and potentiostat boards.
+QByteArray serialReply(quint64 board, quint64 year) {
+    const quint64 raw = (5ULL << 38) | (2ULL << 30) | (year << 22) | (20ULL << 16) | board;
+    return QByteArray::number(static_cast<qulonglong>(raw), 16).toUpper() + "\n";
+}
+
+// A serial instrument on a pseudo-terminal, running a script.
+struct SerialInstrument {
+    explicit SerialInstrument(const Session& session) {
+        EXPECT_TRUE(pty.isValid());
+        peer = ScriptedPeer::onDescriptor(pty.masterFd(), session);
+    }
+    ~SerialInstrument() { peer->stop(); }
+    PtyPair pty;
+    std::unique_ptr<ScriptedPeer> peer;
+};
+
+// Holds TCP port 8888 refused on the first free address from 127.0.0.first on.
+std::unique_ptr<linktest::RefusingPort> refusingInstrument(int first) {
+    for (int octet = first; octet < first + 10; ++octet) {
+        auto port = std::make_unique<linktest::RefusingPort>(QStringLiteral("127.0.0.%1").arg(octet), 8888);
+        if (port->isValid())
+            return port;
+    }
+    return nullptr;
+}
+
+SearchResult::Item item(int board, const QString& address) {
+    return {board, address};
+}
+
+std::vector<SearchResult::Item> itemsOf(const SearchResult& result) {
+    return std::vector<SearchResult::Item>(result.begin(), result.end());
+}
+
+TEST(ZelvanDeviceFinder, NothingFoundGivesAnEmptyResult) {
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{}));
+    EXPECT_TRUE(itemsOf(findSMUs()).empty());
+}
+
+TEST(ZelvanDeviceFinder, UsbIdSearchKeepsTheSystemOrderAndNeedsBothIds) {
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        {"/dev/ttyACM3", kVid, 0x0061},
+        {"/dev/ttyS0", std::nullopt, std::nullopt},
+        {"/dev/ttyACM1", kVid, 0x0071},
+        {"/dev/ttyUSB0", 0x0403, 0x0051},
+        {"/dev/ttyACM0", kVid, 0x0051},
+        {"/dev/ttyACM2", kVid, std::nullopt},
+    }));
+    EXPECT_EQ(searchZelvanUsbIds(SMU_PIDS), QStringList({"/dev/ttyACM3", "/dev/ttyACM0"}));
+    EXPECT_EQ(searchZelvanUsbIds(POTENTIOSTAT_PIDS), QStringList({"/dev/ttyACM1"}));
+}
+
+// USB by ids, USB by probe, a busy port, a silent port, potentiostats on both paths, the same SMU
+// on USB and network, and a network device that refuses TCP, all in one search.
+TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
+    SerialInstrument smuById({Step{"serial", {serialReply(1234, 23)}}});
+    SerialInstrument potentiostat({Step{"serial", {serialReply(900, 75)}}});
+    SerialInstrument smuByProbe(
+        {Step{"product id", {"Q-350 and more"}}, Step{"serial", {serialReply(77, 23)}}});
+    SerialInstrument silent({});
+    PtyPair busy;
+    QSerialPort holder(busy.path());
+    ASSERT_TRUE(holder.open(QIODevice::ReadWrite));
+
+    // On the network: the SMU 1234 again, a potentiostat and a device that refuses TCP.
+    auto networkSmu = ScriptedPeer::tcpOnFreeHost(
+        150, 8888, {{Step{"serial", {serialReply(1234, 23)}}, Step{"product id", {"Q-350\n"}}}});
+    ASSERT_NE(networkSmu, nullptr);
+    auto networkPotentiostat = ScriptedPeer::tcpOnFreeHost(
+        160, 8888, {{Step{"serial", {serialReply(901, 67)}}, Step{"product id", {"Q-350\n"}}}});
+    ASSERT_NE(networkPotentiostat, nullptr);
+    const auto refusing = refusingInstrument(130);
+    ASSERT_NE(refusing, nullptr);
+    DiscoveryResponder responder(
+        {{refusing->host(), 0}, {networkSmu->host(), 0}, {networkPotentiostat->host(), 0}});
+    ASSERT_TRUE(responder.isValid());
+
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        {smuByProbe.pty.path(), std::nullopt, std::nullopt},
+        {busy.path(), std::nullopt, std::nullopt},
+        {potentiostat.pty.path(), kVid, 0x0072},
+        {silent.pty.path(), 0x0403, 0x6001},
+        {smuById.pty.path(), kVid, 0x0052},
+    }));
+    const SearchResult result = findSMUs();
+
+    EXPECT_EQ(itemsOf(result), (std::vector<SearchResult::Item>{item(1234, networkSmu->host()),
+                                                                item(77, smuByProbe.pty.path())}));
+    EXPECT_EQ(responder.probesSeen(), 1);
+    // The probe went to the ports without the maker's ids only; the busy one was never written.
+    EXPECT_EQ(silent.peer->received(), "product id");
+    EXPECT_EQ(smuById.peer->received(), "serial");
+    EXPECT_EQ(potentiostat.peer->received(), "serial");
+    EXPECT_EQ(smuByProbe.peer->received(), "product idserial");
+    EXPECT_EQ(networkSmu->failure(), "");
+    EXPECT_EQ(busy.takeFromTerminal(), "");
+}
+
+TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
+    // Answers 40 ms apart: each restarts the 0.1 s window, so all four arrive although the last
+    // comes after the first window would have closed.
+    DiscoveryResponder responder(
+        {{"127.0.0.171", 0}, {"127.0.0.172", 40}, {"127.0.0.173", 40}, {"127.0.0.174", 40}});
+    ASSERT_TRUE(responder.isValid());
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList found = searchSmuNetwork();
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(found, QStringList({"127.0.0.171", "127.0.0.172", "127.0.0.173", "127.0.0.174"}));
+    // At least 120 ms of answers plus the 100 ms window after the last one.
+    EXPECT_GE(elapsed, 220);
+}
+
+TEST(ZelvanDeviceFinder, NetworkSearchLastsAtLeastItsWindow) {
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(searchSmuNetwork().isEmpty());
+    EXPECT_GE(timer.elapsed(), 100);
+}
+
+// A socket that fails as on a computer without any network: it cannot bind, or it cannot send.
+class BrokenTransport : public DiscoveryTransport {
+public:
+    explicit BrokenTransport(bool canOpen) : canOpen_(canOpen) {}
+    bool open(quint16) override { return canOpen_; }
+    bool send(const QByteArray&, const QHostAddress&, quint16) override { return false; }
+    std::optional<QHostAddress> receive(int, qint64) override { return std::nullopt; }
+
+private:
+    bool canOpen_;
+};
+
+TEST(ZelvanDeviceFinder, WithoutNetworkTheUsbResultsStillCome) {
+    for (bool canOpen : {false, true}) {
+        SerialInstrument smu({Step{"serial", {serialReply(1234, 23)}}});
+        PortLister::Scoped ports(
+            std::make_shared<FixedPortLister>(QList<SerialPortEntry>{{smu.pty.path(), kVid, 0x0051}}));
+        DiscoveryTransport::ScopedFactory broken(
+            [canOpen] { return std::make_unique<BrokenTransport>(canOpen); });
+        EXPECT_EQ(itemsOf(findSMUs()), (std::vector<SearchResult::Item>{item(1234, smu.pty.path())}));
+    }
+}
+
+TEST(ZelvanDeviceFinder, DiscoveryAddressComesFromTheEnvironment) {
+    EXPECT_EQ(discoveryAddress(), QHostAddress("127.255.255.255"));
+    const QByteArray saved = qgetenv("QUARVEL_DISCOVERY_ADDRESS");
+    qputenv("QUARVEL_DISCOVERY_ADDRESS", "not an address");
+    // Unreadable: nothing is sent rather than a real broadcast.
+    EXPECT_TRUE(discoveryAddress().isNull());
+    EXPECT_TRUE(searchSmuNetwork().isEmpty());
+    qputenv("QUARVEL_DISCOVERY_ADDRESS", saved);
+}
+
+TEST(ZelvanDeviceFinder, RiserIdBehindAnAddress) {
+    auto instrument = ScriptedPeer::tcpOnFreeHost(180, 8888, {{Step{"smartio get rbid", {"[70]\n"}}}});
+    ASSERT_NE(instrument, nullptr);
+    EXPECT_EQ(getSmartRiserID(instrument->host()), 70);
+
+    SerialInstrument serial({Step{"smartio get rbid", {"[]\n"}}});
+    EXPECT_EQ(getSmartRiserID(serial.pty.path()), 0);
+
+    // The handle's errors reach the caller.
+    const auto refusing = refusingInstrument(140);
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_THROW(getSmartRiserID(refusing->host()), ConnectionError);
+    EXPECT_THROW(getSmartRiserID("/dev/quarvel-no-such-port"), SerialPortError);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// The headless runner's own logic: command line, profile-to-settings conversion, progress figures.
+#include <gtest/gtest.h>
+
+#include "CliOptions.h"
+#include "ProfileSettings.h"
+#include "Progress.h"
+#include "common/Errors.h"
+
+namespace {
+
+TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
+    struct Case {
+        QStringList args;
+        CliOptions::Command command;
+        bool error;
+    };
+    const QVector<Case> cases{
+        {{"discover"}, CliOptions::Command::Discover, false},
+        {{"ivl", "--profile", "a.ini", "--address", "127.0.0.2"}, CliOptions::Command::Ivl, false},
+        {{"lifetime", "--profile=a.ini", "--address=COM3", "--directory", "/d", "--device", ""},
+         CliOptions::Command::Lifetime,
+         false},
+        {{"--help"}, CliOptions::Command::Help, false},
+        {{"ivl", "--help"}, CliOptions::Command::Help, false},
+        {{}, CliOptions::Command::None, true},
+        {{"sweep"}, CliOptions::Command::None, true},
+        {{"ivl", "--address", "127.0.0.2"}, CliOptions::Command::Ivl, true}, // no profile
+        {{"ivl", "--profile", "a.ini"}, CliOptions::Command::Ivl, true},     // no address
+        {{"ivl", "--profile", "a.ini", "--address"}, CliOptions::Command::Ivl, true},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "--bogus"}, CliOptions::Command::Ivl, true},
+        {{"discover", "--address", "x"}, CliOptions::Command::Discover, true},
+    };
+    for (const Case& c : cases) {
+        const CliOptions o = CliOptions::parse(QStringList{"quarvel-cli"} + c.args);
+        EXPECT_EQ(o.command, c.command) << c.args.join(' ').toStdString();
+        EXPECT_EQ(!o.error.isEmpty(), c.error)
+            << c.args.join(' ').toStdString() << ": " << o.error.toStdString();
+    }
+    const CliOptions o = CliOptions::parse(
+        {"quarvel-cli", "lifetime", "--profile=p.ini", "--address", "COM3", "--device", ""});
+    EXPECT_EQ(o.profile, QStringLiteral("p.ini"));
+    EXPECT_EQ(o.address, QStringLiteral("COM3"));
+    ASSERT_TRUE(o.device.has_value());
+    EXPECT_TRUE(o.device->isEmpty());
+    EXPECT_FALSE(o.directory.has_value());
+}
+
+IniStore::Profile ivlProfile() {
+    IniStore::Profile p;
+    p["SYSTEM"] = {{"address", "COM9"}, {"led_i_range", "2"}, {"lux_range", "0"}, {"osr", "3"}};
+    p["IVL"] = {{"meas_light", "0"}, {"start_v", "-1.234"},  {"end_v", "2.0"},
+                {"inc_v", "0.0125"}, {"settle_time", "0.0"}, {"hysteresis", "1"}};
+    p["DEVICE"] = {{"pixel_list", "[4, 1,3]"}, {"pixel_area", "0.5"}, {"inverted", "1"}};
+    p["SAVE"] = {{"auto_save", "0"}, {"directory", "/profile/dir"}, {"device", "50% A"}};
+    return p;
+}
+
+TEST(ProfileSettings, ConvertsTextsAsThePanelsDo) {
+    const SettingsDict s =
+        ProfileSettings::fromProfile(ivlProfile(), ProfileSettings::Tab::Characterisation,
+                                     {QStringLiteral("127.0.0.5"), std::nullopt, std::nullopt});
+    EXPECT_EQ(s.sectionNames(), (std::vector<QString>{"SYSTEM", "IVL", "DEVICE", "SAVE"}));
+    EXPECT_EQ(s.text("SYSTEM", "address"), QStringLiteral("127.0.0.5")); // never from the profile
+    EXPECT_EQ(s.integer("SYSTEM", "osr"), 3);
+    EXPECT_EQ(s.real("IVL", "start_v"), -1.23); // two decimals, as the box shows
+    EXPECT_EQ(s.real("IVL", "inc_v"), 0.013);   // three decimals
+    EXPECT_EQ(s.intList("DEVICE", "pixel_list"), (QList<int>{1, 3, 4}));
+    EXPECT_EQ(s.text("SAVE", "device"), QStringLiteral("50% A"));
+
+    IniStore::Profile sparse;
+    for (const char* section : {"SYSTEM", "IVL", "DEVICE", "SAVE"})
+        sparse[section] = {};
+    const SettingsDict d =
+        ProfileSettings::fromProfile(sparse, ProfileSettings::Tab::Characterisation,
+                                     {QStringLiteral("x"), QStringLiteral("/o"), QString()});
+    EXPECT_EQ(d.real("IVL", "end_v"), 2.0); // absent: 2, where a fresh panel shows 1
+    EXPECT_EQ(d.real("IVL", "inc_v"), 0.02);
+    EXPECT_EQ(d.intList("DEVICE", "pixel_list"), (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(d.text("SAVE", "directory"), QStringLiteral("/o"));
+    EXPECT_EQ(d.text("SAVE", "device"), QString());
+}
+
+TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+    };
+    const QVector<Case> cases{
+        {"SYSTEM", "osr", "9"},          {"SYSTEM", "led_i_range", "1.0"}, {"IVL", "start_v", "-11"},
+        {"IVL", "inc_v", "abc"},         {"IVL", "settle_time", "nan"},    {"DEVICE", "pixel_list", "1, 2"},
+        {"DEVICE", "pixel_list", "[0]"}, {"DEVICE", "pixel_list", "[9]"},  {"DEVICE", "pixel_area", "0"},
+        {"SYSTEM", "lux_range", "3"},
+    };
+    for (const Case& c : cases) {
+        IniStore::Profile p = ivlProfile();
+        p[c.section].insert(c.key, c.text);
+        EXPECT_THROW(ProfileSettings::fromProfile(p, ProfileSettings::Tab::Characterisation, {"a", {}, {}}),
+                     SettingsError)
+            << c.section << "/" << c.key << " = " << c.text;
+    }
+    IniStore::Profile missing = ivlProfile();
+    missing.remove("IVL");
+    EXPECT_THROW(ProfileSettings::fromProfile(missing, ProfileSettings::Tab::Characterisation, {"a", {}, {}}),
+                 SettingsError);
+
+    IniStore::Profile life;
+    life["SYSTEM"] = {};
+    life["LIFETIME"] = {{"duration", "0.01"}, {"interval", "0.5"}, {"hold_v", "3"}};
+    life["DEVICE"] = {{"pixel_list", "[1, 2]"}};
+    life["SAVE"] = {};
+    EXPECT_THROW(ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}}),
+                 SettingsError);
+    life["DEVICE"].insert("pixel_list", "[2]");
+    const SettingsDict s = ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}});
+    EXPECT_EQ(s.real("LIFETIME", "interval"), 0.5);
+    EXPECT_EQ(s.text("LIFETIME", "left_axis_label"), QStringLiteral("Current"));
+}
+
+TEST(Progress, FiguresAndLines) {
+    EXPECT_EQ(Progress::formatDuration(0), QStringLiteral("0 s"));
+    EXPECT_EQ(Progress::formatDuration(59.4), QStringLiteral("59 s"));
+    EXPECT_EQ(Progress::formatDuration(185), QStringLiteral("3:05"));
+    EXPECT_EQ(Progress::formatDuration(7385), QStringLiteral("2:03:05"));
+    EXPECT_EQ(Progress::formatDuration(3 * 86400 + 7385), QStringLiteral("3 d 02:03:05"));
+    EXPECT_EQ(Progress::formatDuration(-5), QStringLiteral("0 s"));
+    EXPECT_FALSE(Progress::remainingByRate(0, 10, 5).has_value());
+    EXPECT_DOUBLE_EQ(*Progress::remainingByRate(5, 20, 10), 30.0);
+    EXPECT_EQ(Progress::ivlLine("2", 35, 84, 72),
+              QStringLiteral("Pixel 2: 35/84 points, elapsed 1:12, remaining about 1:41"));
+    EXPECT_EQ(Progress::ivlLine("1", 0, 0, 3), QStringLiteral("Pixel 1: 0 points, elapsed 3 s"));
+    EXPECT_EQ(Progress::lifetimeLine(4, 25, 185, 7200),
+              QStringLiteral("Cycles done: 4 of 25, elapsed 3:05, remaining 1:56:55"));
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+// Characterisation runs on a worker against the simulated test system on a pseudo-terminal: the
+// messages, the records, the result and the commands on the line.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "ModelTestSupport.h"
+#include "common/Records.h"
+#include "models/IVLMeasurement.h"
+
+using namespace ModelTest;
+using Mode = SimulatorFixture::Mode;
+
+namespace {
+
+const QStringList SevenKeys{"voltage",         "Current",     "Illuminance",
+                            "Luminance",       "White Count", "Current Efficiency",
+                            "Power Efficiency"};
+
+QStringList keysOf(const PixelRecord& record) {
+    QStringList keys;
+    for (const auto& item : record)
+        keys << item.first;
+    return keys;
+}
+
+// The switch-off sequence, from its first command: output to 0 V and off, board reset, the
+// twelve sensors disabled channel by channel.
+QStringList switchOffCommands() {
+    QStringList c{"smu1 set voltage 0", "smu1 set enabled False", "smartio set direction ppins 0 0",
+                  "smartio set direction ppins 1 0"};
+    for (int pin = 0; pin < 12; ++pin)
+        c << QStringLiteral("smartio set value pin %1 False").arg(pin);
+    c << "smartio set value pin 13 0";
+    for (int pixel = 1; pixel <= 12; ++pixel)
+        c << QStringLiteral("smartio set channel %1").arg((pixel - 1) / 2)
+          << QStringLiteral("smartio set luxenable %1 0").arg(pixel % 2);
+    return c;
+}
+
+class IVLRunTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    SimulatorFixture sim;
+    IVLMeasurement model;
+    WorkerRun run{runFunctionOf(model)};
+};
+
+TEST_F(IVLRunTest, PixelsInListOrderWithComplianceOnTheFirst) {
+    // Pixel 4 draws 0.5 A, beyond every range; pixel 1 is a 2 kOhm resistor.
+    startSimulator(sim, Mode::Serial, quietArgs() + QStringList{"--config", writeResistorConfig(dir.path())});
+    SettingsDict settings = characterisationSettings(sim.address());
+    settings.set("IVL", "start_v", 0.5);
+    settings.set("IVL", "end_v", 1.0);
+    settings.set("IVL", "inc_v", 0.5);
+    settings.set("DEVICE", "pixel_list", QList<int>{4, 1});
+    ASSERT_TRUE(run.run(settings));
+
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(run.nexts, (QStringList{"4", "1"}));
+    EXPECT_EQ(run.messages, (QStringList{"Current compliance reached.", "Measuring pixel 4",
+                                         "Current compliance reached.", "Measuring pixel 1"}));
+    EXPECT_EQ(run.events.first(), "next:4"); // before anything else of the pixel
+    EXPECT_EQ(run.events.last(), "finished");
+
+    ASSERT_TRUE(run.result.has_value());
+    const ResultsByPixel result = run.result->value<ResultsByPixel>();
+    ASSERT_EQ(result.keys(), (std::vector<int>{4, 1}));
+    const PixelRecord& shorted = result.at(4);
+    EXPECT_EQ(keysOf(shorted), SevenKeys);
+    EXPECT_EQ(shorted.at("voltage"), (QVector<double>{0.5, 1.0})); // zero records at the set voltages
+    EXPECT_EQ(shorted.at("Current"), (QVector<double>{0.0, 0.0}));
+    const PixelRecord& resistor = result.at(1);
+    EXPECT_EQ(resistor.at("voltage"), (QVector<double>{0.5, 1.0}));
+    ASSERT_EQ(resistor.at("Current").size(), 2);
+    EXPECT_DOUBLE_EQ(resistor.at("Current")[0], 0.00025);
+    EXPECT_DOUBLE_EQ(resistor.at("Current")[1], 0.0005);
+
+    // One report per point, each a snapshot of the pixel's record at that moment.
+    ASSERT_EQ(run.records.size(), 4);
+    EXPECT_EQ(run.records[0].value<PixelRecord>().at("voltage").size(), 1);
+    EXPECT_EQ(run.records[1].value<PixelRecord>().at("voltage").size(), 2);
+    EXPECT_EQ(run.records[2].value<PixelRecord>().at("voltage").size(), 1);
+    EXPECT_EQ(run.records[3].value<PixelRecord>(), resistor);
+
+    const QStringList commands = sim.commands();
+    // Pixel 4's initialisation, then the start-range search that trips at once.
+    const QStringList init4{"smu1 set range 1",
+                            "smu1 set osr 6",
+                            "smu1 set voltage 0.5",
+                            "smartio set direction ppins 0 1",
+                            "smartio set direction ppins 1 1",
+                            "smartio get value pin 15",
+                            "smartio set direction ppins 0 0",
+                            "smartio set direction ppins 1 0"};
+    EXPECT_EQ(commands.mid(0, init4.size()), init4);
+    // The second pixel starts on range 1 again although the first ended over range.
+    const int second = indexOf(commands, "smu1 set osr", int(init4.size())) - 1;
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(commands[second], "smu1 set range 1");
+    // One switch-off per pixel, each complete.
+    EXPECT_EQ(commands.count("smu1 set voltage 0"), 2);
+    const int lastOff = commands.lastIndexOf("smu1 set voltage 0");
+    EXPECT_EQ(commands.mid(lastOff), switchOffCommands());
+    // The pixel's sensor is prepared with resolution code 4 (5000 lx range): pixel 1 = channel 0, sensor 1.
+    const int lux = indexOf(commands, "smartio set channel 0", second);
+    ASSERT_GT(lux, 0);
+    EXPECT_EQ(commands.mid(lux, 5),
+              (QStringList{"smartio set channel 0", "smartio set luxenable 1 1", "smartio initlux 1",
+                           "smartio set luxres 1 4", "smu1 set enabled 1"}));
+}
+
+TEST_F(IVLRunTest, InvertedDeviceIsDrivenNegativeAndRecordedPositive) {
+    startSimulator(sim, Mode::Serial, quietArgs() + QStringList{"--config", writeResistorConfig(dir.path())});
+    SettingsDict settings = characterisationSettings(sim.address());
+    settings.set("SYSTEM", "led_i_range", 3);
+    settings.set("IVL", "meas_light", 0);
+    settings.set("IVL", "end_v", 0.2);
+    settings.set("DEVICE", "inverted", 1);
+    settings.set("DEVICE", "pixel_list", QList<int>{5});
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+
+    const QStringList commands = sim.commands();
+    EXPECT_TRUE(commands.contains("smu1 set voltage -0.0"));
+    QStringList oneshots;
+    for (const QString& c : commands)
+        if (c.startsWith("smu1 oneshot"))
+            oneshots << c;
+    // 0 to 0.2 by 0.1, negated, comes out as four values: rounding adds one past the end.
+    EXPECT_EQ(oneshots,
+              (QStringList{"smu1 oneshot -0.0", "smu1 oneshot -0.0", "smu1 oneshot -0.1", "smu1 oneshot -0.1",
+                           "smu1 oneshot -0.2", "smu1 oneshot -0.2", "smu1 oneshot -0.30000000000000004",
+                           "smu1 oneshot -0.30000000000000004"}));
+    EXPECT_EQ(indexOf(commands, "smartio get lux"), -1);
+
+    const PixelRecord record = run.result->value<ResultsByPixel>().at(5);
+    EXPECT_EQ(record.at("voltage"), (QVector<double>{0.0, 0.1, 0.2, 0.3}));
+    ASSERT_EQ(record.at("Current").size(), 4);
+    EXPECT_NEAR(record.at("Current")[1], 0.1 / 3000, 1e-9);
+    EXPECT_NEAR(record.at("Current")[2], 0.2 / 3000, 1e-9);
+}
+
+TEST_F(IVLRunTest, StopDuringInitialisationStoresSevenEmptyLists) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    SettingsDict settings = characterisationSettings(sim.address());
+    settings.set("SYSTEM", "led_i_range", 2);
+    settings.set("DEVICE", "pixel_list", QList<int>{6});
+    // The run has cleared its stop flag when it announces the pixel; it is initialising now.
+    run.onEvent = [this](const QString& event) {
+        if (event == "next:6")
+            model.setStop();
+    };
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(run.messages, QStringList{"Measuring pixel 6"});
+    EXPECT_TRUE(run.records.isEmpty());
+    const ResultsByPixel result = run.result->value<ResultsByPixel>();
+    ASSERT_EQ(result.keys(), std::vector<int>{6});
+    EXPECT_EQ(keysOf(result.at(6)), SevenKeys);
+    for (const auto& [key, values] : result.at(6))
+        EXPECT_TRUE(values.isEmpty()) << key.toStdString();
+    const QStringList commands = sim.commands();
+    EXPECT_EQ(indexOf(commands, "smu1 oneshot"), -1);
+    EXPECT_EQ(commands.mid(commands.indexOf("smu1 set voltage 0")), switchOffCommands());
+}
+
+TEST_F(IVLRunTest, RefusedSettingsAndAnEmptyPixelListSendNothing) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    struct Case {
+        double start, end, increment;
+        QString refusal;
+    };
+    const std::vector<Case> cases{
+        {1.0, 1.0, 0.0, "Voltage increment cannot be zero."}, // checked before equal ends
+        {0.0, 2.0, 0.0, "Voltage increment cannot be zero."},
+        {1.5, 1.5, 0.1, "Start and end voltage cannot be equal."},
+    };
+    for (const Case& c : cases) {
+        SettingsDict settings = characterisationSettings(sim.address());
+        settings.set("IVL", "start_v", c.start);
+        settings.set("IVL", "end_v", c.end);
+        settings.set("IVL", "inc_v", c.increment);
+        WorkerRun refused(runFunctionOf(model));
+        ASSERT_TRUE(refused.run(settings));
+        ASSERT_TRUE(refused.error.has_value());
+        EXPECT_EQ(refused.error->error_type, "SettingsError");
+        EXPECT_EQ(refused.error->error_value, c.refusal);
+        EXPECT_EQ(refused.events, (QStringList{"error", "finished"}));
+    }
+    SettingsDict empty = characterisationSettings(sim.address());
+    empty.set("DEVICE", "pixel_list", QList<int>{});
+    ASSERT_TRUE(run.run(empty));
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_TRUE(run.result->value<ResultsByPixel>().empty());
+    EXPECT_EQ(run.events, (QStringList{"result", "finished"}));
+    EXPECT_TRUE(sim.commands().isEmpty());
+}
+
+TEST_F(IVLRunTest, UnreachableInstrumentEndsTheRunWithAMessage) {
+    struct Case {
+        QString address;
+        QString message; // empty: the connection error's own text
+    };
+    const std::vector<Case> cases{
+        {"/dev/pts/quarvel-no-such-port", "Error communicating with system."},
+        {"127.213.251.251", ""}, // nothing listens there: connection refused
+    };
+    for (const Case& c : cases) {
+        WorkerRun failed(runFunctionOf(model));
+        ASSERT_TRUE(failed.run(characterisationSettings(c.address)));
+        ASSERT_FALSE(failed.error.has_value()) << failed.error->full_traceback.toStdString();
+        EXPECT_EQ(failed.nexts, QStringList{"1"});
+        ASSERT_EQ(failed.messages.size(), 1);
+        if (c.message.isEmpty())
+            EXPECT_FALSE(failed.messages[0].isEmpty());
+        else
+            EXPECT_EQ(failed.messages[0], c.message);
+        EXPECT_TRUE(failed.result->value<ResultsByPixel>().empty());
+    }
+}
+
+} // namespace
