@@ -30,7 +30,9 @@ double diodeCurrent(double v, double strength, double shift) {
 }
 
 // Light output with efficiency roll-off at high current.
-double luminanceOf(double current, double efficiency) { return efficiency * current * std::exp(-current / 1.5e-3); }
+double luminanceOf(double current, double efficiency) {
+    return efficiency * current * std::exp(-current / 1.5e-3);
+}
 
 } // namespace
 

@@ -16,7 +16,6 @@
 #include <cstdio>
 
 #include "GalleryData.h"
-#include "util/Defaults.h"
 #include "util/ZelvanWidgets.h"
 #include "views/IVLPlot.h"
 #include "views/LifetimePlot.h"
@@ -68,8 +67,9 @@ QGroupBox* buildKit(RefreshButton*& refresh, DeleteButton*& remove) {
     log->addText(QStringLiteral("Measuring pixel 2."));
     log->addText(QStringLiteral("Save directory does not exist."), QStringLiteral("r"));
     log->addText(QStringLiteral("Settings saved."), QStringLiteral("g"));
-    log->addText(QStringLiteral("A new version is available from the "
-                                "<a href='https://www.zelvan.example/pages/software-drivers#quarvel'>downloads page</a>."));
+    log->addText(QStringLiteral(
+        "A new version is available from the "
+        "<a href='https://www.zelvan.example/pages/software-drivers#quarvel'>downloads page</a>."));
     log->addText(QStringLiteral("Compliance reached on pixel 7."), QStringLiteral("red"));
     grid->addWidget(log, row++, 0, 1, 2);
     return box;
@@ -174,8 +174,8 @@ int main(int argc, char** argv) {
     ok &= save(microamps, outDir + "/axis-microamps.png");
     out() << "refresh button " << refresh->width() << "x" << refresh->height() << ", delete button "
           << remove->width() << "x" << remove->height() << Qt::endl;
-    out() << "left axis labels: " << milliamps->plot->yAxis->label() << " | " << microamps->plot->yAxis->label()
-          << Qt::endl;
+    out() << "left axis labels: " << milliamps->plot->yAxis->label() << " | "
+          << microamps->plot->yAxis->label() << Qt::endl;
 
     if (holdMs > 0) {
         out() << "READY" << Qt::endl;

@@ -1,8 +1,10 @@
-// bench_plots [--max N] [--repeats R]
+// bench_plots [--max N] [--repeats R] [--noisy]
 // The lifetime workload: 12 pixels, so 24 curves; each cycle appends one point to every curve and
-// the plot is redrawn (1400 x 900, whole run in view). At 10^4, 10^5, 10^6 and 10^7 points per
-// curve (up to --max) it reports the median time of R append-and-replot cycles and the process
-// memory (current and peak resident size). Points are filled in between without drawing.
+// the plot is redrawn (1400 x 900, whole run in view). Pixels differ by a few percent, decay over
+// thousands of hours and carry 0.2 % noise (current) and 0.5 % (luminance); --noisy makes all
+// pixels alike and flat, so that the noise fills the whole plot height (the worst case to draw). At 10^4,
+// 10^5, 10^6 and 10^7 points per curve (up to --max) it reports the median time of R append-and-replot cycles
+// and the process memory (current and peak resident size). Points are filled in between without drawing.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "views/LifetimePlot.h"
@@ -35,7 +38,7 @@ std::pair<double, double> memoryMiB() {
 
 class Workload {
 public:
-    Workload() {
+    explicit Workload(bool noisy) : noisy_(noisy) {
         for (int pixel = 1; pixel <= LifetimePlot::kPixels; ++pixel) {
             PointRecord p;
             for (const char* key : {"time", "voltage", "Current", "Illuminance", "Luminance", "White Count",
@@ -52,14 +55,25 @@ public:
             const quint64 h = (static_cast<quint64>(index_) * 31 + pixel) * 0x9E3779B97F4A7C15ull;
             const double noise = static_cast<double>((h >> 40) & 0xFFFF) / 65536.0 - 0.5;
             record.at(QStringLiteral("time")) = t;
-            record.at(QStringLiteral("Current")) = 2e-3 * (1.0 + 0.01 * noise);
-            record.at(QStringLiteral("Luminance")) = 1000.0 * std::exp(-t / (3e6 + 1e5 * pixel)) + 5.0 * noise;
+            if (noisy_) {
+                record.at(QStringLiteral("Current")) = 2e-3 * (1.0 + 0.01 * noise);
+                record.at(QStringLiteral("Luminance")) = 1000.0 + 5.0 * noise;
+            } else {
+                const double hours = t / 3600.0;
+                record.at(QStringLiteral("Current")) = (2e-3 + 5e-5 * pixel) *
+                                                       (1.0 + 0.03 * (1.0 - std::exp(-hours / 20.0))) *
+                                                       (1.0 + 0.002 * noise);
+                record.at(QStringLiteral("Luminance")) = (1000.0 + 30.0 * pixel) *
+                                                         std::exp(-hours / (400.0 + 20.0 * pixel)) *
+                                                         (1.0 + 0.005 * noise);
+            }
         }
         return cycle_;
     }
     qint64 count() const { return index_; }
 
 private:
+    bool noisy_;
     CycleRecord cycle_;
     qint64 index_ = 0;
 };
@@ -72,14 +86,17 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qint64 maxPoints = 10000000;
     int repeats = 21;
+    bool noisy = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--max") && i + 1 < args.size())
             maxPoints = static_cast<qint64>(args.at(++i).toDouble());
         else if (args.at(i) == QLatin1String("--repeats") && i + 1 < args.size())
             repeats = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--noisy"))
+            noisy = true;
         else {
-            std::fprintf(stderr, "usage: bench_plots [--max N] [--repeats R]\n");
+            std::fprintf(stderr, "usage: bench_plots [--max N] [--repeats R] [--noisy]\n");
             return 2;
         }
     }
@@ -95,11 +112,13 @@ int main(int argc, char** argv) {
 
     QTextStream out(stdout);
     out << "lifetime plot, 24 curves, 1400x900, append one point to every curve + replot; bound "
-        << LifetimeCurve::kBound << " stored points per curve\n";
-    out << "points/curve  stored/curve  median ms  min ms  max ms  RSS MiB  peak MiB  fill s\n";
+        << LifetimeCurve::kBound << " stored points per curve; " << (noisy ? "noise-filled" : "realistic")
+        << " data\n";
+    out << "points/curve  stored/curve  median ms  min ms  max ms  CPU median ms  RSS MiB  peak MiB  fill "
+           "s\n";
     out.flush();
 
-    Workload workload;
+    Workload workload(noisy);
     for (qint64 target = 10000; target <= maxPoints; target *= 10) {
         QElapsedTimer fill;
         fill.start();
@@ -111,19 +130,24 @@ int main(int argc, char** argv) {
         const double fillSeconds = fill.elapsed() / 1000.0;
         app.processEvents();
 
-        std::vector<double> times;
+        // Wall time, and processor time, which a busy shared machine distorts far less.
+        std::vector<double> times, cpuTimes;
         for (int r = 0; r < repeats; ++r) {
             QElapsedTimer timer;
             timer.start();
+            const std::clock_t cpuStart = std::clock();
             plot.updatePlot(workload.next());
             plot.plot->replot(QCustomPlot::rpImmediateRefresh);
+            cpuTimes.push_back(1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
             times.push_back(timer.nsecsElapsed() / 1e6);
         }
         std::sort(times.begin(), times.end());
+        std::sort(cpuTimes.begin(), cpuTimes.end());
         const auto [rss, hwm] = memoryMiB();
-        out << QString::asprintf("%12lld  %12d  %9.1f  %6.1f  %6.1f  %7.0f  %8.0f  %6.1f\n",
+        out << QString::asprintf("%12lld  %12d  %9.1f  %6.1f  %6.1f  %13.1f  %7.0f  %8.0f  %6.1f\n",
                                  static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(),
-                                 times[times.size() / 2], times.front(), times.back(), rss, hwm, fillSeconds);
+                                 times[times.size() / 2], times.front(), times.back(),
+                                 cpuTimes[cpuTimes.size() / 2], rss, hwm, fillSeconds);
         out.flush();
     }
     return 0;

@@ -56,7 +56,8 @@ MessageText::MessageText(QWidget* parent) : QTextBrowser(parent) {
     // which would replace the log with the link target.
     setOpenLinks(false);
     setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { QDesktopServices::openUrl(url); });
+    connect(this, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& url) { QDesktopServices::openUrl(url); });
 }
 
 QString MessageText::colourCode(const QString& colour) {
@@ -87,7 +88,8 @@ RangeComboBox::RangeComboBox(QWidget* parent) : QComboBox(parent) {
     // U+03BC, Greek small letter mu, as the instrument's range names use it.
     const QString mu = QString(QChar(0x03BC));
     addItems({QStringLiteral("Autorange"), QStringLiteral("200 mA"), QStringLiteral("20 mA"),
-              QStringLiteral("2000 ") + mu + 'A', QStringLiteral("200 ") + mu + 'A', QStringLiteral("20 ") + mu + 'A'});
+              QStringLiteral("2000 ") + mu + 'A', QStringLiteral("200 ") + mu + 'A',
+              QStringLiteral("20 ") + mu + 'A'});
     setCurrentIndex(0);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "util/Defaults.h"
 #include "views/SIAxisTicker.h"
 
 namespace {
@@ -34,8 +33,8 @@ void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foregr
 QColor DoubleYPlot::defaultBackground() { return plotBackground; }
 QColor DoubleYPlot::defaultForeground() { return plotForeground; }
 
-DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel, const QString& yunit,
-                         const QString& y2label, const QString& y2unit, QWidget* parent)
+DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
+                         const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)
     : QCustomPlot(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setBackground(QBrush(defaultBackground()));
@@ -126,15 +125,20 @@ void DoubleYPlot::setAxisLabel(QCPAxis* axis, const QString& name, const QString
     refreshLabel(axis);
 }
 
-QString DoubleYPlot::axisName(QCPAxis* axis) const { return axis_text_.value(axis).name; }
-QString DoubleYPlot::axisUnit(QCPAxis* axis) const { return axis_text_.value(axis).unit; }
+QString DoubleYPlot::axisName(QCPAxis* axis) const {
+    return axis_text_.value(axis).name;
+}
+QString DoubleYPlot::axisUnit(QCPAxis* axis) const {
+    return axis_text_.value(axis).unit;
+}
 
 void DoubleYPlot::refreshLabel(QCPAxis* axis) {
     const AxisText text = axis_text_.value(axis);
     QString label = text.name;
     if (!text.unit.isEmpty()) {
         const QString unit = SIPrefix::forRange(axis->range()).prefix + plainUnitText(text.unit);
-        label = label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
+        label =
+            label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
     }
     axis->setLabel(label);
 }
@@ -153,15 +157,21 @@ void DoubleYPlot::setRangeQuietly(QCPAxis* axis, const QCPRange& range) {
     ranging_ = false;
 }
 
-void DoubleYPlot::setBounds(const QCPAbstractPlottable* curve, const DataBounds& bounds) { bounds_[curve] = bounds; }
+void DoubleYPlot::setBounds(const QCPAbstractPlottable* curve, const DataBounds& bounds) {
+    bounds_[curve] = bounds;
+}
 
 void DoubleYPlot::includePoint(const QCPAbstractPlottable* curve, double key, double value) {
     bounds_[curve].include(key, value);
 }
 
-void DoubleYPlot::forgetBounds(const QCPAbstractPlottable* curve) { bounds_.remove(curve); }
+void DoubleYPlot::forgetBounds(const QCPAbstractPlottable* curve) {
+    bounds_.remove(curve);
+}
 
-DataBounds DoubleYPlot::bounds(const QCPAbstractPlottable* curve) const { return bounds_.value(curve); }
+DataBounds DoubleYPlot::bounds(const QCPAbstractPlottable* curve) const {
+    return bounds_.value(curve);
+}
 
 void DoubleYPlot::enableAutoRange() {
     for (auto it = auto_range_.begin(); it != auto_range_.end(); ++it)
@@ -169,7 +179,9 @@ void DoubleYPlot::enableAutoRange() {
     applyAutoRange();
 }
 
-bool DoubleYPlot::autoRangeEnabled(const QCPAxis* axis) const { return auto_range_.value(axis, false); }
+bool DoubleYPlot::autoRangeEnabled(const QCPAxis* axis) const {
+    return auto_range_.value(axis, false);
+}
 
 void DoubleYPlot::applyAutoRange() {
     DataBounds all, left, right;

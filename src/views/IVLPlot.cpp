@@ -20,8 +20,9 @@ void styleLegend(QCPLegend* legend, const QColor& textColour) {
 IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     primary_ = QStringLiteral("Current");
     secondary_ = QStringLiteral("Luminance");
-    plot = new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_, PlotQuantities::unitOf(primary_),
-                           secondary_, PlotQuantities::unitOf(secondary_), this);
+    plot = new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_,
+                           PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_),
+                           this);
     plot->setAutoAddPlottableToLegend(false);
     styleLegend(plot->legend, DoubleYPlot::defaultForeground());
     // Inside the main view, 5 px from its top-left corner.
@@ -57,8 +58,10 @@ IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     connect(reset_button, &QPushButton::clicked, this, &IVLPlot::resetView);
     connect(left_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateLeftAxis);
     connect(right_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateRightAxis);
-    connect(left_check, &QCheckBox::stateChanged, this, [this](int state) { showHideLeft(state == Qt::Checked); });
-    connect(right_check, &QCheckBox::stateChanged, this, [this](int state) { showHideRight(state == Qt::Checked); });
+    connect(left_check, &QCheckBox::stateChanged, this,
+            [this](int state) { showHideLeft(state == Qt::Checked); });
+    connect(right_check, &QCheckBox::stateChanged, this,
+            [this](int state) { showHideRight(state == Qt::Checked); });
 }
 
 void IVLPlot::resetPlot(const QList<int>& pixel_list, bool meas_light) {
@@ -105,7 +108,8 @@ void IVLPlot::addCurve(const QString& pixel_str) {
     if (meas_light_)
         plot->right_axis->addItem(pair.secondary);
 
-    plot->legend->addItem(new PixelLegendItem(plot->legend, pair.primary, QStringLiteral("Pixel %1").arg(pixel_str)));
+    plot->legend->addItem(
+        new PixelLegendItem(plot->legend, pair.primary, QStringLiteral("Pixel %1").arg(pixel_str)));
     plot->legend->setVisible(true);
     plot->requestReplot();
 }

@@ -9,8 +9,7 @@ namespace {
 // Appends the points of [first, last) holding the least and the greatest value, in key order.
 // NaN values (gaps) count only when the whole run is NaN. Always two points, so that merged data
 // stays a sequence of pairs (a run with one extreme point repeats it).
-template <class It>
-void appendEnvelope(QVector<QCPGraphData>& out, It first, It last) {
+template <class It> void appendEnvelope(QVector<QCPGraphData>& out, It first, It last) {
     It low = last, high = last;
     for (It it = first; it != last; ++it) {
         if (std::isnan(it->value))
@@ -35,7 +34,9 @@ void appendEnvelope(QVector<QCPGraphData>& out, It first, It last) {
 
 LifetimeCurve::LifetimeCurve(QCPGraph* graph) : graph_(graph) {}
 
-int LifetimeCurve::storedCount() const { return graph_->data()->size(); }
+int LifetimeCurve::storedCount() const {
+    return graph_->data()->size();
+}
 
 void LifetimeCurve::append(double key, double value) {
     graph_->addData(key, value);

@@ -17,9 +17,9 @@ class QCPGraph;
 // point, and every extreme is kept, so the drawn envelope of the whole run stays the same.
 class LifetimeCurve {
 public:
-    static constexpr int kBound = 100000;     // stored points per curve at most
-    static constexpr int kRawKept = 50000;    // newest points kept as measured
-    static constexpr int kMergedMax = 25000;  // stored points of the merged, older part at most
+    static constexpr int kBound = 100000;    // stored points per curve at most
+    static constexpr int kRawKept = 50000;   // newest points kept as measured
+    static constexpr int kMergedMax = 25000; // stored points of the merged, older part at most
 
     explicit LifetimeCurve(QCPGraph* graph);
 

@@ -39,7 +39,8 @@ QVector<QLineF> LifetimeGraph::dashes(const QVector<QPointF>& line, double penWi
 
 void LifetimeGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
     const QPen pen = painter->pen();
-    if (pen.style() != Qt::DashLine || pen.color().alpha() == 0 || painter->modes().testFlag(QCPPainter::pmVectorized)) {
+    if (pen.style() != Qt::DashLine || pen.color().alpha() == 0 ||
+        painter->modes().testFlag(QCPPainter::pmVectorized)) {
         QCPGraph::drawLinePlot(painter, lines);
         return;
     }

@@ -8,14 +8,17 @@
 #include "views/PixelLegendItem.h"
 
 namespace {
-bool validPixel(int pixel) { return pixel >= 1 && pixel <= LifetimePlot::kPixels; }
+bool validPixel(int pixel) {
+    return pixel >= 1 && pixel <= LifetimePlot::kPixels;
+}
 } // namespace
 
 LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     primary_ = QStringLiteral("Current");
     secondary_ = QStringLiteral("Luminance");
     plot = new DoubleYPlot(QStringLiteral("Elapsed Time"), QStringLiteral("Hours"), primary_,
-                           PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_), this);
+                           PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_),
+                           this);
     plot->setAutoAddPlottableToLegend(false);
     plot->legend->setBorderPen(QPen(QColor(0x53, 0x56, 0x5A)));
     plot->legend->setBrush(QColor(0xEB, 0xED, 0xF5));
@@ -58,16 +61,26 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     layout->addLayout(controls, 0, 0, Qt::AlignTop | Qt::AlignRight);
 
     connect(reset_button, &QPushButton::clicked, this, &LifetimePlot::resetView);
-    connect(left_check, &QCheckBox::stateChanged, this, [this](int state) { showHideLeft(state == Qt::Checked); });
-    connect(right_check, &QCheckBox::stateChanged, this, [this](int state) { showHideRight(state == Qt::Checked); });
+    connect(left_check, &QCheckBox::stateChanged, this,
+            [this](int state) { showHideLeft(state == Qt::Checked); });
+    connect(right_check, &QCheckBox::stateChanged, this,
+            [this](int state) { showHideRight(state == Qt::Checked); });
 }
 
 LifetimePlot::~LifetimePlot() = default;
 
-QCPGraph* LifetimePlot::primaryCurve(int pixel) const { return primary_curves_.at(pixel - 1)->graph(); }
-QCPGraph* LifetimePlot::secondaryCurve(int pixel) const { return secondary_curves_.at(pixel - 1)->graph(); }
-const LifetimeCurve& LifetimePlot::primaryData(int pixel) const { return *primary_curves_.at(pixel - 1); }
-const LifetimeCurve& LifetimePlot::secondaryData(int pixel) const { return *secondary_curves_.at(pixel - 1); }
+QCPGraph* LifetimePlot::primaryCurve(int pixel) const {
+    return primary_curves_.at(pixel - 1)->graph();
+}
+QCPGraph* LifetimePlot::secondaryCurve(int pixel) const {
+    return secondary_curves_.at(pixel - 1)->graph();
+}
+const LifetimeCurve& LifetimePlot::primaryData(int pixel) const {
+    return *primary_curves_.at(pixel - 1);
+}
+const LifetimeCurve& LifetimePlot::secondaryData(int pixel) const {
+    return *secondary_curves_.at(pixel - 1);
+}
 
 void LifetimePlot::resetPlot(const QList<int>& pixel_list) {
     for (int i = 0; i < kPixels; ++i) {

@@ -12,8 +12,8 @@ void PixelLegendItem::draw(QCPPainter* painter) {
     const QRect textRect =
         painter->fontMetrics().boundingRect(0, 0, 0, iconSize.height(), Qt::TextDontClip, label_);
     const int textHeight = qMax(textRect.height(), iconSize.height());
-    painter->drawText(mRect.x() + iconSize.width() + mParentLegend->iconTextPadding(), mRect.y(), textRect.width(),
-                      textHeight, Qt::TextDontClip, label_);
+    painter->drawText(mRect.x() + iconSize.width() + mParentLegend->iconTextPadding(), mRect.y(),
+                      textRect.width(), textHeight, Qt::TextDontClip, label_);
     if (!plottable_)
         return;
     // The icon: a stretch of the curve's own line across the middle of the icon area.

@@ -6,12 +6,14 @@
 
 namespace PlotQuantities {
 
-QStringList names() { return Quantities::names(); }
+QStringList names() {
+    return Quantities::names();
+}
 
 QString unitOf(const QString& quantity) {
-    static const QStringList units = {QStringLiteral("A"),     QStringLiteral("cd/m<sup>2</sup>"),
-                                      QStringLiteral("lx"),    QStringLiteral("count"),
-                                      QStringLiteral("cd/A"),  QStringLiteral("lm/W")};
+    static const QStringList units = {QStringLiteral("A"),    QStringLiteral("cd/m<sup>2</sup>"),
+                                      QStringLiteral("lx"),   QStringLiteral("count"),
+                                      QStringLiteral("cd/A"), QStringLiteral("lm/W")};
     const int index = names().indexOf(quantity);
     return index < 0 ? QString() : units.at(index);
 }

@@ -24,5 +24,6 @@ void PlotViewBox::clear() {
 }
 
 bool PlotViewBox::contains(const QCPAbstractPlottable* item) const {
-    return std::any_of(items_.begin(), items_.end(), [item](const QCPAbstractPlottable* i) { return i == item; });
+    return std::any_of(items_.begin(), items_.end(),
+                       [item](const QCPAbstractPlottable* i) { return i == item; });
 }

@@ -10,12 +10,12 @@ SIPrefix SIPrefix::forValue(double magnitude) {
     if (!std::isfinite(magnitude) || magnitude < 1e-25)
         return {};
     // y z a f p n µ m - k M G T P E Z Y; µ is the micro sign U+00B5.
-    static const QStringList prefixes = {
-        QStringLiteral("y"), QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("f"),
-        QStringLiteral("p"), QStringLiteral("n"), QString(QChar(0x00B5)), QStringLiteral("m"),
-        QString(),           QStringLiteral("k"), QStringLiteral("M"), QStringLiteral("G"),
-        QStringLiteral("T"), QStringLiteral("P"), QStringLiteral("E"), QStringLiteral("Z"),
-        QStringLiteral("Y")};
+    static const QStringList prefixes = {QStringLiteral("y"),    QStringLiteral("z"), QStringLiteral("a"),
+                                         QStringLiteral("f"),    QStringLiteral("p"), QStringLiteral("n"),
+                                         QString(QChar(0x00B5)), QStringLiteral("m"), QString(),
+                                         QStringLiteral("k"),    QStringLiteral("M"), QStringLiteral("G"),
+                                         QStringLiteral("T"),    QStringLiteral("P"), QStringLiteral("E"),
+                                         QStringLiteral("Z"),    QStringLiteral("Y")};
     // A tiny allowance keeps exact powers of 1000 that come out of log10 a hair low (1e-3 -> m).
     const int power = std::clamp(static_cast<int>(std::floor(std::log10(magnitude) / 3.0 + 1e-9)), -8, 8);
     return {std::pow(1000.0, -power), prefixes.at(power + 8)};
@@ -48,8 +48,10 @@ QString plainUnitText(const QString& richText) {
         return out;
     };
     QString text = richText;
-    static const QRegularExpression sup(QStringLiteral("<sup>(.*?)</sup>"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression sub(QStringLiteral("<sub>(.*?)</sub>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sup(QStringLiteral("<sup>(.*?)</sup>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sub(QStringLiteral("<sub>(.*?)</sub>"),
+                                        QRegularExpression::CaseInsensitiveOption);
     for (const auto& [expression, target] : {std::pair{&sup, &superscripts}, std::pair{&sub, &subscripts}}) {
         QRegularExpressionMatch match;
         while ((match = expression->match(text)).hasMatch())

@@ -30,7 +30,9 @@ public slots:
     void open(const QUrl& url) { urls.append(url); }
 };
 
-QString lastBlockText(const MessageText& log) { return log.document()->lastBlock().text(); }
+QString lastBlockText(const MessageText& log) {
+    return log.document()->lastBlock().text();
+}
 
 } // namespace
 
@@ -39,9 +41,9 @@ TEST(MessageText, ColourCodesMapToThePalette) {
         const char* code;
         const char* hex;
     };
-    const Case cases[] = {{"r", "AC1B2C"},     {"red", "AC1B2C"}, {"g", "009639"}, {"green", "009639"},
-                          {"b", "39499C"},     {"blue", "39499C"}, {"x", "000000"}, {"", "000000"},
-                          {"Red", "000000"},   {"rr", "000000"}};
+    const Case cases[] = {{"r", "AC1B2C"},   {"red", "AC1B2C"},  {"g", "009639"}, {"green", "009639"},
+                          {"b", "39499C"},   {"blue", "39499C"}, {"x", "000000"}, {"", "000000"},
+                          {"Red", "000000"}, {"rr", "000000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(MessageText::colourCode(QString::fromLatin1(c.code)), QString::fromLatin1(c.hex));
@@ -81,13 +83,15 @@ TEST(MessageText, LinkOpensInTheBrowserAndLeavesTheLogAlone) {
     MessageText log;
     log.resize(500, 200);
     log.show();
-    log.addText(QStringLiteral("See <a href='https://downloads.zelvan.example/page'>the page</a>."), QStringLiteral("b"));
+    log.addText(QStringLiteral("See <a href='https://downloads.zelvan.example/page'>the page</a>."),
+                QStringLiteral("b"));
     const QString before = log.toHtml();
 
     // Click in the middle of the link text.
     const QString plain = log.document()->lastBlock().text();
     QTextCursor cursor(log.document());
-    cursor.setPosition(log.document()->lastBlock().position() + plain.indexOf(QStringLiteral("the page")) + 3);
+    cursor.setPosition(log.document()->lastBlock().position() + plain.indexOf(QStringLiteral("the page")) +
+                       3);
     const QPoint at = log.cursorRect(cursor).center();
     ASSERT_FALSE(log.anchorAt(at).isEmpty());
     QTest::mouseClick(log.viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -177,8 +181,9 @@ TEST(VoltSpinBox, ClampsToTheVoltageRange) {
 TEST(ComboBoxes, HoldTheirItemsAndDefaults) {
     RangeComboBox range;
     const QString mu = QString(QChar(0x03BC));
-    const QStringList expectedRanges = {QStringLiteral("Autorange"), QStringLiteral("200 mA"), QStringLiteral("20 mA"),
-                                        "2000 " + mu + "A", "200 " + mu + "A", "20 " + mu + "A"};
+    const QStringList expectedRanges = {QStringLiteral("Autorange"), QStringLiteral("200 mA"),
+                                        QStringLiteral("20 mA"),     "2000 " + mu + "A",
+                                        "200 " + mu + "A",           "20 " + mu + "A"};
     QStringList ranges;
     for (int i = 0; i < range.count(); ++i)
         ranges << range.itemText(i);
@@ -229,12 +234,13 @@ TEST(KitClasses, RegisterTheirOwnClassNames) {
     RangeComboBox range;
     OSRComboBox osr;
     VoltSpinBox volt;
-    const Case cases[] = {{&regular, "RegularButton", "QPushButton"}, {&blue, "BlueButton", "RegularButton"},
-                          {&green, "GreenButton", "RegularButton"},   {&red, "RedButton", "RegularButton"},
-                          {&refresh, "RefreshButton", "BlueButton"},  {&remove, "DeleteButton", "RedButton"},
-                          {&save, "SaveLineEdit", "QLineEdit"},        {&directory, "DirectoryLineEdit", "QLineEdit"},
-                          {&message, "MessageText", "QTextBrowser"},   {&range, "RangeComboBox", "QComboBox"},
-                          {&osr, "OSRComboBox", "QComboBox"},          {&volt, "VoltSpinBox", "QDoubleSpinBox"}};
+    const Case cases[] = {
+        {&regular, "RegularButton", "QPushButton"}, {&blue, "BlueButton", "RegularButton"},
+        {&green, "GreenButton", "RegularButton"},   {&red, "RedButton", "RegularButton"},
+        {&refresh, "RefreshButton", "BlueButton"},  {&remove, "DeleteButton", "RedButton"},
+        {&save, "SaveLineEdit", "QLineEdit"},       {&directory, "DirectoryLineEdit", "QLineEdit"},
+        {&message, "MessageText", "QTextBrowser"},  {&range, "RangeComboBox", "QComboBox"},
+        {&osr, "OSRComboBox", "QComboBox"},         {&volt, "VoltSpinBox", "QDoubleSpinBox"}};
     for (const Case& c : cases) {
         EXPECT_STREQ(c.widget->metaObject()->className(), c.name);
         EXPECT_TRUE(c.widget->inherits(c.base)) << c.name;

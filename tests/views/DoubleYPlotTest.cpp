@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-#include "util/Defaults.h"
 #include "views/DoubleYPlot.h"
 #include "views/SIAxisTicker.h"
 
@@ -17,8 +16,8 @@ void show(DoubleYPlot& plot, QSize size) {
 } // namespace
 
 TEST(DoubleYPlot, BuildsTheAxesAsAFrameWithTwoYAxes) {
-    DoubleYPlot plot(QStringLiteral("Voltage"), QStringLiteral("V"), QStringLiteral("Current"), QStringLiteral("A"),
-                     QStringLiteral("Luminance"), QStringLiteral("cd/m<sup>2</sup>"));
+    DoubleYPlot plot(QStringLiteral("Voltage"), QStringLiteral("V"), QStringLiteral("Current"),
+                     QStringLiteral("A"), QStringLiteral("Luminance"), QStringLiteral("cd/m<sup>2</sup>"));
     EXPECT_EQ(plot.contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_EQ(plot.xAxis->label(), QStringLiteral("Voltage (V)"));
     EXPECT_EQ(plot.yAxis2->label(), QString::fromUtf8("Luminance (cd/m²)"));
@@ -60,11 +59,16 @@ TEST(DoubleYPlot, UnitPrefixFollowsTheVisibleRange) {
         const char* label;
     };
     const Case cases[] = {
-        {0, 0.0015, "A", "Current (mA)"},      {0, 0.0009, "A", "Current (µA)"},
-        {0, 2.0, "A", "Current (A)"},          {-0.002, 0.001, "A", "Current (mA)"},
-        {0, 3e-9, "A", "Current (nA)"},        {0, 4e-12, "A", "Current (pA)"},
-        {0, 1500, "count", "Current (kcount)"}, {0, 2.5e6, "lx", "Current (Mlx)"},
-        {0, 0.5, "cd/m<sup>2</sup>", "Current (mcd/m²)"}, {0, 0.001, "A", "Current (mA)"},
+        {0, 0.0015, "A", "Current (mA)"},
+        {0, 0.0009, "A", "Current (µA)"},
+        {0, 2.0, "A", "Current (A)"},
+        {-0.002, 0.001, "A", "Current (mA)"},
+        {0, 3e-9, "A", "Current (nA)"},
+        {0, 4e-12, "A", "Current (pA)"},
+        {0, 1500, "count", "Current (kcount)"},
+        {0, 2.5e6, "lx", "Current (Mlx)"},
+        {0, 0.5, "cd/m<sup>2</sup>", "Current (mcd/m²)"},
+        {0, 0.001, "A", "Current (mA)"},
         {0, 0.5, "", "Current"},
     };
     for (const Case& c : cases) {
@@ -95,8 +99,8 @@ TEST(DoubleYPlot, TickValuesAreScaledToThePrefix) {
 }
 
 TEST(DoubleYPlot, SecondViewCoversTheMainViewAfterResizes) {
-    DoubleYPlot plot(QStringLiteral("Voltage"), QStringLiteral("V"), QStringLiteral("Current"), QStringLiteral("A"),
-                     QStringLiteral("Luminance"), QStringLiteral("cd/m<sup>2</sup>"));
+    DoubleYPlot plot(QStringLiteral("Voltage"), QStringLiteral("V"), QStringLiteral("Current"),
+                     QStringLiteral("A"), QStringLiteral("Luminance"), QStringLiteral("cd/m<sup>2</sup>"));
     for (QSize size : {QSize(800, 600), QSize(420, 300), QSize(1300, 500)}) {
         SCOPED_TRACE(size.width());
         show(plot, size);
@@ -139,8 +143,8 @@ TEST(DoubleYPlot, MouseDragMovesSharedXAndBothYAxesAndStopsAutoRanging) {
 
     // Wheel zoom narrows the shared x range.
     const double width = plot.xAxis->range().size();
-    QWheelEvent wheel(QPointF(from), plot.mapToGlobal(from), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(from), plot.mapToGlobal(from), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&plot, &wheel);
     EXPECT_LT(plot.xAxis->range().size(), width);
     EXPECT_DOUBLE_EQ(plot.xAxis2->range().size(), plot.xAxis->range().size());

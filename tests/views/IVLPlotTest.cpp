@@ -62,8 +62,7 @@ TEST(IVLPlot, FourPixelsTakeTheirHuesPensAndLegendEntries) {
         EXPECT_EQ(pair.primary->valueAxis(), plot.plot->yAxis);
         EXPECT_EQ(pair.secondary->valueAxis(), plot.plot->yAxis2);
     }
-    EXPECT_EQ(legendLabels(plot.plot->legend),
-              (QStringList{"Pixel 2", "Pixel 5", "Pixel 7", "Pixel 8"}));
+    EXPECT_EQ(legendLabels(plot.plot->legend), (QStringList{"Pixel 2", "Pixel 5", "Pixel 7", "Pixel 8"}));
     EXPECT_EQ(plot.plot->legend->borderPen().color(), QColor(83, 86, 90));
     EXPECT_EQ(plot.plot->legend->brush().color(), QColor(235, 237, 245));
     EXPECT_EQ(plot.plot->main_view->items().size(), 4);
@@ -128,9 +127,9 @@ TEST(IVLPlot, QuantityChangeRelabelsAndRedrawsFromResults) {
     results.insert(2, PlotTestData::record({0.0, 1.0, 2.0}, 10));
     results.insert(7, PlotTestData::record({0.0, 1.0, 2.0}, 100));
     plot.changePlottedData(results);
-    EXPECT_EQ(valuesOf(plot.curves().at(0).primary), (QVector<double>{0.0, 60.0, 120.0}));   // PE = 6 * 10 * v
-    EXPECT_EQ(valuesOf(plot.curves().at(0).secondary), (QVector<double>{0.0, 40.0, 80.0}));  // WC = 4 * 10 * v
-    EXPECT_EQ(valuesOf(plot.curves().at(1).primary), (QVector<double>{0.0, 2.0, 4.0}));      // Current of run
+    EXPECT_EQ(valuesOf(plot.curves().at(0).primary), (QVector<double>{0.0, 60.0, 120.0}));  // PE = 6 * 10 * v
+    EXPECT_EQ(valuesOf(plot.curves().at(0).secondary), (QVector<double>{0.0, 40.0, 80.0})); // WC = 4 * 10 * v
+    EXPECT_EQ(valuesOf(plot.curves().at(1).primary), (QVector<double>{0.0, 2.0, 4.0}));     // Current of run
     EXPECT_EQ(valuesOf(plot.curves().at(2).primary), (QVector<double>{0.0, 600.0, 1200.0}));
     EXPECT_TRUE(plot.plot->yAxis->label().startsWith(QStringLiteral("Power Efficiency (")));
 }
@@ -194,8 +193,9 @@ TEST(IVLPlot, ResetViewShowsAllDataAfterZooming) {
     plot.plot->yAxis2->setRange(5, 6);
     EXPECT_FALSE(plot.plot->autoRangeEnabled(plot.plot->yAxis));
     QTest::mouseClick(plot.reset_button, Qt::LeftButton);
-    for (auto [axis, low, high] : {std::tuple{plot.plot->xAxis, 0.0, 2.0}, std::tuple{plot.plot->yAxis, 0.0, 4.0},
-                                   std::tuple{plot.plot->yAxis2, 0.0, 8.0}}) {
+    for (auto [axis, low, high] :
+         {std::tuple{plot.plot->xAxis, 0.0, 2.0}, std::tuple{plot.plot->yAxis, 0.0, 4.0},
+          std::tuple{plot.plot->yAxis2, 0.0, 8.0}}) {
         EXPECT_LE(axis->range().lower, low);
         EXPECT_GE(axis->range().upper, high);
         EXPECT_LT(axis->range().size(), 1.2 * (high - low)); // fitted, not merely wide

@@ -113,7 +113,7 @@ TEST(LifetimeGraph, CutsDashedLinesIntoTheDashPattern) {
     // Width 1: 4 on, 2 off, carried on across the corner at (10, 0).
     const QVector<QLineF> dashes =
         LifetimeGraph::dashes({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}, 1.0);
-    const QVector<QLineF> expected = {QLineF(0, 0, 4, 0),  QLineF(6, 0, 10, 0), QLineF(10, 2, 10, 6),
+    const QVector<QLineF> expected = {QLineF(0, 0, 4, 0), QLineF(6, 0, 10, 0), QLineF(10, 2, 10, 6),
                                       QLineF(10, 8, 10, 10)};
     ASSERT_EQ(dashes.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
