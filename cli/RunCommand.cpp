@@ -56,9 +56,18 @@ int RunCommand::exec() {
         onData(record);
         refreshProgress();
     });
-    connect(signals_, &WorkerSignals::result, this, [this](const QVariant& value) { onResult(value); });
-    connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
-    connect(signals_, &WorkerSignals::finished, &loop_, &QEventLoop::quit);
+    // The run ends with exactly one of `result` and `error`, after all its progress signals. The loop
+    // ends on those rather than on `finished`: the worker's signal object schedules its own deletion
+    // on `finished`, and receivers of `finished` connected after that can miss it when the deletion
+    // wins the race with the emission on the pool thread.
+    connect(signals_, &WorkerSignals::result, this, [this](const QVariant& value) {
+        onResult(value);
+        loop_.quit();
+    });
+    connect(signals_, &WorkerSignals::error, this, [this](const ErrorReport& report) {
+        onError(report);
+        loop_.quit();
+    });
 
     console_.message(QStringLiteral("Measurement started"));
     clock_.start();

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool wholeOk = whole.append(bytes) && !whole.hasPending();
     const int split = size == 0 ? 0 : data[0] % static_cast<int>(size + 1);
     quellith::Utf8Chunks parts;
-    const bool partsOk = parts.append(bytes.left(split)) && parts.append(bytes.mid(split)) && !parts.hasPending();
+    const bool partsOk =
+        parts.append(bytes.left(split)) && parts.append(bytes.mid(split)) && !parts.hasPending();
     check(wholeOk == partsOk);
     if (wholeOk) {
         check(whole.text() == parts.text());

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     else
         out() << "note: no compiled-in style sheet; pictures show the unstyled widgets" << Qt::endl;
 
-    Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
+    DoubleYPlot::setPlotDefaults(QColor(Qt::white), QColor(0x15, 0x16, 0x17));
 
     QMainWindow window;
     auto* central = new QWidget();

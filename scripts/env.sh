@@ -6,3 +6,7 @@ case "$QUARVEL_UPDATE_URL" in
     http://127.*|https://127.*|http://localhost*|https://localhost*) ;;
     *) export QUARVEL_UPDATE_URL=http://127.0.0.1:8890/version.txt ;;
 esac
+
+# ccache: paths relative to the checkout, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_NOHASHDIR=1

@@ -58,8 +58,8 @@ void CommandFramer::onQuiet() {
 }
 
 QStringList CommandFramer::split(const QString& text) {
-    static const QStringList starts{QStringLiteral("smu1 "), QStringLiteral("smartio "), QStringLiteral("serial"),
-                                    QStringLiteral("product id")};
+    static const QStringList starts{QStringLiteral("smu1 "), QStringLiteral("smartio "),
+                                    QStringLiteral("serial"), QStringLiteral("product id")};
     QList<int> cuts;
     for (const QString& start : starts) {
         for (int at = text.indexOf(start, 1); at > 0; at = text.indexOf(start, at + 1))

@@ -15,8 +15,8 @@ bool CommandLog::open(const QString& path, QString* error) {
 void CommandLog::write(int connection, const QString& kind, const QString& text) {
     if (!file_.isOpen())
         return;
-    QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + ' ' + QString::number(connection) +
-                   ' ' + kind;
+    QString line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + ' ' +
+                   QString::number(connection) + ' ' + kind;
     if (!text.isEmpty())
         line += ' ' + text;
     line += '\n';

@@ -11,7 +11,7 @@ struct ModeName {
     const char* name;
 };
 const ModeName kModes[] = {
-    {FaultMode::None, "none"},       {FaultMode::Close, "close"},   {FaultMode::Garbage, "garbage"},
+    {FaultMode::None, "none"},        {FaultMode::Close, "close"},   {FaultMode::Garbage, "garbage"},
     {FaultMode::BadUtf8, "bad-utf8"}, {FaultMode::Silent, "silent"}, {FaultMode::Stream, "stream"},
     {FaultMode::Trip, "trip"},
 };

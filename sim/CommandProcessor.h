@@ -9,12 +9,12 @@
 // Injected faults, for tests of the application's error paths.
 enum class FaultMode {
     None,
-    Close,    // close the connection instead of answering (any command)
-    Garbage,  // answer text that is no valid reply
-    BadUtf8,  // answer bytes that are not UTF-8
-    Silent,   // never answer
-    Stream,   // answer without ever pausing, until the peer goes away
-    Trip,     // the channel's error flag reads as set
+    Close,   // close the connection instead of answering (any command)
+    Garbage, // answer text that is no valid reply
+    BadUtf8, // answer bytes that are not UTF-8
+    Silent,  // never answer
+    Stream,  // answer without ever pausing, until the peer goes away
+    Trip,    // the channel's error flag reads as set
 };
 
 FaultMode faultModeFromText(const QString& text, bool* ok = nullptr);
@@ -22,9 +22,9 @@ QString faultModeText(FaultMode mode);
 
 struct FaultPlan {
     FaultMode mode = FaultMode::None;
-    int after = 0;     // the first `after` commands (counted over all connections) are served normally
-    int count = -1;    // how many commands the fault hits; -1: every later one
-    QString match;     // only commands that begin with this text (empty: all)
+    int after = 0;  // the first `after` commands (counted over all connections) are served normally
+    int count = -1; // how many commands the fault hits; -1: every later one
+    QString match;  // only commands that begin with this text (empty: all)
 };
 
 // What a transport does with one command.

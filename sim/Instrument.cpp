@@ -10,9 +10,28 @@
 namespace {
 
 enum class Cmd {
-    SetRange, SetOsr, SetVoltage, SetEnabled, Oneshot, GetError, GetVoltage, GetRange, GetOsr, GetEnabled,
-    SetDirection, SetPin, GetPin, GetRiser, SetChannel, LuxEnable, InitLux, LuxRes, GetLux, GetWhite,
-    Serial, ProductId
+    SetRange,
+    SetOsr,
+    SetVoltage,
+    SetEnabled,
+    Oneshot,
+    GetError,
+    GetVoltage,
+    GetRange,
+    GetOsr,
+    GetEnabled,
+    SetDirection,
+    SetPin,
+    GetPin,
+    GetRiser,
+    SetChannel,
+    LuxEnable,
+    InitLux,
+    LuxRes,
+    GetLux,
+    GetWhite,
+    Serial,
+    ProductId
 };
 
 // Argument kinds: 'i' integer, 'd' number, 'b' boolean ("True"/"False" or 0/1).
@@ -168,7 +187,9 @@ bool Instrument::isComplete(const QString& command) {
     return p.shape && p.argsOk;
 }
 
-double Instrument::sensorResolution(int code) { return 1.8432 / static_cast<double>(1 << std::clamp(code, 0, 7)); }
+double Instrument::sensorResolution(int code) {
+    return 1.8432 / static_cast<double>(1 << std::clamp(code, 0, 7));
+}
 
 quint64 Instrument::serialNumber(const BoardConfig& b) {
     return (b.board_number & 0xFFFF) | ((b.week & 0x3F) << 16) | ((b.year & 0xFF) << 22) |
@@ -183,7 +204,9 @@ double Instrument::gaussian(double sigma) {
 }
 
 // Oversampling setting n averages 128 * 2^(n-1) samples.
-double Instrument::samples() const { return 128.0 * std::pow(2.0, osr_ - 1); }
+double Instrument::samples() const {
+    return 128.0 * std::pow(2.0, osr_ - 1);
+}
 
 Instrument::ChannelState Instrument::channelState() const {
     ChannelState s;
@@ -225,7 +248,8 @@ double Instrument::illuminanceAt(int channel, int number) const {
     // Sensor 1 of a channel sits over the odd pixel, sensor 0 over the even one.
     const int pixel = 2 * channel + (number == 1 ? 1 : 2);
     const ChannelState s = channelState();
-    return pixels_[static_cast<std::size_t>(pixel - 1)].illuminance(s.junction[static_cast<std::size_t>(pixel - 1)]);
+    return pixels_[static_cast<std::size_t>(pixel - 1)].illuminance(
+        s.junction[static_cast<std::size_t>(pixel - 1)]);
 }
 
 Instrument::Result Instrument::oneshot(double volts) {

@@ -12,9 +12,9 @@
 
 // Scenario of the test board and the SMU's identity.
 struct BoardConfig {
-    int riser_id = 70;      // 70: twelve-pixel riser
-    bool holder = true;     // device holder fitted (pin 15)
-    bool lid_open = false;  // sensor lid open: channel selection answers -1
+    int riser_id = 70;     // 70: twelve-pixel riser
+    bool holder = true;    // device holder fitted (pin 15)
+    bool lid_open = false; // sensor lid open: channel selection answers -1
     quint64 board_number = 1234;
     quint64 week = 20;
     quint64 year = 23;
@@ -26,9 +26,9 @@ struct InstrumentConfig {
     BoardConfig board;
     std::array<PixelParams, 12> pixels{};
     quint64 seed = 1;
-    double spread = 0.02;          // relative pixel-to-pixel variation drawn from the seed
-    double noise = 1.0;            // measurement noise multiplier (0: noise-free readings)
-    double sample_us = 0.0;        // time per sample of a one-shot (0: answers at once)
+    double spread = 0.02;   // relative pixel-to-pixel variation drawn from the seed
+    double noise = 1.0;     // measurement noise multiplier (0: noise-free readings)
+    double sample_us = 0.0; // time per sample of a one-shot (0: answers at once)
 };
 
 // The SMU channel "smu1" and the test board behind it, driven by the text commands of the
@@ -47,11 +47,11 @@ public:
     static constexpr double kWhitePerLux = 0.6;
 
     struct Result {
-        bool replies = false;  // the hardware sends a reply to this command
-        QByteArray bytes;      // the reply
+        bool replies = false; // the hardware sends a reply to this command
+        QByteArray bytes;     // the reply
         bool recognised = true;
-        QString note;          // why a command was ignored, for the command log
-        int busyMs = 0;        // how long the instrument takes before it can answer
+        QString note;   // why a command was ignored, for the command log
+        int busyMs = 0; // how long the instrument takes before it can answer
     };
 
     struct Sensor {

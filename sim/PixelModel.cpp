@@ -79,7 +79,8 @@ OperatingPoint PixelModel::solve(double volts) const {
 OperatingPoint PixelModel::solveForward(double volts) const {
     const double nvt = params_.ideality * kThermalVoltage;
     const double saturation =
-        hasJunction() ? kTurnOnDensity * areaM2() * std::exp(-std::min(kMaxExponent, effectiveTurnOn() / nvt)) : 0.0;
+        hasJunction() ? kTurnOnDensity * areaM2() * std::exp(-std::min(kMaxExponent, effectiveTurnOn() / nvt))
+                      : 0.0;
     const double shunt = effectiveShunt();
     const double series = std::max(0.0, params_.series_ohm);
     auto diode = [&](double vj) { return saturation * std::expm1(std::min(kMaxExponent, vj / nvt)); };
@@ -116,7 +117,9 @@ double PixelModel::luminance(double junctionAmps) const {
     return eta * density;
 }
 
-double PixelModel::illuminance(double junctionAmps) const { return luminance(junctionAmps) * params_.area_cm2; }
+double PixelModel::illuminance(double junctionAmps) const {
+    return luminance(junctionAmps) * params_.area_cm2;
+}
 
 void PixelModel::age(double hours, double junctionAmps) {
     if (hours <= 0.0 || junctionAmps <= 0.0 || !hasJunction())
@@ -131,4 +134,6 @@ double PixelModel::ageingFactor() const {
     return std::exp(-std::pow(stress_h_ / params_.lifetime_h, params_.stretch));
 }
 
-double PixelModel::voltageShift() const { return params_.drift_v * (1.0 - ageingFactor()); }
+double PixelModel::voltageShift() const {
+    return params_.drift_v * (1.0 - ageingFactor());
+}

@@ -17,7 +17,8 @@ namespace {
 constexpr int kSerialConnection = 0;
 }
 
-SerialLine::SerialLine(CommandProcessor& processor, QObject* parent) : QObject(parent), processor_(processor) {
+SerialLine::SerialLine(CommandProcessor& processor, QObject* parent)
+    : QObject(parent), processor_(processor) {
     framer_ = new CommandFramer(this);
     connect(framer_, &CommandFramer::command, this,
             [this](const QString& text) { execute(processor_.process(kSerialConnection, text)); });
@@ -109,7 +110,8 @@ void SerialLine::execute(const Action& action) {
             break;
         case Action::Close:
             // A serial line cannot be closed from the instrument's side: it falls silent instead.
-            processor_.log().write(kSerialConnection, QStringLiteral("note"), QStringLiteral("serial line stays silent"));
+            processor_.log().write(kSerialConnection, QStringLiteral("note"),
+                                   QStringLiteral("serial line stays silent"));
             break;
         case Action::Nothing:
             break;
@@ -126,7 +128,8 @@ void SerialLine::writeAll(const QByteArray& bytes) {
     // One write, so the reply reaches the port's input buffer in one piece.
     qsizetype done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n =
+            ::write(master_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -130,8 +130,8 @@ bool applyPixelConfig(const QString& path, InstrumentConfig& config, QString& er
     if (!applySection(ini, QStringLiteral("all"), all, error))
         return false;
     for (int i = 1; i <= Instrument::kPixels; ++i)
-        if (!applySection(ini, QStringLiteral("pixel%1").arg(i), {&config.pixels[static_cast<std::size_t>(i - 1)]},
-                          error))
+        if (!applySection(ini, QStringLiteral("pixel%1").arg(i),
+                          {&config.pixels[static_cast<std::size_t>(i - 1)]}, error))
             return false;
     return true;
 }
@@ -145,7 +145,8 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
     const QCommandLineOption help({"h", "help"}, "Show this help.");
     parser.addOption(help);
     parser.addOptions({
-        {"address", "TCP address to listen on and to answer the search from (127.x.y.z; default 127.0.0.1)", "ip", "127.0.0.1"},
+        {"address", "TCP address to listen on and to answer the search from (127.x.y.z; default 127.0.0.1)",
+         "ip", "127.0.0.1"},
         {"port", "TCP port of the instrument protocol (default 8888)", "port", "8888"},
         {"no-tcp", "Do not listen on TCP."},
         {"serial", "Also serve the protocol on a pseudo-terminal; its device path is printed."},
@@ -160,7 +161,8 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
          "128 x 2^(n-1) samples; default 0)",
          "us", "0"},
         {"noise", "Measurement noise multiplier (0: noise-free; default 1)", "factor", "1"},
-        {"spread", "Relative pixel-to-pixel variation (0: identical pixels; default 0.02)", "fraction", "0.02"},
+        {"spread", "Relative pixel-to-pixel variation (0: identical pixels; default 0.02)", "fraction",
+         "0.02"},
         {"board-number", "Serial number field board_number (0-65535; default 1234)", "n", "1234"},
         {"week", "Serial number field week (0-63; default 20)", "n", "20"},
         {"year", "Serial number field year (0-255; 67 and 75 mark a potentiostat; default 23)", "n", "23"},

@@ -4,7 +4,8 @@
 
 #include "CommandFramer.h"
 
-TcpFrontEnd::TcpFrontEnd(CommandProcessor& processor, QObject* parent) : QObject(parent), processor_(processor) {
+TcpFrontEnd::TcpFrontEnd(CommandProcessor& processor, QObject* parent)
+    : QObject(parent), processor_(processor) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpFrontEnd::onNewConnection);
 }
 
@@ -20,10 +21,12 @@ void TcpFrontEnd::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         const int id = next_id_++;
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        processor_.log().write(id, QStringLiteral("open"),
-                               QStringLiteral("tcp %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
+        processor_.log().write(
+            id, QStringLiteral("open"),
+            QStringLiteral("tcp %1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort()));
         auto* framer = new CommandFramer(socket);
-        connect(socket, &QTcpSocket::readyRead, framer, [socket, framer] { framer->feed(socket->readAll()); });
+        connect(socket, &QTcpSocket::readyRead, framer,
+                [socket, framer] { framer->feed(socket->readAll()); });
         connect(framer, &CommandFramer::command, socket, [this, socket, id](const QString& text) {
             execute(socket, id, processor_.process(id, text));
         });

@@ -25,7 +25,9 @@ QByteArray exact(double value) {
     return dropExponentPlus(QByteArray::fromStdString(TextForm::formatDouble(value)));
 }
 
-QByteArray integer(long long value) { return QByteArray::number(value); }
+QByteArray integer(long long value) {
+    return QByteArray::number(value);
+}
 
 QString escaped(const QByteArray& bytes) {
     QString out;

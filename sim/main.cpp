@@ -56,7 +56,10 @@ int main(int argc, char** argv) {
     TcpFrontEnd tcp(processor);
     if (options.tcp) {
         if (!tcp.listen(address, options.port, &text))
-            return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(options.address).arg(options.port).arg(text));
+            return fail(QStringLiteral("cannot listen on %1:%2: %3")
+                            .arg(options.address)
+                            .arg(options.port)
+                            .arg(text));
         say(QStringLiteral("quarvel-sim: tcp %1:%2").arg(options.address).arg(tcp.port()));
     }
     SerialLine serial(processor);
@@ -83,7 +86,8 @@ int main(int argc, char** argv) {
         parentWatch.start(300);
     }
 #endif
-    log.write(0, QStringLiteral("note"), QStringLiteral("simulator ready, time scale %1").arg(options.time_scale));
+    log.write(0, QStringLiteral("note"),
+              QStringLiteral("simulator ready, time scale %1").arg(options.time_scale));
     say(QStringLiteral("quarvel-sim: ready"));
     return app.exec();
 }

@@ -39,7 +39,8 @@ void serve(int listenFd, std::atomic<bool>& stop) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0)
                 break;
-            if (std::string_view(buffer, static_cast<std::size_t>(n)).find("oneshot") != std::string_view::npos) {
+            if (std::string_view(buffer, static_cast<std::size_t>(n)).find("oneshot") !=
+                std::string_view::npos) {
                 static const char reply[] = "[1.000000,0.002500]\n";
                 if (::send(fd, reply, sizeof reply - 1, MSG_NOSIGNAL) < 0)
                     break;
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     ::inet_pton(AF_INET, "127.0.0.42", &address.sin_addr);
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd, 4) != 0) {
+    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, 4) != 0) {
         std::perror("bind 127.0.0.42");
         return 1;
     }

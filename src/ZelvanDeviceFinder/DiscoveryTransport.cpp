@@ -11,13 +11,17 @@ DiscoveryTransport::Factory& installed() {
 
 DiscoveryTransport::~DiscoveryTransport() = default;
 
-std::unique_ptr<DiscoveryTransport> DiscoveryTransport::create() { return installed()(); }
+std::unique_ptr<DiscoveryTransport> DiscoveryTransport::create() {
+    return installed()();
+}
 
 DiscoveryTransport::ScopedFactory::ScopedFactory(Factory factory) : previous_(installed()) {
     installed() = std::move(factory);
 }
 
-DiscoveryTransport::ScopedFactory::~ScopedFactory() { installed() = previous_; }
+DiscoveryTransport::ScopedFactory::~ScopedFactory() {
+    installed() = previous_;
+}
 
 bool UdpDiscoveryTransport::open(quint16 port) {
     // Qt allows broadcasting on every UDP socket it makes.

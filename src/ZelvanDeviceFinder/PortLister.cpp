@@ -13,13 +13,17 @@ std::shared_ptr<const PortLister>& installed() {
 
 PortLister::~PortLister() = default;
 
-const PortLister& PortLister::current() { return *installed(); }
+const PortLister& PortLister::current() {
+    return *installed();
+}
 
 PortLister::Scoped::Scoped(std::shared_ptr<const PortLister> lister) : previous_(installed()) {
     installed() = std::move(lister);
 }
 
-PortLister::Scoped::~Scoped() { installed() = previous_; }
+PortLister::Scoped::~Scoped() {
+    installed() = previous_;
+}
 
 QList<SerialPortEntry> SystemPortLister::ports() const {
     QList<SerialPortEntry> entries;

@@ -6,6 +6,8 @@ bool isSerialAddress(const QString& address) {
     return address.contains(QLatin1String("COM")) || address.startsWith(QLatin1Char('/'));
 }
 
-int portForAddress(const QString& address) { return isSerialAddress(address) ? 0 : kInstrumentTcpPort; }
+int portForAddress(const QString& address) {
+    return isSerialAddress(address) ? 0 : kInstrumentTcpPort;
+}
 
 } // namespace quellith

@@ -66,7 +66,9 @@ QString Device::command(const QString& text, bool returns, double pause) {
     return connection.read(returns);
 }
 
-SerialNumber Device::serial() { return SerialNumber::fromReply(command(QStringLiteral("serial"), true)); }
+SerialNumber Device::serial() {
+    return SerialNumber::fromReply(command(QStringLiteral("serial"), true));
+}
 
 void Device::close() {
     for (auto& connection : connections)

@@ -18,8 +18,8 @@ namespace {
 const QString kNumber = QStringLiteral("[+-]?[0-9]+(?:\\.[0-9]+)?(?:e-?[0-9]+(?:\\.[0-9]+)?)?");
 
 const QRegularExpression& matrixPattern() {
-    static const QRegularExpression re(QRegularExpression::anchoredPattern(
-        QStringLiteral("\\[(?:%1,%1;?)+\\]\\n?").arg(kNumber)));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\[(?:%1,%1;?)+\\]\\n?").arg(kNumber)));
     return re;
 }
 const QRegularExpression& arrayPattern() {
@@ -127,7 +127,9 @@ Reply convertAuto(const QString& text) {
     return text;
 }
 
-bool isText(const Reply& reply) { return std::holds_alternative<QString>(reply); }
+bool isText(const Reply& reply) {
+    return std::holds_alternative<QString>(reply);
+}
 
 QString textOf(const Reply& reply) {
     if (const auto* text = std::get_if<QString>(&reply))
@@ -138,7 +140,8 @@ QString textOf(const Reply& reply) {
 double toDouble(const Reply& reply) {
     if (const auto* number = std::get_if<double>(&reply))
         return *number;
-    throw ConversionError(QStringLiteral("Expected a number from the instrument, got %1.").arg(describe(reply)));
+    throw ConversionError(
+        QStringLiteral("Expected a number from the instrument, got %1.").arg(describe(reply)));
 }
 
 QString describe(const Reply& reply) {

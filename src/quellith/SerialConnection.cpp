@@ -38,9 +38,13 @@ SerialConnection::SerialConnection(const QString& portName, double readTimeout, 
     }
 }
 
-SerialConnection::~SerialConnection() { close(); }
+SerialConnection::~SerialConnection() {
+    close();
+}
 
-void SerialConnection::fail(const QString& what) { throw SerialPortError(what); }
+void SerialConnection::fail(const QString& what) {
+    throw SerialPortError(what);
+}
 
 void SerialConnection::close() {
     if (port_.isOpen())
@@ -64,13 +68,15 @@ void SerialConnection::write(const QString& command) {
                                    "check its connection.")
                         .arg(portName_));
             }
-            fail(QStringLiteral("Could not write to serial port %1 (%2).").arg(portName_, port_.errorString()));
+            fail(QStringLiteral("Could not write to serial port %1 (%2).")
+                     .arg(portName_, port_.errorString()));
         }
     }
     if (!drainSerialOutput(port_.handle(), std::chrono::milliseconds(remainingMs(timer, writeTimeout_))))
         throw SerialWriteTimeoutError(
-            QStringLiteral("Writing to serial port %1 timed out. The instrument is not taking data; check its "
-                           "connection.")
+            QStringLiteral(
+                "Writing to serial port %1 timed out. The instrument is not taking data; check its "
+                "connection.")
                 .arg(portName_));
 }
 
@@ -90,8 +96,9 @@ QString SerialConnection::read(bool wait) {
         while (port_.bytesAvailable() == 0) {
             const int left = remainingMs(timer, first_byte_limit);
             if (left == 0)
-                fail(QStringLiteral("The instrument on %1 did not reply within %2 s. Check that it is switched "
-                                    "on and connected.")
+                fail(QStringLiteral(
+                         "The instrument on %1 did not reply within %2 s. Check that it is switched "
+                         "on and connected.")
                          .arg(portName_)
                          .arg(static_cast<double>(first_byte_limit.count()) / 1000.0));
             if (!port_.waitForReadyRead(left)) {

@@ -9,7 +9,8 @@ namespace quellith {
 namespace {
 
 bool isConnectionFailure(QAbstractSocket::SocketError error) {
-    return error == QAbstractSocket::ConnectionRefusedError || error == QAbstractSocket::RemoteHostClosedError;
+    return error == QAbstractSocket::ConnectionRefusedError ||
+           error == QAbstractSocket::RemoteHostClosedError;
 }
 
 } // namespace
@@ -23,7 +24,9 @@ SocketConnection::SocketConnection(const QString& host, quint16 port) : host_(ho
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }
 
-SocketConnection::~SocketConnection() { close(); }
+SocketConnection::~SocketConnection() {
+    close();
+}
 
 void SocketConnection::failFromSocket(const QString& doing) {
     const QString message = QStringLiteral("Could not %1 the instrument at %2:%3 (%4). Check the address and "
@@ -74,8 +77,9 @@ QString SocketConnection::read(bool wait) {
                         break;
                     if (timer.elapsed() >= first_byte_limit.count())
                         throw ConnectionError(
-                            QStringLiteral("The instrument at %1:%2 did not reply within %3 s. Check that it is "
-                                           "switched on and connected.")
+                            QStringLiteral(
+                                "The instrument at %1:%2 did not reply within %3 s. Check that it is "
+                                "switched on and connected.")
                                 .arg(host_)
                                 .arg(port_)
                                 .arg(static_cast<double>(first_byte_limit.count()) / 1000.0));

@@ -10,15 +10,17 @@ using quellith::Device;
 using quellith::Reply;
 
 const std::map<int, LuxMap> LUX_MAP = {
-    {1, {0, 1}}, {2, {0, 0}},  {3, {1, 1}},  {4, {1, 0}},  {5, {2, 1}},  {6, {2, 0}},
-    {7, {3, 1}}, {8, {3, 0}},  {9, {4, 1}},  {10, {4, 0}}, {11, {5, 1}}, {12, {5, 0}},
+    {1, {0, 1}}, {2, {0, 0}}, {3, {1, 1}}, {4, {1, 0}},  {5, {2, 1}},  {6, {2, 0}},
+    {7, {3, 1}}, {8, {3, 0}}, {9, {4, 1}}, {10, {4, 0}}, {11, {5, 1}}, {12, {5, 0}},
 };
 
 namespace {
 
 const quellith::CallOptions kNoReply{.response = false};
 
-void pause() { std::this_thread::sleep_for(kBoardWritePause); }
+void pause() {
+    std::this_thread::sleep_for(kBoardWritePause);
+}
 
 // "smartio set value pin <pin> <state>" without a reply, then the pause.
 void writePin(Device& device, int pin, const quellith::Arg& state) {
@@ -33,8 +35,8 @@ void writeDirection(Device& device, int port, int direction) {
 
 int wholeNumber(double value, const Reply& reply) {
     if (!std::isfinite(value) || std::fabs(value) > static_cast<double>(std::numeric_limits<int>::max()))
-        throw ConversionError(
-            QStringLiteral("The riser board id reply (%1) is not a whole number.").arg(quellith::describe(reply)));
+        throw ConversionError(QStringLiteral("The riser board id reply (%1) is not a whole number.")
+                                  .arg(quellith::describe(reply)));
     return static_cast<int>(std::trunc(value));
 }
 
@@ -141,7 +143,8 @@ Reply getRiserConnected(Device& device) {
     try {
         writeDirection(device, 0, 1);
         writeDirection(device, 1, 1);
-        const Reply reply = device.word("smartio").word("get").word("value").word("pin").call({SB_PINS.RISER_CONNECTED});
+        const Reply reply =
+            device.word("smartio").word("get").word("value").word("pin").call({SB_PINS.RISER_CONNECTED});
         writeDirection(device, 0, 0);
         writeDirection(device, 1, 0);
         return reply;

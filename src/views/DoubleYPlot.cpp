@@ -21,14 +21,27 @@ QCPRange paddedRange(double low, double high) {
 
 } // namespace
 
-QColor DoubleYPlot::defaultBackground() { return Defaults::plotColours().background; }
-QColor DoubleYPlot::defaultForeground() { return Defaults::plotColours().foreground; }
+namespace {
+// Written on the GUI thread only, like every plot.
+QColor plotBackground(Qt::white);
+QColor plotForeground(0x15, 0x16, 0x17);
+} // namespace
+
+void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
+    plotBackground = background;
+    plotForeground = foreground;
+}
+QColor DoubleYPlot::defaultBackground() { return plotBackground; }
+QColor DoubleYPlot::defaultForeground() { return plotForeground; }
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel, const QString& yunit,
                          const QString& y2label, const QString& y2unit, QWidget* parent)
     : QCustomPlot(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     setBackground(QBrush(defaultBackground()));
+    // Solid lines drawn segment by segment: Qt's stroking of a whole wide polyline is many times
+    // slower on long, dense curves.
+    setPlottingHint(QCP::phFastPolylines, true);
 
     main_view = new PlotViewBox(xAxis, yAxis, this);
     right_axis = new PlotViewBox(xAxis, yAxis2, this);

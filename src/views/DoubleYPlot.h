@@ -29,7 +29,9 @@ public:
     ~DoubleYPlot() override;
 
     // Background and foreground (axes, ticks, text) that a plot takes when it is built: the
-    // program-wide plot colours (Defaults::setPlotColours; white and #151617 as set by the main view).
+    // program-wide plot colours (white and #151617, set by the main view before it builds its tabs).
+    // The plotting library has no global defaults of its own, so they are kept here.
+    static void setPlotDefaults(const QColor& background, const QColor& foreground);
     static QColor defaultBackground();
     static QColor defaultForeground();
     QColor backgroundColour() const { return mBackgroundBrush.color(); }

@@ -4,6 +4,7 @@
 #include <QSpacerItem>
 
 #include "util/ZelvanWidgets.h"
+#include "views/LifetimeGraph.h"
 #include "views/PixelLegendItem.h"
 
 namespace {
@@ -28,11 +29,11 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
         // Hue 30 x (pixel - 1): colour k of 12 with k = pixel - 1.
         const QColor colour = curveColour(pixel - 1, kPixels);
         const QString name = QStringLiteral("Pixel %1").arg(pixel);
-        auto* primary = new QCPGraph(plot->xAxis, plot->yAxis);
+        auto* primary = new LifetimeGraph(plot->xAxis, plot->yAxis);
         primary->setName(name);
         primary->setPen(QPen(colour, 3, Qt::SolidLine));
         primary->setVisible(false);
-        auto* secondary = new QCPGraph(plot->xAxis, plot->yAxis2);
+        auto* secondary = new LifetimeGraph(plot->xAxis, plot->yAxis2);
         secondary->setName(name);
         secondary->setPen(QPen(colour, 3, Qt::DashLine));
         secondary->setVisible(false);

@@ -13,6 +13,8 @@ add_library(quarvel_plots STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.h
     ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.h
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeGraph.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeGraph.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.h
     ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.cpp

@@ -16,11 +16,14 @@ std::vector<SearchResult::Item> itemsOf(const SearchResult& result) {
 
 TEST(ZelvanDeviceFinderSim, SameSmuOnUsbAndNetworkIsOneEntryWithTheNetworkAddress) {
     SimulatorFixture network;
-    ASSERT_TRUE(network.start({Mode::Tcp, true, {"--board-number", "4321"}})) << network.lastError().toStdString();
+    ASSERT_TRUE(network.start({Mode::Tcp, true, {"--board-number", "4321"}}))
+        << network.lastError().toStdString();
     SimulatorFixture usb;
-    ASSERT_TRUE(usb.start({Mode::Serial, false, {"--board-number", "4321"}})) << usb.lastError().toStdString();
+    ASSERT_TRUE(usb.start({Mode::Serial, false, {"--board-number", "4321"}}))
+        << usb.lastError().toStdString();
     SimulatorFixture other; // another SMU, on USB only and found by the product id probe
-    ASSERT_TRUE(other.start({Mode::Serial, false, {"--board-number", "17"}})) << other.lastError().toStdString();
+    ASSERT_TRUE(other.start({Mode::Serial, false, {"--board-number", "17"}}))
+        << other.lastError().toStdString();
 
     PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
         {other.address(), std::nullopt, std::nullopt},

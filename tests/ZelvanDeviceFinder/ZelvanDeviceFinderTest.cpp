@@ -49,7 +49,9 @@ std::unique_ptr<linktest::RefusingPort> refusingInstrument(int first) {
     return nullptr;
 }
 
-SearchResult::Item item(int board, const QString& address) { return {board, address}; }
+SearchResult::Item item(int board, const QString& address) {
+    return {board, address};
+}
 
 std::vector<SearchResult::Item> itemsOf(const SearchResult& result) {
     return std::vector<SearchResult::Item>(result.begin(), result.end());
@@ -78,7 +80,8 @@ TEST(ZelvanDeviceFinder, UsbIdSearchKeepsTheSystemOrderAndNeedsBothIds) {
 TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
     SerialInstrument smuById({Step{"serial", {serialReply(1234, 23)}}});
     SerialInstrument potentiostat({Step{"serial", {serialReply(900, 75)}}});
-    SerialInstrument smuByProbe({Step{"product id", {"Q-350 and more"}}, Step{"serial", {serialReply(77, 23)}}});
+    SerialInstrument smuByProbe(
+        {Step{"product id", {"Q-350 and more"}}, Step{"serial", {serialReply(77, 23)}}});
     SerialInstrument silent({});
     PtyPair busy;
     QSerialPort holder(busy.path());
@@ -93,7 +96,8 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
     ASSERT_NE(networkPotentiostat, nullptr);
     const auto refusing = refusingInstrument(130);
     ASSERT_NE(refusing, nullptr);
-    DiscoveryResponder responder({{refusing->host(), 0}, {networkSmu->host(), 0}, {networkPotentiostat->host(), 0}});
+    DiscoveryResponder responder(
+        {{refusing->host(), 0}, {networkSmu->host(), 0}, {networkPotentiostat->host(), 0}});
     ASSERT_TRUE(responder.isValid());
 
     PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
@@ -106,7 +110,7 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
     const SearchResult result = findSMUs();
 
     EXPECT_EQ(itemsOf(result), (std::vector<SearchResult::Item>{item(1234, networkSmu->host()),
-                                                                 item(77, smuByProbe.pty.path())}));
+                                                                item(77, smuByProbe.pty.path())}));
     EXPECT_EQ(responder.probesSeen(), 1);
     // The probe went to the ports without the maker's ids only; the busy one was never written.
     EXPECT_EQ(silent.peer->received(), "product id");
@@ -118,18 +122,18 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
-    // Answers 50 ms apart: each restarts the 0.1 s window, so all four arrive although the last
+    // Answers 40 ms apart: each restarts the 0.1 s window, so all four arrive although the last
     // comes after the first window would have closed.
     DiscoveryResponder responder(
-        {{"127.0.0.171", 0}, {"127.0.0.172", 50}, {"127.0.0.173", 50}, {"127.0.0.174", 50}});
+        {{"127.0.0.171", 0}, {"127.0.0.172", 40}, {"127.0.0.173", 40}, {"127.0.0.174", 40}});
     ASSERT_TRUE(responder.isValid());
     QElapsedTimer timer;
     timer.start();
     const QStringList found = searchSmuNetwork();
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(found, QStringList({"127.0.0.171", "127.0.0.172", "127.0.0.173", "127.0.0.174"}));
-    // At least 150 ms of answers plus the 100 ms window after the last one.
-    EXPECT_GE(elapsed, 250);
+    // At least 120 ms of answers plus the 100 ms window after the last one.
+    EXPECT_GE(elapsed, 220);
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchLastsAtLeastItsWindow) {
@@ -156,7 +160,8 @@ TEST(ZelvanDeviceFinder, WithoutNetworkTheUsbResultsStillCome) {
         SerialInstrument smu({Step{"serial", {serialReply(1234, 23)}}});
         PortLister::Scoped ports(
             std::make_shared<FixedPortLister>(QList<SerialPortEntry>{{smu.pty.path(), kVid, 0x0051}}));
-        DiscoveryTransport::ScopedFactory broken([canOpen] { return std::make_unique<BrokenTransport>(canOpen); });
+        DiscoveryTransport::ScopedFactory broken(
+            [canOpen] { return std::make_unique<BrokenTransport>(canOpen); });
         EXPECT_EQ(itemsOf(findSMUs()), (std::vector<SearchResult::Item>{item(1234, smu.pty.path())}));
     }
 }

@@ -34,13 +34,14 @@ protected:
 };
 
 TEST_F(DeviceSerial, SendsTheExactCommandTextAndConvertsReplies) {
-    auto peer = ScriptedPeer::onDescriptor(pty.masterFd(), {
-                                                               Step{"smu1 set voltage 1.5"},
-                                                               Step{"serial", {"14085D404D2\n"}},
-                                                               Step{"smu1 oneshot 1.0", {"[1.000000,0.002500]\n"}},
-                                                               Step{"smu1 oneshot 2.0", {""}},
-                                                               Step{"smartio set channel 3", {"-1\n"}},
-                                                           });
+    auto peer =
+        ScriptedPeer::onDescriptor(pty.masterFd(), {
+                                                       Step{"smu1 set voltage 1.5"},
+                                                       Step{"serial", {"14085D404D2\n"}},
+                                                       Step{"smu1 oneshot 1.0", {"[1.000000,0.002500]\n"}},
+                                                       Step{"smu1 oneshot 2.0", {""}},
+                                                       Step{"smartio set channel 3", {"-1\n"}},
+                                                   });
     {
         Device dev(pty.path(), 0);
         dev.word("smu1").word("set").word("voltage").call({1.5}, {.response = false});

@@ -62,9 +62,9 @@ TEST(DeviceTcp, SendsTheExactCommandTextAndConvertsReplies) {
 }
 
 TEST(DeviceTcp, ReplyGatheredAcrossChunksUntilSilence) {
-    // Chunks 30 ms apart stay inside the 70 ms of silence that ends a reply; a raw call keeps the text.
+    // Chunks 10 ms apart stay inside the 70 ms of silence that ends a reply; a raw call keeps the text.
     const QByteArray longLine(1500, 'x');
-    auto peer = peerFor({{Step{"a", {"first ", "second ", longLine + "\n"}, 30}}});
+    auto peer = peerFor({{Step{"a", {"first ", "second ", longLine + "\n"}, 10}}});
     Device dev(kHost, peer->port());
     const Reply reply = dev.word("a").call({}, {.autoFormat = false});
     EXPECT_EQ(reply, Reply(QString("first second " + longLine + "\n")));

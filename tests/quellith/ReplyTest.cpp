@@ -35,12 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"TwoLineEndsIsNoMatrix", "[1.000000,0.002500]\n\n", QString("1.000000,0.002500")},
         ConversionCase{"TwoRowMatrix", "[1,2;3,4]", Matrix{{1, 2}, {3, 4}}},
         ConversionCase{"MatrixTrailingSemicolon", "[1,2;]\n", Matrix{{1, 2}}},
-        ConversionCase{"EmptyReply", "", QString("")},
-        ConversionCase{"EmptyBrackets", "[]\n", QString("")},
-        ConversionCase{"NulStaysText", kNul, kNul},
-        ConversionCase{"MinusOne", "-1\n", -1.0},
-        ConversionCase{"PlusSign", "+2.5", 2.5},
-        ConversionCase{"NegativeExponent", "2.5e-07\n", 2.5e-07},
+        ConversionCase{"EmptyReply", "", QString("")}, ConversionCase{"EmptyBrackets", "[]\n", QString("")},
+        ConversionCase{"NulStaysText", kNul, kNul}, ConversionCase{"MinusOne", "-1\n", -1.0},
+        ConversionCase{"PlusSign", "+2.5", 2.5}, ConversionCase{"NegativeExponent", "2.5e-07\n", 2.5e-07},
         ConversionCase{"UpperCaseExponentIsText", "1.5E-03", QString("1.5E-03")},
         ConversionCase{"PlusInExponentIsText", "1e+17", QString("1e+17")},
         ConversionCase{"LeadingPointIsText", ".5", QString(".5")},
@@ -53,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"NoLineEndStaysAsIs", "[a]", QString("[a]")},
         ConversionCase{"HugeIsInfinite", "1e999", std::numeric_limits<double>::infinity()},
         ConversionCase{"TinyIsZero", "-1e-999", -0.0},
-        ConversionCase{"NonAsciiDigitsAreText", QString::fromUtf8("\xd9\xa3"), QString::fromUtf8("\xd9\xa3")}),
+        ConversionCase{"NonAsciiDigitsAreText", QString::fromUtf8("\xd9\xa3"),
+                       QString::fromUtf8("\xd9\xa3")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertAutoFailures, ExponentWithFractionIsAConversionError) {
@@ -77,11 +75,22 @@ TEST(ArgText, WireForms) {
         Arg arg;
         const char* text;
     } cases[] = {
-        {false, "False"},      {true, "True"},    {2.0, "2.0"},       {1e-05, "1e-05"},
-        {1e17, "1e+17"},       {1.5, "1.5"},      {0.1 + 0.2, "0.30000000000000004"},
-        {-0.0, "-0.0"},        {-3, "-3"},        {12LL, "12"},       {"smu1", "smu1"},
-        {QString("pin"), "pin"}, {1e16, "1e+16"}, {123456789012345.0, "123456789012345.0"},
-        {0.0001, "0.0001"},    {2.5e-07, "2.5e-07"},
+        {false, "False"},
+        {true, "True"},
+        {2.0, "2.0"},
+        {1e-05, "1e-05"},
+        {1e17, "1e+17"},
+        {1.5, "1.5"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-0.0, "-0.0"},
+        {-3, "-3"},
+        {12LL, "12"},
+        {"smu1", "smu1"},
+        {QString("pin"), "pin"},
+        {1e16, "1e+16"},
+        {123456789012345.0, "123456789012345.0"},
+        {0.0001, "0.0001"},
+        {2.5e-07, "2.5e-07"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.arg.text(), QString(c.text));
@@ -115,7 +124,7 @@ TEST(AddressRule, SerialOrNetwork) {
     const struct {
         const char* address;
         int port;
-    } cases[] = {{"COM5", 0}, {"/dev/ttyACM0", 0}, {"/dev/pts/3", 0}, {"192.168.0.20", 8888},
+    } cases[] = {{"COM5", 0},         {"/dev/ttyACM0", 0}, {"/dev/pts/3", 0}, {"192.168.0.20", 8888},
                  {"127.0.0.5", 8888}, {"com5", 8888}};
     for (const auto& c : cases) {
         EXPECT_EQ(portForAddress(c.address), c.port) << c.address;

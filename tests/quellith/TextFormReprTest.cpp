@@ -18,7 +18,8 @@
 namespace {
 
 QString findPython() {
-    for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("/usr/local/bin/python3")})
+    for (const QString& candidate :
+         {QStringLiteral("/usr/bin/python3"), QStringLiteral("/usr/local/bin/python3")})
         if (QFile::exists(candidate))
             return candidate;
     return QStandardPaths::findExecutable(QStringLiteral("python3"));
@@ -94,8 +95,8 @@ TEST(TextFormRepr, MatchesPythonOnAMillionDoubles) {
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::string mine = TextForm::formatDouble(values[i]);
         if (mine != expected[static_cast<int>(i)].toStdString() && ++mismatches <= 10)
-            ADD_FAILURE() << "bits " << std::hex << std::bit_cast<std::uint64_t>(values[i]) << ": ours " << mine
-                          << ", python " << expected[static_cast<int>(i)].toStdString();
+            ADD_FAILURE() << "bits " << std::hex << std::bit_cast<std::uint64_t>(values[i]) << ": ours "
+                          << mine << ", python " << expected[static_cast<int>(i)].toStdString();
     }
     EXPECT_EQ(mismatches, 0);
 }

@@ -80,9 +80,10 @@ TEST_F(InstrumentTest, RepliesHaveTheFormsTheLinkConverts) {
     for (const Case& c : cases)
         EXPECT_EQ(ask(c.command), c.reply) << c.command;
     // Settings commands are never answered.
-    for (const char* command : {"smu1 set range 3", "smu1 set osr 5", "smu1 set voltage 2.5", "smu1 set enabled 1",
-                                "smu1 set enabled False", "smartio set direction ppins 0 1",
-                                "smartio set value pin 4 True", "smartio set value pin 13 0"})
+    for (const char* command :
+         {"smu1 set range 3", "smu1 set osr 5", "smu1 set voltage 2.5", "smu1 set enabled 1",
+          "smu1 set enabled False", "smartio set direction ppins 0 1", "smartio set value pin 4 True",
+          "smartio set value pin 13 0"})
         send(command);
 }
 
@@ -200,7 +201,8 @@ TEST_F(InstrumentTest, HolderLineReadsOnlyWithBothPortsInDirectionOne) {
         QByteArray reply;
     };
     const Case cases[] = {
-        {0, 0, true, "0\n"}, {1, 0, true, "0\n"}, {0, 1, true, "0\n"}, {1, 1, true, "1\n"}, {1, 1, false, "0\n"},
+        {0, 0, true, "0\n"}, {1, 0, true, "0\n"},  {0, 1, true, "0\n"},
+        {1, 1, true, "1\n"}, {1, 1, false, "0\n"},
     };
     for (const Case& c : cases) {
         instrument.board().holder = c.holder;
@@ -249,11 +251,13 @@ TEST_F(InstrumentTest, LightComesOnlyFromTheSelectedEnabledSensorOverALitPixel) 
         const char* read;
     };
     const Case dark[] = {
-        {"other sensor of the channel (pixel 2, dark)", {"smartio set luxenable 0 1", "smartio initlux 0"},
+        {"other sensor of the channel (pixel 2, dark)",
+         {"smartio set luxenable 0 1", "smartio initlux 0"},
          "smartio get lux 0"},
         {"other channel selected", {"smartio set channel 1"}, "smartio get lux 1"},
         {"sensor disabled", {"smartio set channel 0", "smartio set luxenable 1 0"}, "smartio get lux 1"},
-        {"relay off", {"smartio set luxenable 1 1", "smartio initlux 1", "smartio set value pin 0 False"},
+        {"relay off",
+         {"smartio set luxenable 1 1", "smartio initlux 1", "smartio set value pin 0 False"},
          "smartio get lux 1"},
     };
     for (const Case& c : dark) {

@@ -21,7 +21,9 @@ Device& path(Device& device, const QString& command) {
         device.word(word);
     return device;
 }
-Reply ask(Device& device, const QString& command) { return path(device, command).call(); }
+Reply ask(Device& device, const QString& command) {
+    return path(device, command).call();
+}
 // A settings command, paced as the application paces them.
 void send(Device& device, const QString& command) {
     path(device, command).call({}, {.response = false});
@@ -95,7 +97,8 @@ TEST(SimulatorThroughLink, FaultsReachTheCallerAsTheirErrorKinds) {
         {"bad-utf8", [](Device& d) { EXPECT_THROW(ask(d, "smu1 get error"), ConversionError); }},
         {"close", [](Device& d) { EXPECT_THROW(ask(d, "smu1 get error"), ConnectionError); }},
         {"stream", [](Device& d) { EXPECT_THROW(ask(d, "smu1 get error"), ConnectionError); }},
-        {"trip", [](Device& d) { EXPECT_EQ(ask(d, "smu1 get error"), Reply(QString::fromLatin1("true\0", 5))); }},
+        {"trip",
+         [](Device& d) { EXPECT_EQ(ask(d, "smu1 get error"), Reply(QString::fromLatin1("true\0", 5))); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

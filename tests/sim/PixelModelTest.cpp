@@ -65,9 +65,9 @@ TEST(PixelModel, ConditionsChangeTheCurveAsNamed) {
     const PixelModel normal;
     struct Case {
         PixelCondition condition;
-        double maxCurrentAt5V;  // A
-        double minCurrentAt1V;  // A
-        double maxLightRatio;   // luminance at 5 V against a normal pixel
+        double maxCurrentAt5V; // A
+        double minCurrentAt1V; // A
+        double maxLightRatio;  // luminance at 5 V against a normal pixel
     };
     const Case cases[] = {
         {PixelCondition::Dead, 1e-9, 0.0, 0.0},

@@ -42,11 +42,16 @@ TEST(SimOptions, DefaultsMatchTheRunScript) {
 }
 
 TEST(SimOptions, ScenarioFlagsReachTheInstrumentConfig) {
-    const SimOptions o = parsed({"--address", "127.0.0.9", "--time-scale", "60", "--log", "x.log", "--riser", "65",
-                                 "--no-holder", "--lid-open", "--dead", "1,2", "--weak", "5", "--shorted", "12",
-                                 "--board-number", "4321", "--year", "75", "--seed", "7", "--latency", "30",
-                                 "--fault", "garbage", "--fault-after", "3", "--fault-count", "2", "--fault-match",
-                                 "smu1 oneshot", "--inverted", "--serial", "--no-tcp", "--no-discovery", "--sample-time", "2.5"});
+    const SimOptions o = parsed({"--address",      "127.0.0.9",  "--time-scale",  "60",
+                                 "--log",          "x.log",      "--riser",       "65",
+                                 "--no-holder",    "--lid-open", "--dead",        "1,2",
+                                 "--weak",         "5",          "--shorted",     "12",
+                                 "--board-number", "4321",       "--year",        "75",
+                                 "--seed",         "7",          "--latency",     "30",
+                                 "--fault",        "garbage",    "--fault-after", "3",
+                                 "--fault-count",  "2",          "--fault-match", "smu1 oneshot",
+                                 "--inverted",     "--serial",   "--no-tcp",      "--no-discovery",
+                                 "--sample-time",  "2.5"});
     EXPECT_EQ(o.instrument.sample_us, 2.5);
     EXPECT_EQ(o.address, "127.0.0.9");
     EXPECT_EQ(o.time_scale, 60.0);
@@ -75,14 +80,23 @@ TEST(SimOptions, ScenarioFlagsReachTheInstrumentConfig) {
 
 TEST(SimOptions, RefusesWhatItCannotServeSafely) {
     const QStringList refused[] = {
-        {"--address", "10.0.0.5"}, {"--address", "::1"},  {"--address", "localhost"}, {"--port", "0"},
-        {"--dead", "0"},           {"--weak", "1,x"},    {"--fault", "explode"},     {"--time-scale", "-1"},
-        {"--year", "256"},         {"--no-tcp"},         {"stray"},
+        {"--address", "10.0.0.5"},
+        {"--address", "::1"},
+        {"--address", "localhost"},
+        {"--port", "0"},
+        {"--dead", "0"},
+        {"--weak", "1,x"},
+        {"--fault", "explode"},
+        {"--time-scale", "-1"},
+        {"--year", "256"},
+        {"--no-tcp"},
+        {"stray"},
     };
     for (const QStringList& args : refused) {
         SimOptions o;
         QString text;
-        EXPECT_EQ(SimOptionsParser::parse(QStringList{"quarvel-sim"} + args, o, text), SimOptionsParser::Outcome::Error)
+        EXPECT_EQ(SimOptionsParser::parse(QStringList{"quarvel-sim"} + args, o, text),
+                  SimOptionsParser::Outcome::Error)
             << args.join(' ').toStdString();
         EXPECT_FALSE(text.isEmpty());
     }
@@ -117,8 +131,9 @@ TEST(SimOptions, PixelFileSetsAllThenSinglePixels) {
     for (const Bad& b : bad) {
         SimOptions o;
         QString text;
-        EXPECT_EQ(SimOptionsParser::parse({"quarvel-sim", "--config", writeFile(dir, "bad.ini", b.text)}, o, text),
-                  SimOptionsParser::Outcome::Error);
+        EXPECT_EQ(
+            SimOptionsParser::parse({"quarvel-sim", "--config", writeFile(dir, "bad.ini", b.text)}, o, text),
+            SimOptionsParser::Outcome::Error);
         EXPECT_TRUE(text.contains(b.reason)) << text.toStdString();
     }
     SimOptions o2;

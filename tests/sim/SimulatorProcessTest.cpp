@@ -72,16 +72,15 @@ TEST(SimulatorProcess, AnswersAtOnceInOneWriteAndLogsTheConnection) {
         EXPECT_EQ(client.exchange("product id"), "Q-350");
         client.socket.disconnectFromHost();
     }
-    ASSERT_TRUE(sim.waitForLog([](const QList<SimLogEntry>& log) {
-        return !log.isEmpty() && log.last().kind == "close";
-    }));
+    ASSERT_TRUE(sim.waitForLog(
+        [](const QList<SimLogEntry>& log) { return !log.isEmpty() && log.last().kind == "close"; }));
     QStringList kinds;
     for (const SimLogEntry& e : sim.log())
         if (e.connection == 1)
             kinds << e.kind + (e.kind == "cmd" ? ":" + e.text : QString());
     EXPECT_EQ(kinds, (QStringList{"open", "cmd:smartio get rbid", "reply", "cmd:smu1 set voltage 1.5",
-                                  "cmd:smu1 get error", "reply", "cmd:serial", "reply", "cmd:product id", "reply",
-                                  "close"}));
+                                  "cmd:smu1 get error", "reply", "cmd:serial", "reply", "cmd:product id",
+                                  "reply", "close"}));
     const QList<SimLogEntry> log = sim.log();
     EXPECT_TRUE(log.first().time.isValid());
 }
@@ -96,7 +95,8 @@ TEST(SimulatorProcess, CommandRightBeforeCloseIsCarriedOutAndLoggedFirst) {
         client.socket.flush();
         client.socket.disconnectFromHost();
     }
-    ASSERT_TRUE(sim.waitForLog([](const QList<SimLogEntry>& log) { return !log.isEmpty() && log.last().kind == "close"; }));
+    ASSERT_TRUE(sim.waitForLog(
+        [](const QList<SimLogEntry>& log) { return !log.isEmpty() && log.last().kind == "close"; }));
     QStringList kinds;
     for (const SimLogEntry& e : sim.log())
         if (e.connection == 1)
@@ -185,7 +185,8 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
 TEST(SimulatorProcess, TimeScaleCompressesAgeingIntoSeconds) {
     SimulatorFixture sim;
     // 100 simulated hours per real second.
-    ASSERT_TRUE(sim.start({"--time-scale", "360000", "--noise", "0", "--spread", "0"})) << sim.lastError().toStdString();
+    ASSERT_TRUE(sim.start({"--time-scale", "360000", "--noise", "0", "--spread", "0"}))
+        << sim.lastError().toStdString();
     RawClient client(sim.ip());
     for (const char* command : {"smu1 set enabled 1", "smartio set value pin 0 True", "smu1 set voltage 5.0"})
         client.exchange(command, 100);
@@ -226,7 +227,8 @@ TEST(SimulatorProcess, OversamplingCostsMeasurementTime) {
 
 TEST(SimulatorProcess, SerialLineOnPseudoTerminalAnswersTheRawProbe) {
     SimulatorFixture sim;
-    ASSERT_TRUE(sim.start({SimulatorFixture::Mode::Serial, false, {"--noise", "0"}})) << sim.lastError().toStdString();
+    ASSERT_TRUE(sim.start({SimulatorFixture::Mode::Serial, false, {"--noise", "0"}}))
+        << sim.lastError().toStdString();
     ASSERT_TRUE(sim.address().startsWith("/")) << sim.address().toStdString();
     EXPECT_EQ(sim.port(), 0);
     QSerialPort port(sim.address());
@@ -256,8 +258,10 @@ TEST(SimulatorProcess, EverySimulatorAnswersTheLoopbackSearchFromItsOwnAddress) 
     const QString port = QString::number(20000 + QCoreApplication::applicationPid() % 20000);
     SimulatorFixture a;
     SimulatorFixture b;
-    ASSERT_TRUE(a.start({SimulatorFixture::Mode::Tcp, true, {"--discovery-port", port}})) << a.lastError().toStdString();
-    ASSERT_TRUE(b.start({SimulatorFixture::Mode::Tcp, true, {"--discovery-port", port}})) << b.lastError().toStdString();
+    ASSERT_TRUE(a.start({SimulatorFixture::Mode::Tcp, true, {"--discovery-port", port}}))
+        << a.lastError().toStdString();
+    ASSERT_TRUE(b.start({SimulatorFixture::Mode::Tcp, true, {"--discovery-port", port}}))
+        << b.lastError().toStdString();
     QUdpSocket socket;
     ASSERT_TRUE(socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
     ASSERT_EQ(socket.writeDatagram("quel", 4, QHostAddress("127.255.255.255"), port.toUShort()), 4);
@@ -283,10 +287,12 @@ TEST(SimulatorProcess, HelpListsEveryOptionAndBadOptionsAreRefused) {
     EXPECT_EQ(help.exitCode(), 0);
     const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
     for (const char* option :
-         {"--address", "--port", "--no-tcp", "--serial", "--discovery-port", "--no-discovery", "--log",
-          "--time-scale", "--seed", "--latency", "--noise", "--spread", "--board-number", "--week", "--year",
-          "--model", "--product", "--riser", "--no-holder", "--lid-open", "--dead", "--weak", "--shorted",
-          "--inverted", "--config", "--fault", "--fault-after", "--fault-count", "--fault-match", "--sample-time"})
+         {"--address",      "--port",        "--no-tcp",       "--serial",      "--discovery-port",
+          "--no-discovery", "--log",         "--time-scale",   "--seed",        "--latency",
+          "--noise",        "--spread",      "--board-number", "--week",        "--year",
+          "--model",        "--product",     "--riser",        "--no-holder",   "--lid-open",
+          "--dead",         "--weak",        "--shorted",      "--inverted",    "--config",
+          "--fault",        "--fault-after", "--fault-count",  "--fault-match", "--sample-time"})
         EXPECT_TRUE(text.contains(option)) << option;
 
     const QStringList refused[] = {

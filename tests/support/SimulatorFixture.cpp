@@ -27,9 +27,13 @@ QString nextAddress() {
 
 SimulatorFixture::SimulatorFixture() = default;
 
-SimulatorFixture::~SimulatorFixture() { stop(); }
+SimulatorFixture::~SimulatorFixture() {
+    stop();
+}
 
-QString SimulatorFixture::simulatorPath() { return TestSupport::binaryPath(QStringLiteral("sim/quarvel-sim")); }
+QString SimulatorFixture::simulatorPath() {
+    return TestSupport::binaryPath(QStringLiteral("sim/quarvel-sim"));
+}
 
 bool SimulatorFixture::start(const Options& options) {
     stop();
@@ -58,7 +62,8 @@ bool SimulatorFixture::tryStart(const Options& options, const QString& ip) {
 
     QStringList args{"--address", ip, "--log", log_path_, "--watch-parent"};
     if (options.mode == Mode::Serial)
-        args << "--serial" << "--no-tcp";
+        args << "--serial"
+             << "--no-tcp";
     if (!options.discovery)
         args << "--no-discovery";
     args << options.args;
@@ -106,7 +111,9 @@ void SimulatorFixture::stop() {
     process_.reset();
 }
 
-bool SimulatorFixture::isRunning() const { return process_ && process_->state() == QProcess::Running; }
+bool SimulatorFixture::isRunning() const {
+    return process_ && process_->state() == QProcess::Running;
+}
 
 QString SimulatorFixture::output() const {
     if (process_)

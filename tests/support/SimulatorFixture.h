@@ -65,11 +65,12 @@ public:
     bool waitForLog(const std::function<bool(const QList<SimLogEntry>&)>& condition,
                     std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
     // Waits until at least n commands have been logged since the mark.
-    bool waitForCommands(int n, int fromEntry = 0, std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+    bool waitForCommands(int n, int fromEntry = 0,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
 
-    // Raw exchange on a new TCP connection, without the instrument link: sends the command and
-    // returns the bytes that arrive until the line has been quiet for quietMs (after the first
-    // byte; at most `deadline` in all). With expectReply false it only waits quietMs.
+    // Raw exchange on a new TCP connection (TCP mode only), without the instrument link: sends the command
+    // and returns the bytes that arrive until the line has been quiet for quietMs (after the first byte; at
+    // most `deadline` in all). With expectReply false it only waits quietMs.
     QByteArray ask(const QString& command, bool expectReply = true, int quietMs = 70,
                    std::chrono::milliseconds deadline = std::chrono::seconds(5)) const;
 

@@ -14,7 +14,8 @@ namespace {
 class Smartboardv2Sim : public ::testing::TestWithParam<Mode> {
 protected:
     void start(const QStringList& args = {}) {
-        ASSERT_TRUE(sim.start(SimulatorFixture::Options{GetParam(), false, args})) << sim.lastError().toStdString();
+        ASSERT_TRUE(sim.start(SimulatorFixture::Options{GetParam(), false, args}))
+            << sim.lastError().toStdString();
     }
     // Commands the simulator logged from mark on, once it has logged n of them.
     QStringList logged(int mark, int n) {
@@ -48,8 +49,9 @@ TEST_P(Smartboardv2Sim, PixelAndLuxSensorPins) {
         EXPECT_TRUE(LuxSensor(device, false));
         EXPECT_TRUE(LuxSensor(device, true));
     }
-    EXPECT_EQ(logged(mark, 4), QStringList({"smartio set value pin 11 True", "smartio set value pin 0 False",
-                                            "smartio set value pin 14 True", "smartio set value pin 14 False"}));
+    EXPECT_EQ(logged(mark, 4),
+              QStringList({"smartio set value pin 11 True", "smartio set value pin 0 False",
+                           "smartio set value pin 14 True", "smartio set value pin 14 False"}));
 }
 
 TEST_P(Smartboardv2Sim, LidOpenWarningWithNoFurtherSensorCommand) {

@@ -69,17 +69,22 @@ TEST(Smartboardv2, PinMappingOfTheWriteOperations) {
     };
     for (const auto& c : cases) {
         bool result = false;
-        const QByteArray received = exchange(silentSteps({c.command}), [&](Device& d) { result = c.operation(d); });
+        const QByteArray received =
+            exchange(silentSteps({c.command}), [&](Device& d) { result = c.operation(d); });
         EXPECT_TRUE(result) << c.name;
         EXPECT_EQ(received, QByteArray(c.command)) << c.name;
     }
 }
 
 TEST(Smartboardv2, PixelMultipleWritesInListOrder) {
-    const QByteArray received = exchange(
-        silentSteps({"smartio set value pin 4 True", "smartio set value pin 0 True", "smartio set value pin 9 True"}),
-        [](Device& d) { EXPECT_TRUE(PixelMultiple(d, {5, 1, 10}, true)); });
-    EXPECT_EQ(received, "smartio set value pin 4 Truesmartio set value pin 0 Truesmartio set value pin 9 True");
+    const QByteArray received =
+        exchange(silentSteps({"smartio set value pin 4 True", "smartio set value pin 0 True",
+                              "smartio set value pin 9 True"}),
+                 [](Device& d) {
+                     EXPECT_TRUE(PixelMultiple(d, {5, 1, 10}, true));
+                 });
+    EXPECT_EQ(received,
+              "smartio set value pin 4 Truesmartio set value pin 0 Truesmartio set value pin 9 True");
 }
 
 TEST(Smartboardv2, LidOpenStopsTheSensorPreparation) {
@@ -100,21 +105,23 @@ TEST(Smartboardv2, ClosedLidPreparesTheSensorInOrder) {
             {Step{"smartio set channel 5", {channelReply}}, Step{"smartio set luxenable 0 1", {"0\n"}},
              Step{"smartio initlux 0", {"ok\n"}}, Step{"smartio set luxres 0 4", {"4\n"}}},
             [](Device& d) { EXPECT_TRUE(initLuxPixel(d, 5, 0, 4)); });
-        EXPECT_EQ(received, "smartio set channel 5smartio set luxenable 0 1smartio initlux 0smartio set luxres 0 4");
+        EXPECT_EQ(received,
+                  "smartio set channel 5smartio set luxenable 0 1smartio initlux 0smartio set luxres 0 4");
     }
 }
 
 TEST(Smartboardv2, RiserLineIsReadWithDirectionOneAndRestored) {
     for (const char* reply : {"0\n", "1\n"}) {
         Reply result;
-        const QByteArray received = exchange(
-            {Step{"smartio set direction ppins 0 1"}, Step{"smartio set direction ppins 1 1"},
-             Step{"smartio get value pin 15", {reply}}, Step{"smartio set direction ppins 0 0"},
-             Step{"smartio set direction ppins 1 0"}},
-            [&](Device& d) { result = getRiserConnected(d); });
+        const QByteArray received =
+            exchange({Step{"smartio set direction ppins 0 1"}, Step{"smartio set direction ppins 1 1"},
+                      Step{"smartio get value pin 15", {reply}}, Step{"smartio set direction ppins 0 0"},
+                      Step{"smartio set direction ppins 1 0"}},
+                     [&](Device& d) { result = getRiserConnected(d); });
         EXPECT_EQ(result, Reply(QString(reply).trimmed().toDouble())) << reply;
-        EXPECT_EQ(received, "smartio set direction ppins 0 1smartio set direction ppins 1 1smartio get value pin 15"
-                            "smartio set direction ppins 0 0smartio set direction ppins 1 0");
+        EXPECT_EQ(received,
+                  "smartio set direction ppins 0 1smartio set direction ppins 1 1smartio get value pin 15"
+                  "smartio set direction ppins 0 0smartio set direction ppins 1 0");
     }
 }
 
@@ -140,9 +147,10 @@ TEST(Smartboardv2, SerialPortErrorInTheMiddleOfPixelMultipleLeavesTheRestUnwritt
     PtyPair pty;
     ASSERT_TRUE(pty.isValid());
     // The instrument takes pixels 1 and 2, then its line goes away.
-    auto peer = ScriptedPeer::onDescriptor(
-        pty.releaseMaster(),
-        {Step{"smartio set value pin 0 True"}, Step{"smartio set value pin 1 True", {}, 0, Step::Then::Close}}, true);
+    auto peer = ScriptedPeer::onDescriptor(pty.releaseMaster(),
+                                           {Step{"smartio set value pin 0 True"},
+                                            Step{"smartio set value pin 1 True", {}, 0, Step::Then::Close}},
+                                           true);
     Device device(pty.path(), 0);
     EXPECT_FALSE(PixelMultiple(device, {1, 2, 3, 4}, true));
     EXPECT_TRUE(device.current_selection.isEmpty());

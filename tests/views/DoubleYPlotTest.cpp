@@ -44,9 +44,9 @@ TEST(DoubleYPlot, DefaultsColourEveryPlotBuiltAfterwards) {
     DoubleYPlot before;
     EXPECT_EQ(before.xAxis->basePen().color(), QColor(0x15, 0x16, 0x17));
     EXPECT_EQ(before.yAxis->tickLabelColor(), QColor(0x15, 0x16, 0x17));
-    Defaults::setPlotColours({QColor(Qt::black), QColor(Qt::yellow)});
+    DoubleYPlot::setPlotDefaults(QColor(Qt::black), QColor(Qt::yellow));
     DoubleYPlot after;
-    Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
+    DoubleYPlot::setPlotDefaults(QColor(Qt::white), QColor(0x15, 0x16, 0x17));
     EXPECT_EQ(after.backgroundColour(), QColor(Qt::black));
     EXPECT_EQ(before.backgroundColour(), QColor(Qt::white));
     EXPECT_EQ(after.yAxis2->labelColor(), QColor(Qt::yellow));

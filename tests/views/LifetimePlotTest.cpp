@@ -4,6 +4,7 @@
 
 #include "PlotTestData.h"
 #include "util/ZelvanWidgets.h"
+#include "views/LifetimeGraph.h"
 #include "views/LifetimePlot.h"
 #include "views/PixelLegendItem.h"
 
@@ -106,4 +107,28 @@ TEST(LifetimePlot, AxesTakeTheQuantitiesOfTheRun) {
     plot.enableUI(false);
     EXPECT_TRUE(plot.left_check->isEnabled());
     EXPECT_TRUE(plot.reset_button->isEnabled());
+}
+
+TEST(LifetimeGraph, CutsDashedLinesIntoTheDashPattern) {
+    // Width 1: 4 on, 2 off, carried on across the corner at (10, 0).
+    const QVector<QLineF> dashes =
+        LifetimeGraph::dashes({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}, 1.0);
+    const QVector<QLineF> expected = {QLineF(0, 0, 4, 0),  QLineF(6, 0, 10, 0), QLineF(10, 2, 10, 6),
+                                      QLineF(10, 8, 10, 10)};
+    ASSERT_EQ(dashes.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(dashes[i].x1(), expected[i].x1(), 1e-9);
+        EXPECT_NEAR(dashes[i].y1(), expected[i].y1(), 1e-9);
+        EXPECT_NEAR(dashes[i].x2(), expected[i].x2(), 1e-9);
+        EXPECT_NEAR(dashes[i].y2(), expected[i].y2(), 1e-9);
+    }
+    // Width 3 scales the pattern; a missing point breaks the line.
+    const QVector<QLineF> wide =
+        LifetimeGraph::dashes({QPointF(0, 0), QPointF(30, 0), QPointF(qQNaN(), 0), QPointF(40, 0)}, 3.0);
+    ASSERT_EQ(wide.size(), 2);
+    EXPECT_DOUBLE_EQ(wide[1].x1(), 18.0);
+    EXPECT_DOUBLE_EQ(wide[1].x2(), 30.0);
+
+    LifetimePlot plot;
+    EXPECT_NE(qobject_cast<LifetimeGraph*>(plot.secondaryCurve(4)), nullptr);
 }

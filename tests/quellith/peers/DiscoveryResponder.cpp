@@ -44,7 +44,8 @@ void DiscoveryResponder::run() {
         char buffer[64];
         sockaddr_in sender{};
         socklen_t length = sizeof sender;
-        const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        const ssize_t n =
+            ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (n != 4 || std::string_view(buffer, 4) != "quel")
             continue;
         if ((ntohl(sender.sin_addr.s_addr) >> 24) != 127)

@@ -44,7 +44,9 @@ bool waitReadable(int fd, int ms) {
 
 } // namespace
 
-ScriptedPeer::~ScriptedPeer() { stop(); }
+ScriptedPeer::~ScriptedPeer() {
+    stop();
+}
 
 void ScriptedPeer::stop() {
     stop_ = true;
@@ -93,7 +95,8 @@ std::unique_ptr<ScriptedPeer> ScriptedPeer::tcp(const QString& host, QList<Sessi
 std::unique_ptr<ScriptedPeer> ScriptedPeer::onDescriptor(int fd, Session session, bool takeOwnership) {
     std::unique_ptr<ScriptedPeer> peer(new ScriptedPeer);
     ScriptedPeer* self = peer.get();
-    peer->thread_ = std::thread([self, fd, session, takeOwnership]() { self->runSession(fd, session, takeOwnership); });
+    peer->thread_ =
+        std::thread([self, fd, session, takeOwnership]() { self->runSession(fd, session, takeOwnership); });
     return peer;
 }
 
@@ -139,7 +142,8 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                     break;
             }
             if (stop_ || !alive) {
-                fail(QStringLiteral("script stopped waiting for \"%1\"").arg(QString::fromLatin1(step.expect)));
+                fail(QStringLiteral("script stopped waiting for \"%1\"")
+                         .arg(QString::fromLatin1(step.expect)));
                 if (ownsFd)
                     ::close(fd);
                 return;
@@ -158,12 +162,13 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(step.gapMs));
             qsizetype done = 0;
             while (done < chunk.size() && !stop_) {
-                const ssize_t n = ::send(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done),
-                                         MSG_NOSIGNAL);
+                const ssize_t n = ::send(fd, chunk.constData() + done,
+                                         static_cast<size_t>(chunk.size() - done), MSG_NOSIGNAL);
                 if (n > 0)
                     done += n;
                 else if (n < 0 && errno == ENOTSOCK) {
-                    const ssize_t w = ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
+                    const ssize_t w =
+                        ::write(fd, chunk.constData() + done, static_cast<size_t>(chunk.size() - done));
                     if (w > 0)
                         done += w;
                     else
@@ -194,7 +199,8 @@ void ScriptedPeer::runSession(int fd, const Session& session, bool ownsFd) {
                     continue;
                 if (p.revents & (POLLERR | POLLHUP))
                     break;
-                ssize_t n = ::send(fd, block.constData(), static_cast<size_t>(block.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                ssize_t n = ::send(fd, block.constData(), static_cast<size_t>(block.size()),
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
                 if (n < 0 && errno == ENOTSOCK)
                     n = ::write(fd, block.constData(), static_cast<size_t>(block.size()));
                 if (n < 0 && errno != EAGAIN && errno != EINTR)

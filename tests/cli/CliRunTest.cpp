@@ -1,0 +1,275 @@
+// quarvel-cli against the simulated test system: the files it writes, stopping on Ctrl+C and
+// SIGTERM, a simulator that goes away mid-run, and refused starts.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "SimulatorFixture.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+QString cliPath() { return TestSupport::binaryPath(QStringLiteral("cli/quarvel-cli")); }
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> rowsOf(const QString& path) {
+    QList<QByteArray> rows = readFile(path).split('\n');
+    if (!rows.isEmpty() && rows.last().isEmpty())
+        rows.removeLast();
+    return rows;
+}
+
+// A characterisation or lifetime profile as the application writes it.
+QString writeProfile(const QString& folder, const QString& middle, const QString& pixels) {
+    const QString path = folder + QStringLiteral("/profile.ini");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    const QString text = QStringLiteral("[SYSTEM]\r\naddress = \r\nled_i_range = 0\r\nlux_range = 0\r\nosr = 0\r\n\r\n") +
+                         middle +
+                         QStringLiteral("[DEVICE]\r\npixel_list = %1\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n"
+                                        "[SAVE]\r\nauto_save = 1\r\ndirectory = /nonexistent\r\ndevice = Profile Label\r\n\r\n")
+                             .arg(pixels);
+    file.write(text.toUtf8());
+    return path;
+}
+
+QString ivlSection(const char* start, const char* end, const char* inc) {
+    return QStringLiteral("[IVL]\r\nmeas_light = 1\r\nstart_v = %1\r\nend_v = %2\r\ninc_v = %3\r\nsettle_time = 0.0\r\n"
+                          "hysteresis = 0\r\n\r\n")
+        .arg(QString::fromLatin1(start), QString::fromLatin1(end), QString::fromLatin1(inc));
+}
+
+QString lifetimeSection(const char* durationHours) {
+    return QStringLiteral("[LIFETIME]\r\nduration = %1\r\ninterval = 0.0\r\nhold_v = 3.0\r\n"
+                          "left_axis_label = Current\r\nright_axis_label = Luminance\r\n\r\n")
+        .arg(QString::fromLatin1(durationHours));
+}
+
+// One quarvel-cli process with its output collected as it arrives.
+class Cli {
+public:
+    explicit Cli(const QStringList& args) {
+        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { out_ += process_.readAllStandardOutput(); });
+        QObject::connect(&process_, &QProcess::readyReadStandardError, [this] { err_ += process_.readAllStandardError(); });
+        process_.start(cliPath(), args);
+    }
+    ~Cli() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool finish(std::chrono::milliseconds deadline = 120s) {
+        return TestSupport::waitFor([this] { return process_.state() == QProcess::NotRunning; }, deadline);
+    }
+    void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+    int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
+    QString out() const { return QString::fromLocal8Bit(out_); }
+    QString err() const { return QString::fromLocal8Bit(err_); }
+    QString all() const { return out() + err(); }
+
+private:
+    QProcess process_;
+    QByteArray out_;
+    QByteArray err_;
+};
+
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!QFile::exists(cliPath()) || !QFile::exists(SimulatorFixture::simulatorPath()))
+            GTEST_SKIP() << "quarvel-cli or quarvel-sim not built";
+        ASSERT_TRUE(sim_.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0")})) << sim_.lastError().toStdString();
+        data_ = dir_.filePath(QStringLiteral("data"));
+        QDir().mkpath(data_);
+    }
+    QStringList args(const char* command, const QString& profile, const QString& device) const {
+        return {QString::fromLatin1(command), QStringLiteral("--profile"), profile, QStringLiteral("--address"),
+                sim_.address(), QStringLiteral("--directory"), data_, QStringLiteral("--device"), device};
+    }
+    // Whether the switch-off sequence ran after the mark: output to 0 V, then disabled.
+    bool switchedOffAfter(int mark) const {
+        const QStringList cmds = sim_.commands(mark);
+        const int zero = cmds.lastIndexOf(QStringLiteral("smu1 set voltage 0"));
+        return zero >= 0 && cmds.indexOf(QStringLiteral("smu1 set enabled False"), zero) > zero;
+    }
+
+    SimulatorFixture sim_;
+    QTemporaryDir dir_;
+    QString data_;
+};
+
+TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
+    const QString profile = writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.5"), QStringLiteral("[1, 2]"));
+    {
+        Cli cli(args("ivl", profile, QStringLiteral("Dev.A")));
+        ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+        ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+        EXPECT_TRUE(cli.out().contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  Measuring pixel 1$"),
+                                                          QRegularExpression::MultilineOption)))
+            << cli.out().toStdString();
+        EXPECT_TRUE(cli.out().contains(QStringLiteral("Data saved to ") + data_));
+    }
+    for (int pixel : {1, 2}) {
+        const QList<QByteArray> rows = rowsOf(data_ + QStringLiteral("/Dev.A Pixel %1.csv").arg(pixel));
+        ASSERT_EQ(rows.size(), 8) << "pixel " << pixel;
+        EXPECT_EQ(rows[0], "V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
+        const QStringList volts{"0.0", "0.5", "1.0", "1.5", "2.0", "2.5", "3.0"};
+        for (int i = 0; i < 7; ++i) {
+            const QList<QByteArray> cells = rows[i + 1].chopped(1).split(',');
+            ASSERT_EQ(cells.size(), 7) << rows[i + 1].toStdString();
+            EXPECT_EQ(QString::fromLatin1(cells[0]), volts[i]);
+            for (const QByteArray& cell : cells) {
+                bool ok = false;
+                cell.toDouble(&ok);
+                EXPECT_TRUE(ok || cell == "nan" || cell == "inf" || cell == "-inf") << cell.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(readFile(data_ + QStringLiteral("/Settings/Dev.A IVL Settings.csv")),
+              "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,\"[1, 2]\"\r\n"
+              "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nMeasure Light,True\r\nStart Voltage (V),0.0\r\n"
+              "End Voltage (V),3.0\r\nVoltage Increment (V),0.5\r\nSettle Time (s),0.0\r\nHysteresis I-V,False\r\n");
+
+    Cli again(args("ivl", profile, QStringLiteral("Dev.A")));
+    ASSERT_TRUE(again.finish());
+    EXPECT_EQ(again.exitCode(), 0) << again.all().toStdString();
+    for (const char* name : {"/Dev.A Pixel 1 (2).csv", "/Dev.A Pixel 2 (2).csv", "/Settings/Dev.A IVL Settings (2).csv"})
+        EXPECT_TRUE(QFile::exists(data_ + QString::fromLatin1(name))) << name;
+}
+
+TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
+    const QString profile = writeProfile(dir_.path(), ivlSection("0.0", "5.0", "0.05"), QStringLiteral("[1, 2, 3]"));
+    const int mark = sim_.mark();
+    Cli cli(args("ivl", profile, QStringLiteral("Stop")));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return cli.out().contains(QStringLiteral("Measuring pixel 2")); }, 120s))
+        << cli.all().toStdString();
+    const int pixelTwo = sim_.mark();
+    ASSERT_TRUE(sim_.waitForCommands(6, pixelTwo)); // a few points of pixel 2 are in
+    cli.signal(SIGINT);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 130) << cli.all().toStdString();
+    EXPECT_TRUE(cli.out().contains(QStringLiteral("Ctrl+C (SIGINT) received"))) << cli.out().toStdString();
+    EXPECT_TRUE(cli.out().contains(QStringLiteral("Measurement stopped; saving the 2 pixel(s) measured so far")))
+        << cli.out().toStdString();
+    EXPECT_TRUE(switchedOffAfter(pixelTwo));
+    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Stop Pixel 1.csv")).size(), 102);
+    const int partial = rowsOf(data_ + QStringLiteral("/Stop Pixel 2.csv")).size();
+    EXPECT_GT(partial, 1);
+    EXPECT_LT(partial, 102);
+    EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Stop Pixel 3.csv")));
+    EXPECT_TRUE(QFile::exists(data_ + QStringLiteral("/Settings/Stop IVL Settings.csv")));
+    EXPECT_FALSE(sim_.commands(mark).isEmpty());
+}
+
+TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    Cli cli(args("lifetime", profile, QStringLiteral("Life")));
+    const QString file = data_ + QStringLiteral("/Life Pixel 2 Lifetime.csv");
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s)) << cli.all().toStdString();
+    const int mark = sim_.mark();
+    cli.signal(SIGTERM);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
+    EXPECT_TRUE(switchedOffAfter(mark));
+
+    const QList<QByteArray> rows = rowsOf(file);
+    EXPECT_EQ(rows[0], "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
+    const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
+    const auto match = cycles.match(cli.out());
+    ASSERT_TRUE(match.hasMatch()) << cli.out().toStdString();
+    EXPECT_EQ(rows.size() - 1, match.captured(1).toInt());
+    double previous = -1;
+    for (int i = 1; i < rows.size(); ++i) {
+        const QList<QByteArray> cells = rows[i].chopped(1).split(',');
+        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
+        const double time = cells[0].toDouble();
+        EXPECT_GT(time, previous);
+        previous = time;
+        EXPECT_EQ(cells[1], "3.0");
+    }
+    EXPECT_EQ(readFile(data_ + QStringLiteral("/Settings/Life Lifetime Settings.csv")),
+              "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,[2]\r\n"
+              "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nDuration (Hours),1.0\r\nInterval (mins),0.0\r\n"
+              "Hold Voltage (V),3.0\r\n");
+}
+
+TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    Cli cli(args("lifetime", profile, QStringLiteral("Gone")));
+    const QString file = data_ + QStringLiteral("/Gone Pixel 1 Lifetime.csv");
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s)) << cli.all().toStdString();
+    sim_.stop();
+    ASSERT_TRUE(cli.finish(60s)) << cli.all().toStdString();
+    EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
+    const QRegularExpression cycles(QStringLiteral("(\\d+) cycle\\(s\\) measured"));
+    const auto match = cycles.match(cli.out());
+    ASSERT_TRUE(match.hasMatch()) << cli.all().toStdString();
+    const QList<QByteArray> rows = rowsOf(file);
+    EXPECT_EQ(rows.size() - 1, match.captured(1).toInt());
+    for (int i = 1; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].count(','), 7) << rows[i].toStdString();
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("Measurement failed"))) << cli.err().toStdString();
+}
+
+TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
+    const QString ivl = writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.1"), QStringLiteral("[1]"));
+    const QString broken = dir_.filePath(QStringLiteral("broken.ini"));
+    QFile(ivl).copy(broken);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[SYSTEM]\r\nosr = x\r\n"); // a repeated section: its later value counts
+    }
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const QString missing = dir_.filePath(QStringLiteral("missing"));
+    const int mark = sim_.mark();
+    const QVector<Case> cases{
+        {{"ivl", "--profile", dir_.filePath("none.ini"), "--address", sim_.address()}, "Settings profile not found"},
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", data_, "--device", ""},
+         "No device label entered"},
+        {{"lifetime", "--profile", ivl, "--address", sim_.address()}, "Error loading settings. The profile has no [LIFETIME] section."},
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", missing}, "Save directory does not exist"},
+        {{"ivl", "--profile", broken, "--address", sim_.address(), "--directory", data_}, "Error loading settings."},
+        {{"ivl", "--profile", ivl}, "No instrument address given"},
+    };
+    for (const Case& c : cases) {
+        Cli cli(c.args);
+        ASSERT_TRUE(cli.finish(30s));
+        EXPECT_EQ(cli.exitCode(), 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(cli.err().contains(c.message)) << c.args.join(' ').toStdString() << "\n" << cli.err().toStdString();
+    }
+    EXPECT_TRUE(QDir(data_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(sim_.commands(mark).isEmpty());
+}
+
+TEST(CliDiscover, ListsTheSimulatedSystem) {
+    if (!QFile::exists(cliPath()) || !QFile::exists(SimulatorFixture::simulatorPath()))
+        GTEST_SKIP() << "quarvel-cli or quarvel-sim not built";
+    SimulatorFixture sim;
+    SimulatorFixture::Options options;
+    options.discovery = true;
+    options.args = QStringList{QStringLiteral("--board-number"), QStringLiteral("4711")};
+    ASSERT_TRUE(sim.start(options)) << sim.lastError().toStdString();
+    Cli cli({QStringLiteral("discover")});
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip())) << cli.out().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// Lifetime runs on a worker against the simulated test system on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include "ModelTestSupport.h"
+#include "common/Records.h"
+#include "models/LifeMeasurement.h"
+
+using namespace ModelTest;
+using Mode = SimulatorFixture::Mode;
+
+namespace {
+
+const QStringList TimedKeys{"time",
+                            "voltage",
+                            "Current",
+                            "Illuminance",
+                            "Luminance",
+                            "White Count",
+                            "Current Efficiency",
+                            "Power Efficiency"};
+
+QStringList keysOf(const PointRecord& record) {
+    QStringList keys;
+    for (const auto& item : record)
+        keys << item.first;
+    return keys;
+}
+
+class LifeRunTest : public ::testing::Test {
+protected:
+    // Lifetime settings in seconds rather than the tab's hours and minutes.
+    SettingsDict settingsFor(const QList<int>& pixels, double durationSeconds, double intervalSeconds) {
+        SettingsDict settings = lifetimeSettings(sim.address());
+        settings.set("LIFETIME", "duration", durationSeconds / 3600.0);
+        settings.set("LIFETIME", "interval", intervalSeconds / 60.0);
+        settings.set("LIFETIME", "hold_v", 3.0);
+        settings.set("DEVICE", "pixel_list", pixels);
+        return settings;
+    }
+
+    QTemporaryDir dir;
+    SimulatorFixture sim;
+    LifeMeasurement model;
+    WorkerRun run{runFunctionOf(model)};
+};
+
+TEST_F(LifeRunTest, MultiPixelCyclesSwitchPixelsOneAtATimeAndDriveThemTogetherOnRangeOne) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    // Interval 0: cycles back to back until one has started at or after the duration of 1 s; the
+    // first cycle alone lasts longer than that, so there are exactly two.
+    ASSERT_TRUE(run.run(settingsFor({7, 8}, 1.0, 0.0)));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(run.messages, (QStringList{"Measurement cycle 1", "Measurement cycle 2"}));
+    EXPECT_TRUE(run.nexts.isEmpty());
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_TRUE(run.result->toBool());
+    ASSERT_EQ(run.records.size(), 2);
+
+    double previousTime = -1;
+    for (const QVariant& v : run.records) {
+        const CycleRecord cycle = v.value<CycleRecord>();
+        ASSERT_EQ(cycle.keys(), (std::vector<int>{7, 8}));
+        const double time = cycle.at(7).at("time");
+        EXPECT_EQ(cycle.at(8).at("time"), time); // one time per cycle: its start
+        EXPECT_GT(time, previousTime);
+        previousTime = time;
+        for (const auto& [pixel, point] : cycle) {
+            EXPECT_EQ(keysOf(point), TimedKeys);
+            EXPECT_NEAR(point.at("voltage"), 3.0, 1e-6);
+            EXPECT_GT(point.at("Current"), 0.0) << pixel;
+            EXPECT_GT(point.at("Luminance"), 0.0) << pixel;
+        }
+    }
+    // The first cycle starts at once; the second straight after the first, which alone takes two
+    // board resets per pixel and so ends well after the duration.
+    EXPECT_LT(run.records[0].value<CycleRecord>().at(7).at("time"), 0.5);
+    EXPECT_GT(previousTime, 1.5);
+
+    const QStringList c = sim.commands();
+    // Channel set-up: present range (1 with automatic ranging), oversampling, hold voltage,
+    // holder check, output on; no board reset there.
+    EXPECT_EQ(c.mid(0, 3), (QStringList{"smu1 set range 1", "smu1 set osr 6", "smu1 set voltage 3.0"}));
+    EXPECT_EQ(c[8], "smu1 set enabled 1");
+    // A cycle: all pixels off, then each pixel alone (reset, relay, sensor), measured, its sensor
+    // off; then all on together with the channel on range 1.
+    const int cycle1 = indexOf(c, "smartio set value pin 6 False");
+    ASSERT_EQ(cycle1, 9);
+    EXPECT_EQ(c[10], "smartio set value pin 7 False");
+    const QStringList pixel7{"smartio set value pin 14 True",
+                             "smartio set value pin 6 True",
+                             "smartio set channel 3",
+                             "smartio set luxenable 1 1",
+                             "smartio initlux 1",
+                             "smartio set luxres 1 4",
+                             "smu1 oneshot 3.0",
+                             "smartio get lux 1",
+                             "smartio get white 1",
+                             "smartio set luxenable 1 0"};
+    const int on7 = indexOf(c, "smartio set value pin 14 True", cycle1);
+    EXPECT_EQ(c.mid(on7, pixel7.size()), pixel7);
+    const int off8 = indexOf(c, "smartio set luxenable 0 0", on7);
+    ASSERT_GT(off8, on7);
+    EXPECT_EQ(c.mid(off8, 6),
+              (QStringList{"smartio set luxenable 0 0", "smu1 set range 1", "smartio set value pin 6 True",
+                           "smartio set value pin 7 True",
+                           // second cycle
+                           "smartio set value pin 6 False", "smartio set value pin 7 False"}));
+    EXPECT_EQ(c.count("smu1 set enabled False"), 1); // one switch-off, at the end
+    EXPECT_EQ(c.lastIndexOf("smu1 set voltage 0"), c.size() - 41);
+}
+
+TEST_F(LifeRunTest, SinglePixelComplianceAtTheStartStopsTheRun) {
+    // Pixel 4 of the resistor set draws 0.5 A at 1 V: beyond every range.
+    startSimulator(sim, Mode::Serial, quietArgs() + QStringList{"--config", writeResistorConfig(dir.path())});
+    SettingsDict settings = settingsFor({4}, 3600.0, 60.0);
+    settings.set("LIFETIME", "hold_v", 1.0);
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(run.messages, QStringList{"Current compliance reached, stopping measurement"});
+    EXPECT_TRUE(run.records.isEmpty());
+    EXPECT_FALSE(run.result->toBool());
+    const QStringList c = sim.commands();
+    EXPECT_EQ(indexOf(c, "smu1 oneshot"), -1); // the search's first error query trips
+    EXPECT_EQ(c.count("smu1 set enabled False"), 1);
+}
+
+TEST_F(LifeRunTest, StopDuringTheWaitIsSeenAtOnce) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    SettingsDict settings = settingsFor({6}, 3600.0, 60.0);
+    settings.set("SYSTEM", "led_i_range", 2);
+    QDateTime stoppedAt;
+    run.onEvent = [&](const QString& event) {
+        if (event == "measdata") {
+            stoppedAt = QDateTime::currentDateTime();
+            model.setStop();
+        }
+    };
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_FALSE(run.result->toBool());
+    ASSERT_EQ(run.records.size(), 1);
+    const PointRecord point = run.records[0].value<CycleRecord>().at(6);
+    EXPECT_LT(point.at("time"), 1.0);
+    EXPECT_GT(point.at("Current"), 0.0);
+
+    // The switch-off begins right after the stop, not at the next due time a minute later.
+    const QList<SimLogEntry> log = sim.log();
+    QDateTime switchOff;
+    for (const SimLogEntry& e : log)
+        if (e.kind == "cmd" && e.text == "smu1 set voltage 0")
+            switchOff = e.time;
+    ASSERT_TRUE(switchOff.isValid());
+    const qint64 ms = stoppedAt.msecsTo(switchOff);
+    RecordProperty("stop_to_switch_off_ms", int(ms));
+    EXPECT_LT(ms, 2000); // about 10 ms on an idle machine; a minute if the stop were missed
+    const QStringList c = sim.commands();
+    EXPECT_EQ(c.count("smu1 set enabled False"), 1);
+}
+
+TEST_F(LifeRunTest, InitialisationFailures) {
+    {
+        // No holder: message, switch-off, false.
+        SimulatorFixture noHolder;
+        startSimulator(noHolder, Mode::Serial, quietArgs() + QStringList{"--no-holder"});
+        WorkerRun failed(runFunctionOf(model));
+        SettingsDict settings = lifetimeSettings(noHolder.address());
+        ASSERT_TRUE(failed.run(settings));
+        ASSERT_FALSE(failed.error.has_value()) << failureText(failed, noHolder);
+        EXPECT_EQ(failed.messages, QStringList{"No device holder detected."});
+        EXPECT_FALSE(failed.result->toBool());
+        const QStringList c = noHolder.commands();
+        EXPECT_EQ(indexOf(c, "smu1 set enabled 1"), -1);
+        EXPECT_EQ(c.count("smu1 set enabled False"), 1);
+    }
+    {
+        // A serial port that cannot be opened: message, no switch-off, false.
+        WorkerRun failed(runFunctionOf(model));
+        ASSERT_TRUE(failed.run(lifetimeSettings("/dev/pts/quarvel-no-such-port")));
+        ASSERT_FALSE(failed.error.has_value());
+        EXPECT_EQ(failed.messages, QStringList{"Error communicating with system."});
+        EXPECT_FALSE(failed.result->toBool());
+    }
+}
+
+TEST_F(LifeRunTest, EmptyPixelListSendsEmptyCyclesUntilTheDuration) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    ASSERT_TRUE(run.run(settingsFor({}, 0.3, 0.1)));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_TRUE(run.result->toBool());
+    // Due at 0, 0.1, 0.2 and 0.3 s; a stalled machine may merge late ones.
+    EXPECT_GE(run.records.size(), 1);
+    EXPECT_LE(run.records.size(), 4);
+    for (const QVariant& v : run.records)
+        EXPECT_TRUE(v.value<CycleRecord>().empty());
+    const QStringList c = sim.commands();
+    EXPECT_EQ(indexOf(c, "smu1 oneshot"), -1);
+    EXPECT_EQ(indexOf(c, "smartio set value pin 0 True"), -1);
+}
+
+} // namespace
