@@ -2,7 +2,7 @@
 add_library(quarvel_defaults STATIC
     ${CMAKE_CURRENT_LIST_DIR}/Defaults.cpp ${CMAKE_CURRENT_LIST_DIR}/Defaults.h)
 target_include_directories(quarvel_defaults PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_defaults PUBLIC Qt5::Core PRIVATE quarvel_warnings)
+target_link_libraries(quarvel_defaults PUBLIC Qt5::Core Qt5::Gui PRIVATE quarvel_warnings)
 
 add_library(quarvel_zelvanrc STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ZelvanRC.cpp ${CMAKE_CURRENT_LIST_DIR}/ZelvanRC.h)

@@ -2,4 +2,4 @@
 add_library(quarvel_mainview STATIC
     ${CMAKE_CURRENT_LIST_DIR}/MainView.cpp ${CMAKE_CURRENT_LIST_DIR}/MainView.h)
 target_include_directories(quarvel_mainview PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_mainview PUBLIC Qt5::Widgets quarvel_defaults quarvel_plots PRIVATE quarvel_warnings)
+target_link_libraries(quarvel_mainview PUBLIC Qt5::Widgets quarvel_defaults PRIVATE quarvel_warnings)

@@ -1,11 +1,10 @@
 #include "views/MainView.h"
 
 #include "util/Defaults.h"
-#include "views/DoubleYPlot.h"
 
 MainView::MainView(QWidget* parent) : QTabWidget(parent) {
-    // Every plot built from here on takes these colours.
-    DoubleYPlot::setPlotDefaults(QColor(Qt::white), QColor(0x15, 0x16, 0x17));
+    // Every plot built from here on takes these colours (see Defaults::plotColours).
+    Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
 
     ivl_view = new QWidget(this);
     lifetime_view = new QWidget(this);

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 
 #include "util/Defaults.h"
-#include "views/DoubleYPlot.h"
 #include "views/MainView.h"
 
 namespace {
@@ -26,10 +25,10 @@ TEST(MainView, TabsAndUnsavedMarker) {
 }
 
 TEST(MainView, SetsThePlotColoursBeforeItsTabsExist) {
-    DoubleYPlot::setPlotDefaults(QColor(Qt::black), QColor(Qt::red));
+    Defaults::setPlotColours({QColor(Qt::black), QColor(Qt::red)});
     MainView view;
-    EXPECT_EQ(DoubleYPlot::defaultBackground(), QColor(Qt::white));
-    EXPECT_EQ(DoubleYPlot::defaultForeground(), QColor("#151617"));
+    EXPECT_EQ(Defaults::plotColours().background, QColor(Qt::white));
+    EXPECT_EQ(Defaults::plotColours().foreground, QColor("#151617"));
 }
 
 TEST(MainView, UpdateMessagesForBothLogs) {
