@@ -27,9 +27,6 @@ void Worker::setUp(Invocation invocation) {
     invocation_ = std::move(invocation);
     worker_signals_ = new WorkerSignals;
     WorkerSignals* s = worker_signals_;
-    // Connected first, so on `finished` this queued call runs before the receivers' slots; the
-    // deletion it schedules is posted behind their calls and so happens after all of them.
-    QObject::connect(s, &WorkerSignals::finished, s, &QObject::deleteLater);
     message_callback_ = [s](const QString& text) { emit s->message(text); };
     data_callback_ = [s](const QVariant& record) { emit s->measdata(record); };
     next_callback_ = [s](const QString& text) { emit s->next_signal(text); };
@@ -57,4 +54,9 @@ void Worker::run() {
         emit s->error(ErrorReport::unknown());
     }
     emit s->finished();
+    // Only now, with every signal of the run posted, may the signals object go. The request is
+    // queued to its thread behind the deliveries already posted there, so every receiver gets
+    // `finished` first. (Tying deleteLater to `finished` itself is not enough: the GUI thread could
+    // run that deletion while this thread is still walking the other connections of the emission.)
+    QMetaObject::invokeMethod(s, [s] { s->deleteLater(); }, Qt::QueuedConnection);
 }

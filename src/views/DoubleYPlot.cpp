@@ -20,18 +20,11 @@ QCPRange paddedRange(double low, double high) {
 
 } // namespace
 
-namespace {
-// Written on the GUI thread only, like every plot.
-QColor plotBackground(Qt::white);
-QColor plotForeground(0x15, 0x16, 0x17);
-} // namespace
-
 void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
-    plotBackground = background;
-    plotForeground = foreground;
+    Defaults::setPlotColours({background, foreground});
 }
-QColor DoubleYPlot::defaultBackground() { return plotBackground; }
-QColor DoubleYPlot::defaultForeground() { return plotForeground; }
+QColor DoubleYPlot::defaultBackground() { return Defaults::plotColours().background; }
+QColor DoubleYPlot::defaultForeground() { return Defaults::plotColours().foreground; }
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
                          const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)

@@ -29,8 +29,8 @@ public:
     ~DoubleYPlot() override;
 
     // Background and foreground (axes, ticks, text) that a plot takes when it is built: the
-    // program-wide plot colours (white and #151617, set by the main view before it builds its tabs).
-    // The plotting library has no global defaults of its own, so they are kept here.
+    // program-wide plot colours (Defaults::plotColours: white and #151617, set by the main view
+    // before it builds its tabs; the plotting library has no global defaults of its own).
     static void setPlotDefaults(const QColor& background, const QColor& foreground);
     static QColor defaultBackground();
     static QColor defaultForeground();

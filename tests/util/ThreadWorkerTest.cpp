@@ -217,6 +217,24 @@ TEST_F(ThreadWorkerTest, SignalsObjectOutlivesTheRunnableUntilFinishedIsDelivere
     EXPECT_TRUE(waitFor([&] { return signalsObject.isNull(); }));
 }
 
+TEST_F(ThreadWorkerTest, EveryReceiverGetsFinishedWhileTheGuiThreadKeepsRunning) {
+    // The GUI thread turns its event loop all the time, as the application does: the signals object
+    // must not be disposed of while the pool thread is still delivering `finished` to later receivers.
+    constexpr int kRuns = 100;
+    constexpr int kReceivers = 20;
+    int delivered = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        auto* worker = new Worker([](const MessageCallback&, const DataCallback&, const NextCallback&) { return 0; });
+        for (int r = 0; r < kReceivers; ++r)
+            QObject::connect(worker->workerSignals(), &WorkerSignals::finished, &context, [&] { ++delivered; });
+        pool.start(worker);
+    }
+    EXPECT_TRUE(waitFor([&] { return delivered == kRuns * kReceivers; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(pool.waitForDone(10000));
+    waitFor([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(delivered, kRuns * kReceivers);
+}
+
 TEST_F(ThreadWorkerTest, WorkerThatNeverRunsDisposesOfItsSignals) {
     QPointer<WorkerSignals> signalsObject;
     {
