@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "util/Defaults.h"
 #include "views/SIAxisTicker.h"
 
 namespace {

@@ -25,4 +25,4 @@ add_library(quarvel_plots STATIC
 target_include_directories(quarvel_plots PUBLIC ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(quarvel_plots
     PUBLIC Qt5::Widgets QCustomPlot::QCustomPlot quarvel_widgets quarvel_common
-    PRIVATE quarvel_warnings)
+    PRIVATE quarvel_defaults quarvel_warnings)
