@@ -3,11 +3,13 @@
 #include <QList>
 #include <QString>
 
+#include "util/Defaults.h"
+
 // USB identities of the maker's instruments and the answers that identify an SMU.
 namespace ZelvanIds {
 
-// The maker's USB vendor id.
-inline constexpr int kZelvanVendorId = 0xF0A5;
+// The maker's USB vendor id, a build constant kept with the program's other build constants.
+inline constexpr int kZelvanVendorId = Defaults::USB_VENDOR_ID;
 
 } // namespace ZelvanIds
 
