@@ -1,11 +1,11 @@
 #include "views/LifetimePlot.h"
 
 #include <QGridLayout>
-#include <QSpacerItem>
 
 #include "util/ZelvanWidgets.h"
 #include "views/LifetimeGraph.h"
 #include "views/PixelLegendItem.h"
+#include "views/PlotControls.h"
 
 namespace {
 bool validPixel(int pixel) {
@@ -44,17 +44,11 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
         secondary_curves_[pixel - 1] = std::make_unique<LifetimeCurve>(secondary);
     }
 
-    reset_button = new BlueButton(QStringLiteral("Reset View"), this);
-    left_check = new QCheckBox(QStringLiteral("Show Primary Axis"), this);
-    left_check->setChecked(true);
-    right_check = new QCheckBox(QStringLiteral("Show Secondary Axis"), this);
-    right_check->setChecked(true);
-
-    auto* controls = new QGridLayout();
-    controls->addWidget(reset_button, 0, 0);
-    controls->addWidget(left_check, 1, 0);
-    controls->addWidget(right_check, 2, 0);
-    controls->addItem(new QSpacerItem(70, 5), 0, 1);
+    const PlotControls overlay = makePlotControls(this);
+    reset_button = overlay.reset_button;
+    left_check = overlay.left_check;
+    right_check = overlay.right_check;
+    QGridLayout* controls = overlay.layout;
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(plot, 0, 0);

@@ -17,6 +17,8 @@ add_library(quarvel_plots STATIC
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeGraph.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlotControls.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotControls.h
     ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.cpp
