@@ -8,6 +8,7 @@
 #include "ZelvanDeviceFinder/DiscoveryTransport.h"
 #include "ZelvanDeviceFinder/PortLister.h"
 #include "quellith/Utf8Chunks.h"
+#include "util/Defaults.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ bool openOnRandomPort(DiscoveryTransport& transport) {
 
 QHostAddress discoveryAddress() {
     if (!qEnvironmentVariableIsSet("QUARVEL_DISCOVERY_ADDRESS"))
-        return QHostAddress(QStringLiteral("255.255.255.255"));
+        return QHostAddress(Defaults::DEFAULT_DISCOVERY_ADDRESS);
     // A set but unreadable address sends nothing rather than falling back to a real broadcast.
     const QHostAddress address(qEnvironmentVariable("QUARVEL_DISCOVERY_ADDRESS").trimmed());
     return address.protocol() == QAbstractSocket::IPv4Protocol ? address : QHostAddress();

@@ -22,7 +22,7 @@ QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QString
 // of arrival. Ends 0.1 s after the start or the last answer. An empty list when the socket fails.
 QStringList searchSmuNetwork();
 
-// Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else 255.255.255.255.
+// Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else Defaults::DEFAULT_DISCOVERY_ADDRESS.
 QHostAddress discoveryAddress();
 
 // The wait of the network search after its start and after each answer.

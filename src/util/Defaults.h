@@ -19,6 +19,10 @@ inline const QString REMOTE_UPDATE_URL =
 inline const QString DOWNLOAD_PAGE = QStringLiteral("https://www.zelvan.example/pages/software-drivers#quarvel");
 inline const QString MANUAL_PAGE = QStringLiteral("https://www.zelvan.example/pages/kandrel-user-manual");
 
+// Where the instrument search sends its datagram unless QUARVEL_DISCOVERY_ADDRESS names another
+// address (every test and script on a development machine sets the loopback 127.255.255.255).
+inline const QString DEFAULT_DISCOVERY_ADDRESS = QStringLiteral("255.255.255.255");
+
 // USB vendor id of the maker's instruments.
 inline constexpr quint16 USB_VENDOR_ID = 0x2F1D;
 
