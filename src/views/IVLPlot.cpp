@@ -6,29 +6,13 @@
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
 
-namespace {
-
-void styleLegend(QCPLegend* legend, const QColor& textColour) {
-    legend->setBorderPen(QPen(QColor(0x53, 0x56, 0x5A)));
-    legend->setBrush(QColor(0xEB, 0xED, 0xF5));
-    legend->setTextColor(textColour);
-    legend->setVisible(false);
-}
-
-} // namespace
-
 IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     primary_ = QStringLiteral("Current");
     secondary_ = QStringLiteral("Luminance");
     plot = new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_,
                            PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_),
                            this);
-    plot->setAutoAddPlottableToLegend(false);
-    styleLegend(plot->legend, DoubleYPlot::defaultForeground());
-    // Inside the main view, 5 px from its top-left corner.
-    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-    plot->axisRect()->insetLayout()->setAutoMargins(QCP::msNone);
-    plot->axisRect()->insetLayout()->setMargins(QMargins(5, 5, 5, 5));
+    setUpPixelLegend(plot);
 
     left_box = new QComboBox(this);
     left_box->addItems(PlotQuantities::names());

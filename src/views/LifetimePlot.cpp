@@ -19,14 +19,7 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     plot = new DoubleYPlot(QStringLiteral("Elapsed Time"), QStringLiteral("Hours"), primary_,
                            PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_),
                            this);
-    plot->setAutoAddPlottableToLegend(false);
-    plot->legend->setBorderPen(QPen(QColor(0x53, 0x56, 0x5A)));
-    plot->legend->setBrush(QColor(0xEB, 0xED, 0xF5));
-    plot->legend->setTextColor(DoubleYPlot::defaultForeground());
-    plot->legend->setVisible(false);
-    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
-    plot->axisRect()->insetLayout()->setAutoMargins(QCP::msNone);
-    plot->axisRect()->insetLayout()->setMargins(QMargins(5, 5, 5, 5));
+    setUpPixelLegend(plot);
 
     for (int pixel = 1; pixel <= kPixels; ++pixel) {
         // Hue 30 x (pixel - 1): colour k of 12 with k = pixel - 1.

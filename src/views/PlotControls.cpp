@@ -5,6 +5,7 @@
 #include <QSpacerItem>
 
 #include "util/ZelvanWidgets.h"
+#include "views/DoubleYPlot.h"
 
 PlotControls makePlotControls(QWidget* parent) {
     PlotControls c{};
@@ -20,4 +21,16 @@ PlotControls makePlotControls(QWidget* parent) {
     c.layout->addWidget(c.right_check, 2, 0);
     c.layout->addItem(new QSpacerItem(70, 5), 0, 1);
     return c;
+}
+
+void setUpPixelLegend(DoubleYPlot* plot) {
+    plot->setAutoAddPlottableToLegend(false);
+    QCPLegend* legend = plot->legend;
+    legend->setBorderPen(QPen(QColor(0x53, 0x56, 0x5A)));
+    legend->setBrush(QColor(0xEB, 0xED, 0xF5));
+    legend->setTextColor(DoubleYPlot::defaultForeground());
+    legend->setVisible(false);
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
+    plot->axisRect()->insetLayout()->setAutoMargins(QCP::msNone);
+    plot->axisRect()->insetLayout()->setMargins(QMargins(5, 5, 5, 5));
 }

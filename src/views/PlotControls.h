@@ -1,6 +1,7 @@
 #pragma once
 
 class BlueButton;
+class DoubleYPlot;
 class QCheckBox;
 class QGridLayout;
 class QWidget;
@@ -15,3 +16,7 @@ struct PlotControls {
 };
 
 PlotControls makePlotControls(QWidget* parent);
+
+// The pixel legend both plot views use: inside the main view, 5 px from its top-left corner, in
+// the kit's colours, hidden until it has entries; curves are added to it by the views themselves.
+void setUpPixelLegend(DoubleYPlot* plot);
