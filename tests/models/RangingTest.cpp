@@ -51,6 +51,17 @@ protected:
         }));
     }
 
+    // Opens the pixel's relay again, so the next case starts with no pixel on the channel.
+    void release(int pixel) {
+        quellith::Device(sim.address(), sim.port())
+            .word("smartio")
+            .word("set")
+            .word("value")
+            .word("pin")
+            .call({pixel - 1, false}, {.response = false});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
     // An IVL model whose settings point at the simulator: start voltage 1 V, the given range box
     // index (0: automatic).
     void configure(IVLMeasurement& model, int rangeIndex, double start = 1.0, int inverted = 0) {
@@ -97,13 +108,7 @@ TEST_F(RangingTest, StartRangeSearchStepsDownUntilTheCurrentFits) {
         EXPECT_FALSE(model.resetRangeLED()) << "pixel " << c.pixel;
         EXPECT_EQ(model.led_i_range, c.expectedRange) << "pixel " << c.pixel;
         EXPECT_EQ(commandsSince(mark), c.expectedCommands) << "pixel " << c.pixel;
-        quellith::Device(sim.address(), sim.port())
-            .word("smartio")
-            .word("set")
-            .word("value")
-            .word("pin")
-            .call({c.pixel - 1, false}, {.response = false});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release(c.pixel);
     }
 }
 
@@ -186,13 +191,7 @@ TEST_F(RangingTest, SetVoltageRecoversFromEmptyRepliesOnlyWithAutomaticRanging) 
         EXPECT_TRUE(compliance);
         EXPECT_EQ(model.led_i_range, 5);
         EXPECT_EQ(commandsSince(mark), QStringList{"smu1 oneshot 1.0"});
-        quellith::Device(sim.address(), sim.port())
-            .word("smartio")
-            .word("set")
-            .word("value")
-            .word("pin")
-            .call({0, false}, {.response = false});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release(1);
     }
     {
         // Automatic on range 3 with 50 mA: empty on ranges 3 and 2, a reading on range 1.
