@@ -33,7 +33,8 @@ int programMain(int argc, char** argv, const std::function<void(QWidget* window)
             shown = window.get();
             return window;
         },
-        !afterStartUp, [&] {
+        !afterStartUp,
+        [&] {
             if (afterStartUp)
                 afterStartUp(shown);
         });

@@ -9,7 +9,7 @@ else()
     list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_posix.cpp)
 endif()
 
-add_library(quarvel_files STATIC
+quarvel_unit_library(quarvel_files
     ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.h
     ${CMAKE_CURRENT_LIST_DIR}/FilePathCheck.cpp
@@ -20,6 +20,6 @@ add_library(quarvel_files STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DataFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/DurableSync.h
     ${quarvel_files_platform}
+    LINK quarvel_common Qt5::Core
+    PRIVATE PkgConfig::INIH
 )
-target_include_directories(quarvel_files PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_files PUBLIC quarvel_common Qt5::Core PRIVATE PkgConfig::INIH quarvel_warnings)

@@ -30,7 +30,9 @@ void unregisterResources() {
         qCleanupResources_zelvan();
 }
 
-bool registered() { return is_registered.load(); }
+bool registered() {
+    return is_registered.load();
+}
 
 QString styleSheet() {
     QFile file(QStringLiteral(":/zelvan-stylesheet"));
@@ -52,6 +54,8 @@ QIcon windowIcon() {
     return icon;
 }
 
-QPixmap picture(const QString& path) { return QPixmap(path, "PNG"); }
+QPixmap picture(const QString& path) {
+    return QPixmap(path, "PNG");
+}
 
 } // namespace ZelvanRC
