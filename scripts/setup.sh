@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 RUN_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
     qtbase5-dev libqt5svg5-dev libqt5serialport5-dev libqcustomplot-dev
-    libboost-stacktrace-dev libinih-dev
+    libboost-stacktrace-dev
     python3 nodejs npm
     librsvg2-bin icoutils help2man
     xvfb xauth openbox x11-utils

@@ -13,8 +13,8 @@ namespace Startup {
 
 Splash splashScreen(QApplication& application) {
     Splash splash;
-    splash.screen =
-        std::make_unique<QSplashScreen>(ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline")));
+    splash.screen = std::make_unique<QSplashScreen>(
+        ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline"), application.devicePixelRatio()));
     application.setStyleSheet(ZelvanRC::styleSheet());
 
     splash.progress = new SplashProgress(splash.screen.get());

@@ -1,7 +1,4 @@
 # Data files, save-path checks and the settings-profile store (library quarvel_files).
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
-
 set(quarvel_files_platform)
 if(WIN32)
     list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_win.cpp)
@@ -21,5 +18,4 @@ quarvel_unit_library(quarvel_files
     ${CMAKE_CURRENT_LIST_DIR}/DurableSync.h
     ${quarvel_files_platform}
     LINK quarvel_common Qt5::Core
-    PRIVATE PkgConfig::INIH
 )

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
 #include "util/ZelvanRC.h"
@@ -36,7 +37,7 @@ TEST_F(MainWindowTest, FirstStartOpensMaximisedOnTheFirstTab) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMaximized());
     EXPECT_EQ(window.mainView()->currentIndex(), 0);
-    EXPECT_EQ(window.windowTitle(), "Zelvan Quarvel 3.0.2");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zelvan Quarvel " QUARVEL_VERSION_TEXT));
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.minimumSize(), QSize(1440, 960));
     EXPECT_EQ(window.centralWidget(), window.mainView());
