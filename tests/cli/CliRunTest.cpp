@@ -6,10 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 
@@ -316,6 +320,43 @@ TEST(CliDiscover, ListsTheSimulatedSystem) {
     EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip()))
         << cli.out().toStdString();
+
+    // The same search as one JSON document on standard output.
+    Cli json({QStringLiteral("discover"), QStringLiteral("--json")});
+    ASSERT_TRUE(json.finish(60s));
+    EXPECT_EQ(json.exitCode(), 0) << json.all().toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out().toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out().toStdString();
+    QJsonObject mine;
+    for (const QJsonValue system : document.object().value(QStringLiteral("systems")).toArray())
+        if (system.toObject().value(QStringLiteral("board_number")).toInt() == 4711)
+            mine = system.toObject();
+    EXPECT_EQ(mine.value(QStringLiteral("address")).toString(), sim.ip()) << json.out().toStdString();
+    EXPECT_EQ(mine.value(QStringLiteral("transport")).toString(), QStringLiteral("network"));
+    EXPECT_EQ(mine.value(QStringLiteral("answering_address")).toString(), sim.ip());
+    EXPECT_TRUE(document.object().value(QStringLiteral("permission_denied")).isArray());
+}
+
+// --version and --help answer at once, from any working folder, without a test system.
+TEST(CliInfo, VersionAndHelp) {
+    if (!QFile::exists(cliPath()))
+        GTEST_SKIP() << "quarvel-cli not built";
+    Cli version({QStringLiteral("--version")});
+    ASSERT_TRUE(version.finish(30s));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.out(), QStringLiteral("quarvel-cli " QUARVEL_VERSION_TEXT "\n"));
+
+    Cli help({QStringLiteral("ivl"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.finish(30s));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.out().startsWith(QStringLiteral("Usage:"))) << help.out().toStdString();
+
+    Cli wrong({QStringLiteral("discover"), QStringLiteral("--profile"), QStringLiteral("x.ini")});
+    ASSERT_TRUE(wrong.finish(30s));
+    EXPECT_EQ(wrong.exitCode(), 2);
+    EXPECT_TRUE(wrong.err().startsWith(QStringLiteral("Option --profile does not apply to discover.")))
+        << wrong.err().toStdString();
 }
 
 } // namespace
