@@ -178,6 +178,22 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
 
+TEST_F(CliRun, PixelsNineToTwelveOfATwelvePixelRiserRun) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.5"), QStringLiteral("[9, 12]"));
+    const int mark = sim_.mark();
+    Cli cli(args("ivl", profile, QStringLiteral("Twelve")));
+    ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+    ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    for (int pixel : {9, 12})
+        EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Twelve Pixel %1.csv").arg(pixel)).size(), 4)
+            << "pixel " << pixel;
+    // The board switched the two pixels' relays (pins 8 and 11).
+    const QStringList cmds = sim_.commands(mark);
+    for (const char* on : {"smartio set value pin 8 True", "smartio set value pin 11 True"})
+        EXPECT_TRUE(cmds.contains(QString::fromLatin1(on))) << on << "\n" << cmds.join('\n').toStdString();
+}
+
 TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
     const QString profile =
         writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.25"), QStringLiteral("[1, 2, 3]"));
