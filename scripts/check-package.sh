@@ -54,7 +54,7 @@ for path in ./usr/bin/quarvel ./usr/bin/quarvel-cli ./usr/bin/quarvel-sim \
     ./usr/share/icons/hicolor/scalable/apps/example.zelvan.Quarvel.svg \
     ./usr/share/icons/hicolor/48x48/apps/example.zelvan.Quarvel.png \
     ./usr/share/icons/hicolor/256x256/apps/example.zelvan.Quarvel.png \
-    ./usr/share/man/man1/quarvel-cli.1.gz ./usr/share/man/man1/quarvel-sim.1.gz \
+    ./usr/share/man/man1/quarvel.1.gz ./usr/share/man/man1/quarvel-cli.1.gz ./usr/share/man/man1/quarvel-sim.1.gz \
     ./usr/share/doc/quarvel/copyright ./usr/share/doc/quarvel/LICENSE.txt \
     ./usr/lib/udev/rules.d/60-quarvel.rules; do
     if awk '{print $6}' <<<"$contents" | grep -qxF "$path"; then pass "contains $path"; else fail "missing $path"; fi
@@ -64,7 +64,7 @@ dpkg-deb -x "$deb" "$root" || { fail "dpkg-deb -x"; exit 1; }
 
 if have lintian; then
     # Errors fail the check; warnings are shown. Running as root needs lintian's consent.
-    out=$(lintian --allow-root --no-tag-display-limit "$deb" 2>&1)
+    out=$(lintian --allow-root --tag-display-limit 0 "$deb" 2>&1)
     [[ -n $out ]] && echo "$out" | sed 's/^/      /'
     if grep -q '^E:' <<<"$out"; then fail "lintian reports errors"; else pass "lintian: no errors"; fi
 else
@@ -123,7 +123,7 @@ else
     fail "quarvel-sim --help"
 fi
 if have man; then
-    for page in quarvel-cli quarvel-sim; do
+    for page in quarvel quarvel-cli quarvel-sim; do
         if MANWIDTH=100 man -l "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null | grep -q 'NAME'; then
             pass "man page $page renders"
         else
