@@ -12,6 +12,7 @@ PACKAGES=(
     clang libclang-rt-14-dev
     python3 nodejs npm
     xvfb xauth imagemagick librsvg2-bin icoutils openbox x11-utils
+    at-spi2-core python3-pyatspi dbus-daemon
     util-linux iproute2 procps
 )
 
