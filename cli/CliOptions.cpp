@@ -36,11 +36,11 @@ QString CliOptions::usage() {
         "      before the run and one row per pixel is added after every measurement cycle.\n"
         "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
-        "replace the save directory and device label of the profile. Ctrl+C or SIGTERM stops a run:\n"
-        "the instrument is switched off and the files are completed.\n"
+        "replace the save directory and device label of the profile. Ctrl+C, SIGTERM or SIGHUP (a\n"
+        "closed terminal) stops a run: the instrument is switched off and the files are completed.\n"
         "\n"
-        "Exit status: 0 done, 1 run failed or data not saved, 2 start refused, 130/143 stopped by\n"
-        "SIGINT/SIGTERM with all files complete.\n");
+        "Exit status: 0 done, 1 run failed or data not saved, 2 start refused, 130/143/129 stopped\n"
+        "by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
