@@ -79,7 +79,8 @@ TEST(IVLTcpTest, HolderMissingAtTheSecondPixel) {
     // switch-off runs again on the way out, so nothing is left driven.
     const QStringList c = sim.commands();
     EXPECT_EQ(c.count("smu1 set enabled False"), 2);
-    const int check = c.lastIndexOf("smartio get value pin 15");
+    // (The relay answered the second check itself, so the simulator saw only its direction writes.)
+    const int check = c.lastIndexOf("smartio set direction ppins 1 1");
     EXPECT_EQ(c.mid(check + 1, 3), (QStringList{"smartio set direction ppins 0 0",
                                                 "smartio set direction ppins 1 0", "smu1 set voltage 0"}));
     EXPECT_EQ(c.count("smu1 set enabled 1"), 1); // no output for pixel 7

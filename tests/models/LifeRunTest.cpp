@@ -186,6 +186,15 @@ TEST_F(LifeRunTest, InitialisationFailures) {
         EXPECT_EQ(failed.messages, QStringList{"Error communicating with system."});
         EXPECT_FALSE(failed.result->toBool());
     }
+    {
+        // Nothing listens at the address: the connection error is the handled "no holder" message,
+        // and the switch-off that cannot reach the instrument either adds no error report.
+        WorkerRun failed(runFunctionOf(model));
+        ASSERT_TRUE(failed.run(lifetimeSettings("127.213.251.251")));
+        ASSERT_FALSE(failed.error.has_value()) << failed.error->full_traceback.toStdString();
+        EXPECT_EQ(failed.messages, QStringList{"No device holder detected."});
+        EXPECT_FALSE(failed.result->toBool());
+    }
 }
 
 TEST_F(LifeRunTest, EmptyPixelListSendsEmptyCyclesUntilTheDuration) {
