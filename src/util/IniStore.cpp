@@ -1,5 +1,10 @@
 #include "IniStore.h"
 
+#include <memory>
+
+#include <QTextCodec>
+#include <QTextDecoder>
+
 #include "common/Errors.h"
 #include "common/Logger.h"
 
@@ -17,6 +22,16 @@ void requireOneLine(const QString& text, const QString& what) {
         throw SettingsError(
             QStringLiteral("The %1 \"%2\" holds a line break and cannot be stored in a profile.")
                 .arg(what, text));
+}
+
+// Text in the system's 8-bit encoding, every byte of it. Qt 5's QByteArray overload stops at the
+// first NUL, and a plain UTF-8 decode drops a byte-order mark at the start of each piece: either
+// would turn a key such as "\0\0k" or a lone mark into the empty key. (The mark at the start of
+// the file is removed before the lines are read.)
+QString decoded(const QByteArray& bytes) {
+    const std::unique_ptr<QTextDecoder> decoder(
+        QTextCodec::codecForLocale()->makeDecoder(QTextCodec::IgnoreHeader));
+    return decoder->toUnicode(bytes.constData(), bytes.size());
 }
 
 // Where a key line splits into key and value: the first "=" or ":", whichever comes first; -1 when
@@ -72,7 +87,7 @@ Profile parseIni(const QByteArray& text) {
                 current = nullptr; // keys below an unreadable section line belong to no section
                 continue;
             }
-            current = &profile[QString::fromLocal8Bit(line.mid(1, close - 1))];
+            current = &profile[decoded(line.mid(1, close - 1))];
             continue;
         }
         const int split = separatorOf(line);
@@ -85,8 +100,7 @@ Profile parseIni(const QByteArray& text) {
             ++outsideSection;
             continue;
         }
-        current->insert(QString::fromLocal8Bit(key).toLower(),
-                        QString::fromLocal8Bit(line.mid(split + 1).trimmed()));
+        current->insert(decoded(key).toLower(), decoded(line.mid(split + 1).trimmed()));
     }
     if (firstMalformed != 0)
         log().warning(QStringLiteral("Profile text has a malformed line (first at line %1); it was skipped.")

@@ -164,6 +164,24 @@ TEST_F(ProfileStore, HandWrittenTextIsReadLineByLine) {
     EXPECT_EQ(p.at("DEVICE").at("pixel_list"), QStringLiteral("[1, 2]"));
 }
 
+// NUL bytes and byte-order marks in a damaged file are text like any other: a key must not lose
+// everything after a NUL, and a key made of such bytes must not become the empty key.
+TEST_F(ProfileStore, NulBytesAndMarksDoNotCutKeysOrValues) {
+    const QByteArray text("[S\0X]\n\0\0k = a\0b\nafter = 1\n", 26);
+    const IniStore::Profile p = IniStore::parseIni(text);
+    const QString section = QString::fromLatin1("S\0X", 3);
+    ASSERT_EQ(p.keys(), std::vector<QString>{section});
+    EXPECT_EQ(p.at(section).keys(), (std::vector<QString>{QString::fromLatin1("\0\0k", 3), "after"}));
+    EXPECT_EQ(p.at(section).at(QString::fromLatin1("\0\0k", 3)), QString::fromLatin1("a\0b", 3));
+
+    // The mark at the start of the file is dropped; one at the start of a later line is a key.
+    const IniStore::Profile marked = IniStore::parseIni("\xEF\xBB\xBF[S]\n\xEF\xBB\xBF = 2\n");
+    ASSERT_EQ(marked.keys(), std::vector<QString>{"S"});
+    ASSERT_EQ(marked.at("S").size(), 1u);
+    EXPECT_FALSE(marked.at("S").keys().front().isEmpty());
+    EXPECT_EQ(marked.at("S").begin()->second, QStringLiteral("2"));
+}
+
 TEST_F(ProfileStore, UnstorableValuesAndUnwritableFoldersAreReportedNotThrown) {
     SettingsDict s = ivlSettings();
     s.set("SAVE", "device", QStringLiteral("two\nlines"));
