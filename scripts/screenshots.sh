@@ -57,7 +57,8 @@ kill $splash_pid
 build/src/gui/quarvel >"$OUT/quarvel.stderr" 2>&1 &
 quarvel_pid=$!
 pids+=($quarvel_pid)
-wait_for_window "Zelvan Quarvel 3.0.2"
+main_title="Zelvan Quarvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+wait_for_window "$main_title"
 sleep 1.5 # maximise, then paint
 import -window root "$OUT/main-window.png"
 cp "$run_tmp/Zelvan Quarvel.log" "$OUT/quarvel.log"
@@ -69,7 +70,7 @@ for shot in file:menu-file help:menu-help about:about-window license:license-win
     build/tests/gui/menu_preview "${shot%%:*}" >/dev/null 2>&1 &
     preview_pid=$!
     pids+=($preview_pid)
-    wait_for_window "Zelvan Quarvel 3.0.2"
+    wait_for_window "$main_title"
     case ${shot%%:*} in
         about) wait_for_window "About" ;;
         license) wait_for_window "Zelvan Quarvel License" ;;

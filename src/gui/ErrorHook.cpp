@@ -75,7 +75,9 @@ void reportException(std::exception_ptr error) {
     }
 }
 
-void install() { std::set_terminate(terminateHandler); }
+void install() {
+    std::set_terminate(terminateHandler);
+}
 
 void setDialogRunner(DialogRunner runner) {
     std::lock_guard<std::mutex> lock(runner_mutex);

@@ -67,8 +67,9 @@ AboutDialog::AboutDialog(QWidget* parent) : QWidget(parent) {
             "for copyright information."),
         "attribution_label", this);
     copyright_label = wrappedLabel(
-        QStringLiteral("Copyright \u00A9 %1. %2 is free software under the GNU General Public License, "
-                       "version 3 or later.")
+        QStringLiteral(
+            "Copyright \u00A9 2019-2026 %1. %2 is free software under the GNU General Public License, "
+            "version 3 or later.")
             .arg(Defaults::ORGANISATION_NAME, Defaults::APPLICATION_NAME),
         "copyright_label", this);
 

@@ -91,11 +91,13 @@ TEST_F(HookTest, SlotErrorIsReportedOnceAndTheWindowStillResponds) {
     ASSERT_EQ(dialogs.size(), 1u);
     const SeenDialog& d = dialogs.front();
     EXPECT_EQ(d.title, "Zelvan Quarvel Error");
-    EXPECT_EQ(d.text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " + LogSetup::logPath());
+    EXPECT_EQ(d.text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " +
+                          LogSetup::logPath());
     EXPECT_EQ(d.icon, QMessageBox::Critical);
     EXPECT_EQ(d.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_TRUE(d.hasWindowIcon);
-    EXPECT_TRUE(d.details.endsWith("SerialPortError: Could not open port /dev/ttyACM7\n")) << d.details.toStdString();
+    EXPECT_TRUE(d.details.endsWith("SerialPortError: Could not open port /dev/ttyACM7\n"))
+        << d.details.toStdString();
     // The trace was captured where the error arose, so the throwing function is in it.
     EXPECT_TRUE(d.details.contains("failInDepth")) << d.details.toStdString();
 

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -21,9 +22,13 @@
 #include "gui/MainWindow.h"
 #include "gui/UpdateCheck.h"
 #include "presenters/MenuBarPresenter.h"
+#include "util/Defaults.h"
 #include "util/ZelvanRC.h"
+#include "util/ZelvanWidgets.h"
 #include "views/AboutDialog.h"
+#include "views/IVLView.h"
 #include "views/LicenseDialog.h"
+#include "views/LifetimeView.h"
 #include "views/MainView.h"
 #include "views/MenuBarView.h"
 
@@ -54,6 +59,35 @@ protected:
         for (const QList<QVariant>& call : spy)
             texts << call.first().toString();
         return texts;
+    }
+
+    // The message logs of both tabs.
+    static std::vector<MessageText*> logViews(MainWindow& window) {
+        std::vector<MessageText*> views;
+        for (QWidget* tab : {static_cast<QWidget*>(window.mainView()->ivl_view),
+                             static_cast<QWidget*>(window.mainView()->lifetime_view)}) {
+            const auto found = tab->findChildren<MessageText*>();
+            EXPECT_EQ(found.size(), 1);
+            views.push_back(found.value(0));
+        }
+        return views;
+    }
+
+    // Each tab's log holds the message once, as its last line; the update link points at the
+    // downloads page.
+    static void expectInBothLogs(MainWindow& window, const QString& message) {
+        QTextDocument expected;
+        expected.setHtml(message);
+        const QString plain = expected.toPlainText();
+        for (MessageText* log : logViews(window)) {
+            ASSERT_NE(log, nullptr);
+            const QString text = log->toPlainText();
+            EXPECT_EQ(text.count(plain), 1) << text.toStdString();
+            EXPECT_TRUE(text.trimmed().endsWith(plain)) << text.toStdString();
+            if (message.contains("href")) {
+                EXPECT_TRUE(log->toHtml().contains(Defaults::DOWNLOAD_PAGE));
+            }
+        }
     }
 
     QByteArray saved_url;
@@ -197,6 +231,7 @@ TEST_P(MenuCheckTest, PutsTheOutcomeInTheLogs) {
     EXPECT_TRUE(window.updateCheck()->isRunning());
     ASSERT_TRUE(TestSupport::waitFor([&] { return !logs.isEmpty(); }));
     EXPECT_EQ(messages(logs), QStringList{*c.message});
+    expectInBothLogs(window, *c.message);
     EXPECT_EQ(server.requests(), 1);
 }
 
@@ -215,6 +250,7 @@ TEST_F(MainWindowMenuTest, NoNetworkGivesTheErrorAndTheWindowGoesOn) {
     window.checkForUpdates();
     ASSERT_TRUE(TestSupport::waitFor([&] { return !logs.isEmpty(); }));
     EXPECT_EQ(messages(logs), QStringList{kError});
+    expectInBothLogs(window, kError);
     EXPECT_TRUE(window.isVisible());
     // The menu still works afterwards.
     window.menuBarView()->about_action->trigger();
@@ -267,6 +303,7 @@ TEST_F(MainWindowMenuTest, StartupCheckAfterARestart) {
     QSignalSpy logs(again.mainView(), &MainView::print_message_signal);
     ASSERT_TRUE(TestSupport::waitFor([&] { return !logs.isEmpty(); }));
     EXPECT_EQ(messages(logs), QStringList{kAvailable310});
+    expectInBothLogs(again, kAvailable310);
     EXPECT_EQ(server.requests(), 1);
 
     // Switched off again: the next start makes no request.
