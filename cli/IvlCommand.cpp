@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "Progress.h"
-#include "SaveFlow.h"
 #include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
 #include "models/VoltageList.h"
+#include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
 #include "util/ThreadWorker.h"
@@ -122,7 +122,7 @@ int IvlCommand::finish() {
                     .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("failed"))
                     .arg(data.size())
                     .arg(points));
-        saved = SaveFlow::saveIvlData(data, settings_, console_);
+        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_);
     }
     console_.message(QStringLiteral("Measurement finished"));
 

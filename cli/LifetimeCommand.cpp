@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Progress.h"
-#include "SaveFlow.h"
 #include "StopSignals.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/SaveFlow.h"
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)
