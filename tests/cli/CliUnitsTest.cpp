@@ -66,6 +66,12 @@ TEST(ProfileSettings, ConvertsTextsAsThePanelsDo) {
     EXPECT_EQ(s.real("IVL", "inc_v"), 0.013);   // three decimals
     EXPECT_EQ(s.intList("DEVICE", "pixel_list"), (QList<int>{1, 3, 4}));
     EXPECT_EQ(s.text("SAVE", "device"), QStringLiteral("50% A"));
+    // Twelve-pixel risers: pixels 9 to 12 are runnable.
+    IniStore::Profile twelve = ivlProfile();
+    twelve["DEVICE"].insert("pixel_list", "[12, 9]");
+    EXPECT_EQ(ProfileSettings::fromProfile(twelve, ProfileSettings::Tab::Characterisation, {"a", {}, {}})
+                  .intList("DEVICE", "pixel_list"),
+              (QList<int>{9, 12}));
 
     IniStore::Profile sparse;
     for (const char* section : {"SYSTEM", "IVL", "DEVICE", "SAVE"})
@@ -89,7 +95,7 @@ TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
     const QVector<Case> cases{
         {"SYSTEM", "osr", "9"},          {"SYSTEM", "led_i_range", "1.0"}, {"IVL", "start_v", "-11"},
         {"IVL", "inc_v", "abc"},         {"IVL", "settle_time", "nan"},    {"DEVICE", "pixel_list", "1, 2"},
-        {"DEVICE", "pixel_list", "[0]"}, {"DEVICE", "pixel_list", "[9]"},  {"DEVICE", "pixel_area", "0"},
+        {"DEVICE", "pixel_list", "[0]"}, {"DEVICE", "pixel_list", "[13]"}, {"DEVICE", "pixel_area", "0"},
         {"SYSTEM", "lux_range", "3"},
     };
     for (const Case& c : cases) {
