@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "common/Logger.h"
+#include "common/SlotGuard.h"
 #include "gui/ErrorDialog.h"
 #include "gui/LogSetup.h"
 #include "util/Defaults.h"
@@ -75,7 +76,10 @@ void reportException(std::exception_ptr error) {
     }
 }
 
-void install() { std::set_terminate(terminateHandler); }
+void install() {
+    std::set_terminate(terminateHandler);
+    SlotGuard::setReporter(&reportException);
+}
 
 void setDialogRunner(DialogRunner runner) {
     std::lock_guard<std::mutex> lock(runner_mutex);
