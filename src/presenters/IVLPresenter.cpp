@@ -25,7 +25,7 @@ void IVLPresenter::startMeasurement() {
     const QString save = QStringLiteral("SAVE");
     if (settings.integer(save, QStringLiteral("auto_save")) != 0) {
         if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
-            view_.printError(problem);
+            messages_.failure(problem);
             emit finish_signal();
             return;
         }
@@ -45,7 +45,7 @@ void IVLPresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &IVLPresenter::plotData);
     SlotGuard::connect(signals_, &WorkerSignals::result, this, &IVLPresenter::getResult);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &IVLPresenter::measurementFinished);
-    view_.printMessage(QStringLiteral("Measurement started"));
+    messages_.message(QStringLiteral("Measurement started"));
     run_.start(worker, &messages_);
 }
 
@@ -69,7 +69,7 @@ void IVLPresenter::getResult(const QVariant& results) {
 
 void IVLPresenter::measurementFinished() {
     emit finish_signal();
-    view_.printMessage(QStringLiteral("Measurement finished"));
+    messages_.message(QStringLiteral("Measurement finished"));
 }
 
 bool IVLPresenter::saveData() {

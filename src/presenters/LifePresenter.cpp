@@ -39,7 +39,7 @@ void LifePresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::error, this, &LifePresenter::displayError);
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
-    view_.printMessage(QStringLiteral("Measurement started"));
+    messages_.message(QStringLiteral("Measurement started"));
     run_.start(worker, &messages_);
 }
 

@@ -33,7 +33,7 @@ public:
     }
     void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
 
-    void printMessage(const QString& message) { view_.printMessage(message); }
+    void printMessage(const QString& message) { messages_.message(message); }
     void displayError(const ErrorReport& report) {
         view_.showErrorDialog(report.error_type, report.error_value, report.full_traceback);
     }
@@ -55,7 +55,7 @@ public:
     void getProfileName() {
         const FileFunctions::ProfileNameChoice choice = FileFunctions::getProfileName(&view_, profile_path_);
         if (!choice.message.isEmpty())
-            view_.printMessage(choice.message);
+            messages_.message(choice.message);
         else if (choice.name)
             saveSettings(*choice.name);
     }
@@ -74,11 +74,11 @@ public:
                 // A section missing or a value that cannot be read: what was applied before stays.
                 const ErrorReport report = ErrorReport::fromException(e);
                 qWarning("%s", qUtf8Printable(report.lines.join(QString())));
-                view_.printError(QStringLiteral("Error loading settings."));
-                view_.printMessage(QString::fromUtf8(e.what()));
+                messages_.failure(QStringLiteral("Error loading settings."));
+                messages_.message(QString::fromUtf8(e.what()));
             }
         } catch (const FileNotFoundError&) {
-            view_.printError(QStringLiteral("Settings profile not found."));
+            messages_.failure(QStringLiteral("Settings profile not found."));
             findSettingsProfiles();
         }
         getDeviceAddresses();
@@ -88,9 +88,9 @@ public:
         try {
             FileFunctions::deleteConfigFile(&view_, profile_path_, name);
         } catch (const PermissionError&) {
-            view_.printError(delete_refused_);
+            messages_.failure(delete_refused_);
         } catch (const IOError&) {
-            view_.printError(QStringLiteral("Settings profile not found."));
+            messages_.failure(QStringLiteral("Settings profile not found."));
         }
         findSettingsProfiles();
     }
