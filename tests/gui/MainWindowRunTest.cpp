@@ -439,3 +439,140 @@ TEST(SameFiles, TheWindowAndQuarvelCliWriteIdenticalFilesForTheSameProfile) {
 }
 
 } // namespace
+
+// ---- Settings profiles ----
+
+namespace {
+
+QString ivlProfile(const QString& name) {
+    return FileFunctions::profileFile(FileFunctions::ivlProfilePath(), name);
+}
+
+QStringList boxEntries(QComboBox* box) {
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return entries;
+}
+
+} // namespace
+
+TEST(Profiles, SaveOverwriteLoadAndDeleteUpToTheOnlyProfile) {
+    WindowOnSimulator w;
+    REQUIRE_WINDOW(w);
+    IVLView& v = w.ivl();
+    QComboBox* box = v.ivl_controls->settings_box;
+    EXPECT_EQ(boxEntries(box), QStringList{"Last Used"});
+
+    // Names the dialog refuses, in the normal colour; nothing written.
+    struct Refused {
+        const char* typed;
+        const char* message;
+    };
+    for (const Refused& r : {Refused{"", "No profile name given."},
+                             Refused{"a<b", "File name not valid, cannot contain \\ / : * ? \" < > |"}}) {
+        answerNextDialog([&](QWidget* d) { typeAndAccept(d, r.typed); });
+        v.ivl_controls->save_set_btn->click();
+        const LogLine last = logLines(v.ivl_message).last();
+        EXPECT_EQ(last.text, r.message);
+        EXPECT_FALSE(last.red);
+    }
+    EXPECT_EQ(boxEntries(box), QStringList{"Last Used"});
+
+    // A new profile, selected in the box.
+    v.ivl_settings->end_v_box->setValue(2.5);
+    answerNextDialog([](QWidget* d) { typeAndAccept(d, "Bench %A"); });
+    v.ivl_controls->save_set_btn->click();
+    EXPECT_EQ(boxEntries(box), (QStringList{"Last Used", "Bench %A"}));
+    EXPECT_EQ(box->currentText(), "Bench %A");
+    EXPECT_TRUE(fileBytes(ivlProfile("Bench %A")).contains("end_v = 2.5\r\n"));
+
+    // The same name again: No keeps the file, Yes overwrites it.
+    v.ivl_settings->end_v_box->setValue(3.5);
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        answerNextDialog([answer](QWidget* d) {
+            typeAndAccept(d, "Bench %A");
+            answerNextDialog([answer](QWidget* q) {
+                EXPECT_EQ(q->windowTitle(), "Overwrite Profile?");
+                clickButton(q, answer);
+            });
+        });
+        v.ivl_settings->end_v_box->setValue(3.5);
+        v.ivl_controls->save_set_btn->click();
+        EXPECT_EQ(fileBytes(ivlProfile("Bench %A")).contains("end_v = 3.5\r\n"), answer == QMessageBox::Yes);
+    }
+
+    // Loading restores the panels (but not the address).
+    v.ivl_settings->end_v_box->setValue(1.0);
+    emit v.profile_signal("Bench %A");
+    EXPECT_DOUBLE_EQ(v.ivl_settings->end_v_box->value(), 3.5);
+    EXPECT_EQ(v.ivl_system->address_box->currentText(), w.sim().address());
+
+    // Delete: No keeps it, Yes removes it; the box is refilled with "Last Used" selected.
+    for (const int answer : {int(QMessageBox::No), int(QMessageBox::Yes)}) {
+        answerNextDialog([answer](QWidget* q) {
+            EXPECT_EQ(q->windowTitle(), "Delete Profile?");
+            clickButton(q, answer);
+        });
+        emit v.delete_signal("Bench %A");
+        EXPECT_EQ(QFileInfo::exists(ivlProfile("Bench %A")), answer == QMessageBox::No);
+        EXPECT_EQ(box->currentText(), "Last Used");
+    }
+    EXPECT_EQ(boxEntries(box), QStringList{"Last Used"});
+
+    // Deleting the only profile writes a new "Last Used" from the panels at once.
+    answerNextDialog([](QWidget* q) { clickButton(q, QMessageBox::Yes); });
+    emit v.delete_signal("Last Used");
+    EXPECT_TRUE(fileBytes(ivlProfile("Last Used")).contains("end_v = 3.5\r\n"));
+    EXPECT_EQ(boxEntries(box), QStringList{"Last Used"});
+
+    // A profile deleted behind the window's back.
+    answerNextDialog([](QWidget* q) { clickButton(q, QMessageBox::Yes); });
+    emit v.delete_signal("Nowhere");
+    const LogLine last = logLines(v.ivl_message).last();
+    EXPECT_EQ(last.text, "Settings profile not found.");
+    EXPECT_TRUE(last.red);
+}
+
+// Profiles the window did not write: each gives its message, keeps what was applied before the
+// fault, and the instrument search still runs.
+TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
+    WindowOnSimulator w;
+    REQUIRE_WINDOW(w);
+    IVLView& v = w.ivl();
+    struct Case {
+        const char* name;
+        QByteArray text; // empty: no file
+        const char* red;
+        int rangeAfter; // -1: unchanged
+    };
+    const QByteArray system = "[SYSTEM]\r\naddress = \r\nled_i_range = 3\r\nlux_range = 0\r\nosr = 2\r\n\r\n";
+    const QByteArray ivl = "[IVL]\r\nmeas_light = 1\r\nstart_v = 0.0\r\nend_v = 2.0\r\ninc_v = 0.1\r\n"
+                           "settle_time = 0.0\r\nhysteresis = 0\r\n\r\n";
+    for (const Case& c :
+         {Case{"Missing", QByteArray(), "Settings profile not found.", -1},
+          Case{"NotIni", QByteArray("just some words\r\nno sections = here\r\n"), "Error loading settings.",
+               -1},
+          Case{"NoDevice", system + ivl + "[SAVE]\r\nauto_save = 1\r\ndirectory = x\r\ndevice = y\r\n",
+               "Error loading settings.", 3},
+          Case{"BadNumber", QByteArray("[SYSTEM]\r\nled_i_range = two\r\n"), "Error loading settings.",
+               -1}}) {
+        v.ivl_system->led_range_box->setCurrentIndex(0);
+        if (!c.text.isEmpty()) {
+            QFile file(ivlProfile(c.name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.text);
+        }
+        emit v.profile_signal(c.name);
+        const QList<LogLine> lines = logLines(v.ivl_message);
+        EXPECT_EQ(countLines(lines, c.red, true), 1) << c.name;
+        EXPECT_EQ(v.ivl_system->led_range_box->currentIndex(), c.rangeAfter < 0 ? 0 : c.rangeAfter) << c.name;
+        // A search follows; this test's system does not answer searches, so the list it had goes.
+        ASSERT_TRUE(
+            TestSupport::waitFor([&] { return w.window().instrumentQueries()->pending() == 0; }, 60s));
+        EXPECT_EQ(v.ivl_system->address_box->findText(w.sim().address()), -1) << c.name;
+        w.useOwnSystem();
+        QFile::remove(ivlProfile(c.name));
+        v.ivl_message->clear();
+    }
+}
