@@ -6,11 +6,11 @@
 
 #include "Progress.h"
 #include "SaveChecks.h"
-#include "SaveFlow.h"
 #include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
 #include "models/VoltageList.h"
+#include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
 #include "util/ThreadWorker.h"
@@ -128,7 +128,7 @@ int IvlCommand::finish() {
                     .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("failed"))
                     .arg(data.size())
                     .arg(points));
-        saved = SaveFlow::saveIvlData(data, settings_, console_);
+        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_);
         if (!saved)
             recover(data);
     }

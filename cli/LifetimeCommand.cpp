@@ -4,9 +4,9 @@
 
 #include "Progress.h"
 #include "SaveChecks.h"
-#include "SaveFlow.h"
 #include "StopSignals.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/ThreadWorker.h"
 

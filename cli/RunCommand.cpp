@@ -14,7 +14,8 @@ const Logger& log() {
 } // namespace
 
 RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* parent)
-    : QObject(parent), options_(options), console_(console) {
+    : QObject(parent), options_(options), console_(console), control_(pool_, [this] { requestStop(); }),
+      runMessages_(console) {
     progressTimer_.setInterval(1000);
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
 }
@@ -48,10 +49,6 @@ int RunCommand::exec() {
 
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
-    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) {
-        log().info(text);
-        console_.message(text);
-    });
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
         onNext(text);
         refreshProgress();
@@ -60,24 +57,15 @@ int RunCommand::exec() {
         onData(record);
         refreshProgress();
     });
-    // The run ends with exactly one of `result` and `error`, after all its progress signals. The loop
-    // ends on those rather than on `finished`: the worker's signal object schedules its own deletion
-    // on `finished`, and receivers of `finished` connected after that can miss it when the deletion
-    // wins the race with the emission on the pool thread.
-    connect(signals_, &WorkerSignals::result, this, [this](const QVariant& value) {
-        onResult(value);
-        loop_.quit();
-    });
-    connect(signals_, &WorkerSignals::error, this, [this](const ErrorReport& report) {
-        onError(report);
-        loop_.quit();
-    });
+    connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
+    connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
+    connect(&control_, &RunControl::ended, &loop_, &QEventLoop::quit);
 
     console_.message(QStringLiteral("Measurement started"));
     clock_.start();
     progressTimer_.start();
     refreshProgress();
-    pool_.start(worker);
+    control_.start(worker, &runMessages_);
     loop_.exec();
     progressTimer_.stop();
     console_.endProgress();
@@ -86,10 +74,6 @@ int RunCommand::exec() {
 }
 
 void RunCommand::refreshProgress() {
-    // A model clears its stop request when its run begins, so a request made while the worker was
-    // still starting would be lost: it is repeated until the run ends.
-    if (stopSignal_ != 0)
-        requestStop();
     console_.progress(progressLine());
 }
 
@@ -97,13 +81,13 @@ void RunCommand::onStopRequested(const QString& name, int number) {
     if (stopSignal_ != 0) {
         console_.message(
             QStringLiteral("Already stopping: the instrument is being switched off, please wait."));
-        requestStop();
+        control_.requestStop();
         return;
     }
     stopSignal_ = number;
     console_.message(
         QStringLiteral("%1 received: stopping the measurement and switching the instrument off.").arg(name));
-    requestStop();
+    control_.requestStop();
 }
 
 void RunCommand::onError(const ErrorReport& report) {
@@ -111,4 +95,14 @@ void RunCommand::onError(const ErrorReport& report) {
     for (const QString& line : report.lines)
         log().error(line.trimmed());
     console_.failure(QStringLiteral("Measurement failed: %1: %2").arg(report.error_type, report.error_value));
+}
+
+void RunCommand::LoggedConsole::message(const QString& text) {
+    log().info(text);
+    console_.message(text);
+}
+
+void RunCommand::LoggedConsole::failure(const QString& text) {
+    log().error(text);
+    console_.failure(text);
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "common/Logger.h"
+#include "common/SlotGuard.h"
 #include "gui/ErrorDialog.h"
 #include "gui/LogSetup.h"
 #include "util/Defaults.h"
@@ -78,6 +79,7 @@ void reportException(std::exception_ptr error) {
 
 void install() {
     std::set_terminate(terminateHandler);
+    SlotGuard::setReporter(&reportException);
 }
 
 void setDialogRunner(DialogRunner runner) {
