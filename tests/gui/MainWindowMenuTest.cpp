@@ -7,12 +7,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QRunnable>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
@@ -33,6 +36,19 @@
 #include "views/MenuBarView.h"
 
 namespace {
+
+// Takes the URLs the program hands to the system's browser, so no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 const QString kAvailable310 = QStringLiteral(
     "<a href=\"https://www.zelvan.example/pages/software-drivers#quarvel\">Version 3.1.0 available, click to "
@@ -315,6 +331,31 @@ TEST_F(MainWindowMenuTest, StartupCheckAfterARestart) {
     EXPECT_EQ(server.requests(), 1);
 }
 
+// The update message's link, clicked in either tab's log, opens the downloads page in the browser.
+TEST_F(MainWindowMenuTest, DownloadLinkOpensInTheBrowser) {
+    server.setAnswer({200, "3.1.0"});
+    UrlCatcher browser;
+    MainWindow window;
+    window.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !window.updateCheck()->isRunning(); }));
+    int tab = 0;
+    for (MessageText* log : logViews(window)) {
+        ASSERT_NE(log, nullptr);
+        window.mainView()->setCurrentIndex(tab++);
+        ASSERT_TRUE(TestSupport::waitFor([&] { return log->isVisible(); }));
+        const QTextBlock line = log->document()->lastBlock();
+        QTextCursor cursor(log->document());
+        cursor.setPosition(line.position() + line.text().indexOf(QStringLiteral("available")));
+        const QPoint at = log->cursorRect(cursor).center();
+        ASSERT_EQ(log->anchorAt(at), Defaults::DOWNLOAD_PAGE);
+        const int before = int(browser.opened.size());
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(TestSupport::waitFor([&] { return browser.opened.size() > before; }));
+        EXPECT_EQ(browser.opened.last(), QUrl(Defaults::DOWNLOAD_PAGE));
+    }
+    EXPECT_EQ(browser.opened.size(), 2);
+}
+
 // A window closed while its check waits goes away quietly.
 TEST_F(MainWindowMenuTest, WindowDestroyedDuringACheck) {
     server.setAnswer({200, {}, LoopbackHttpServer::Behaviour::Silent});
@@ -327,3 +368,5 @@ TEST_F(MainWindowMenuTest, WindowDestroyedDuringACheck) {
 }
 
 } // namespace
+
+#include "MainWindowMenuTest.moc"
