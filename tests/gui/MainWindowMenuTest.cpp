@@ -23,6 +23,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
+#include "gui/Startup.h"
 #include "gui/UpdateCheck.h"
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
@@ -328,6 +329,36 @@ TEST_F(MainWindowMenuTest, StartupCheckAfterARestart) {
     MainWindow third;
     EXPECT_FALSE(third.updateCheck()->isRunning());
     TestSupport::waitFor([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// The program's own start-up with the switch on: the check starts while the splash screen is up
+// and the main window is built, and its message is in both logs once start-up is over.
+TEST_F(MainWindowMenuTest, StartupSequenceRunsTheCheck) {
+    server.setAnswer({200, "3.0.10\n"});
+    QSettings().setValue(QStringLiteral("presenters.MenuBarPresenter/update_on_startup"), 1);
+    MainWindow* built = nullptr;
+    bool running_at_construction = false;
+    const int status = Startup::run(
+        *qobject_cast<QApplication*>(QCoreApplication::instance()),
+        [&] {
+            auto window = std::make_unique<MainWindow>();
+            built = window.get();
+            running_at_construction = window->updateCheck()->isRunning();
+            return window;
+        },
+        false,
+        [&] {
+            ASSERT_NE(built, nullptr);
+            ASSERT_TRUE(TestSupport::waitFor([&] { return !built->updateCheck()->isRunning(); }));
+            expectInBothLogs(
+                *built,
+                QStringLiteral("<a href=\"https://www.zelvan.example/pages/software-drivers#quarvel\">"
+                               "Version 3.0.10 available, click to visit the downloads page</a>."));
+            built->close();
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(running_at_construction);
     EXPECT_EQ(server.requests(), 1);
 }
 
