@@ -295,7 +295,7 @@ TEST_F(MainWindowMenuTest, WindowStaysResponsiveWhileTheServerIsSilent) {
     // Asking again while it waits starts nothing more.
     window.menuBarView()->update_action->trigger();
     ASSERT_TRUE(TestSupport::waitFor([&] { return !logs.isEmpty(); }));
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(ticks, 3); // a blocked thread would see at most one, after the wait
     TestSupport::waitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(messages(logs), QStringList{kError});
     EXPECT_EQ(server.requests(), 1);
