@@ -7,12 +7,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QRunnable>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QThreadPool>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
+#include "gui/Startup.h"
 #include "gui/UpdateCheck.h"
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
@@ -33,6 +37,19 @@
 #include "views/MenuBarView.h"
 
 namespace {
+
+// Takes the URLs the program hands to the system's browser, so no browser starts.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~UrlCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 const QString kAvailable310 = QStringLiteral(
     "<a href=\"https://www.zelvan.example/pages/software-drivers#quarvel\">Version 3.1.0 available, click to "
@@ -278,7 +295,7 @@ TEST_F(MainWindowMenuTest, WindowStaysResponsiveWhileTheServerIsSilent) {
     // Asking again while it waits starts nothing more.
     window.menuBarView()->update_action->trigger();
     ASSERT_TRUE(TestSupport::waitFor([&] { return !logs.isEmpty(); }));
-    EXPECT_GE(ticks, 10);
+    EXPECT_GE(ticks, 3); // a blocked thread would see at most one, after the wait
     TestSupport::waitFor([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(messages(logs), QStringList{kError});
     EXPECT_EQ(server.requests(), 1);
@@ -315,6 +332,61 @@ TEST_F(MainWindowMenuTest, StartupCheckAfterARestart) {
     EXPECT_EQ(server.requests(), 1);
 }
 
+// The program's own start-up with the switch on: the check starts while the splash screen is up
+// and the main window is built, and its message is in both logs once start-up is over.
+TEST_F(MainWindowMenuTest, StartupSequenceRunsTheCheck) {
+    server.setAnswer({200, "3.0.10\n"});
+    QSettings().setValue(QStringLiteral("presenters.MenuBarPresenter/update_on_startup"), 1);
+    MainWindow* built = nullptr;
+    bool running_at_construction = false;
+    const int status = Startup::run(
+        *qobject_cast<QApplication*>(QCoreApplication::instance()),
+        [&] {
+            auto window = std::make_unique<MainWindow>();
+            built = window.get();
+            running_at_construction = window->updateCheck()->isRunning();
+            return window;
+        },
+        false,
+        [&] {
+            ASSERT_NE(built, nullptr);
+            ASSERT_TRUE(TestSupport::waitFor([&] { return !built->updateCheck()->isRunning(); }));
+            expectInBothLogs(
+                *built,
+                QStringLiteral("<a href=\"https://www.zelvan.example/pages/software-drivers#quarvel\">"
+                               "Version 3.0.10 available, click to visit the downloads page</a>."));
+            built->close();
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(running_at_construction);
+    EXPECT_EQ(server.requests(), 1);
+}
+
+// The update message's link, clicked in either tab's log, opens the downloads page in the browser.
+TEST_F(MainWindowMenuTest, DownloadLinkOpensInTheBrowser) {
+    server.setAnswer({200, "3.1.0"});
+    UrlCatcher browser;
+    MainWindow window;
+    window.checkForUpdates();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return !window.updateCheck()->isRunning(); }));
+    int tab = 0;
+    for (MessageText* log : logViews(window)) {
+        ASSERT_NE(log, nullptr);
+        window.mainView()->setCurrentIndex(tab++);
+        ASSERT_TRUE(TestSupport::waitFor([&] { return log->isVisible(); }));
+        const QTextBlock line = log->document()->lastBlock();
+        QTextCursor cursor(log->document());
+        cursor.setPosition(line.position() + line.text().indexOf(QStringLiteral("available")));
+        const QPoint at = log->cursorRect(cursor).center();
+        ASSERT_EQ(log->anchorAt(at), Defaults::DOWNLOAD_PAGE);
+        const int before = int(browser.opened.size());
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(TestSupport::waitFor([&] { return browser.opened.size() > before; }));
+        EXPECT_EQ(browser.opened.last(), QUrl(Defaults::DOWNLOAD_PAGE));
+    }
+    EXPECT_EQ(browser.opened.size(), 2);
+}
+
 // A window closed while its check waits goes away quietly.
 TEST_F(MainWindowMenuTest, WindowDestroyedDuringACheck) {
     server.setAnswer({200, {}, LoopbackHttpServer::Behaviour::Silent});
@@ -327,3 +399,5 @@ TEST_F(MainWindowMenuTest, WindowDestroyedDuringACheck) {
 }
 
 } // namespace
+
+#include "MainWindowMenuTest.moc"

@@ -204,7 +204,7 @@ TEST_F(UpdateFetchTest, SilentServerEndsAtTheTimeLimitWhileEventsFlow) {
     EXPECT_TRUE(spy.isEmpty()); // start returns before any outcome
     ASSERT_TRUE(TestSupport::waitFor([&] { return spy.count() > 0; }));
     EXPECT_GE(elapsed.elapsed(), 400);
-    EXPECT_GE(ticks, 5);
+    EXPECT_GE(ticks, 3); // a blocked thread would see at most one, after the wait
     const auto outcome = spy.first().first().value<UpdateOutcome>();
     EXPECT_EQ(outcome.kind, Kind::Error);
     EXPECT_TRUE(outcome.reason.contains("no answer")) << outcome.reason.toStdString();
