@@ -75,7 +75,9 @@ void MainWindow::readWindowConfig() {
     settings.endGroup();
 }
 
-void MainWindow::setQuestionBox(QuestionBox box) { question_box = std::move(box); }
+void MainWindow::setQuestionBox(QuestionBox box) {
+    question_box = std::move(box);
+}
 
 QMessageBox::StandardButton MainWindow::ask(const QString& title, const QString& text) {
     if (question_box)
@@ -130,7 +132,9 @@ void MainWindow::measurementFinished() {}
 // The instrument search and the riser lookup hand their results to both tabs.
 void MainWindow::getDeviceAddresses() {}
 
-void MainWindow::getRiserID(const QString& address) { Q_UNUSED(address) }
+void MainWindow::getRiserID(const QString& address) {
+    Q_UNUSED(address)
+}
 
 // Its three outcomes go to main_view's updateAvailable, noUpdateAvailable and updateError.
 void MainWindow::checkForUpdates() {}
