@@ -54,7 +54,7 @@ kill $splash_pid
 
 build/src/gui/quarvel >"$OUT/quarvel.stderr" 2>&1 &
 pids+=($!)
-wait_for_window "Zelvan Quarvel 3.0.2"
+wait_for_window "Zelvan Quarvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
 sleep 1.5 # maximise, then paint
 import -window root "$OUT/main-window.png"
 cp "$run_tmp/Zelvan Quarvel.log" "$OUT/quarvel.log"

@@ -10,7 +10,8 @@ ErrorDialog::ErrorDialog(const QString& software, const QStringList& error, cons
     setIcon(QMessageBox::Critical);
     setStandardButtons(QMessageBox::Ok);
     setWindowTitle(software + QStringLiteral(" Error"));
-    setText(software + QStringLiteral(" has encountered an unexpected error.\nIt has been logged in ") + log_path);
+    setText(software + QStringLiteral(" has encountered an unexpected error.\nIt has been logged in ") +
+            log_path);
     setDetailedText(error.join(QString()));
     setWindowIcon(ZelvanRC::windowIcon());
 }

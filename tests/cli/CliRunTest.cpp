@@ -6,10 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 
@@ -174,6 +178,22 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
 
+TEST_F(CliRun, PixelsNineToTwelveOfATwelvePixelRiserRun) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.5"), QStringLiteral("[9, 12]"));
+    const int mark = sim_.mark();
+    Cli cli(args("ivl", profile, QStringLiteral("Twelve")));
+    ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+    ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    for (int pixel : {9, 12})
+        EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Twelve Pixel %1.csv").arg(pixel)).size(), 4)
+            << "pixel " << pixel;
+    // The board switched the two pixels' relays (pins 8 and 11).
+    const QStringList cmds = sim_.commands(mark);
+    for (const char* on : {"smartio set value pin 8 True", "smartio set value pin 11 True"})
+        EXPECT_TRUE(cmds.contains(QString::fromLatin1(on))) << on << "\n" << cmds.join('\n').toStdString();
+}
+
 TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
     const QString profile =
         writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.25"), QStringLiteral("[1, 2, 3]"));
@@ -316,6 +336,43 @@ TEST(CliDiscover, ListsTheSimulatedSystem) {
     EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip()))
         << cli.out().toStdString();
+
+    // The same search as one JSON document on standard output.
+    Cli json({QStringLiteral("discover"), QStringLiteral("--json")});
+    ASSERT_TRUE(json.finish(60s));
+    EXPECT_EQ(json.exitCode(), 0) << json.all().toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out().toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out().toStdString();
+    QJsonObject mine;
+    for (const QJsonValue system : document.object().value(QStringLiteral("systems")).toArray())
+        if (system.toObject().value(QStringLiteral("board_number")).toInt() == 4711)
+            mine = system.toObject();
+    EXPECT_EQ(mine.value(QStringLiteral("address")).toString(), sim.ip()) << json.out().toStdString();
+    EXPECT_EQ(mine.value(QStringLiteral("transport")).toString(), QStringLiteral("network"));
+    EXPECT_EQ(mine.value(QStringLiteral("answering_address")).toString(), sim.ip());
+    EXPECT_TRUE(document.object().value(QStringLiteral("permission_denied")).isArray());
+}
+
+// --version and --help answer at once, from any working folder, without a test system.
+TEST(CliInfo, VersionAndHelp) {
+    if (!QFile::exists(cliPath()))
+        GTEST_SKIP() << "quarvel-cli not built";
+    Cli version({QStringLiteral("--version")});
+    ASSERT_TRUE(version.finish(30s));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.out(), QStringLiteral("quarvel-cli " QUARVEL_VERSION_TEXT "\n"));
+
+    Cli help({QStringLiteral("ivl"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.finish(30s));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.out().startsWith(QStringLiteral("Usage:"))) << help.out().toStdString();
+
+    Cli wrong({QStringLiteral("discover"), QStringLiteral("--profile"), QStringLiteral("x.ini")});
+    ASSERT_TRUE(wrong.finish(30s));
+    EXPECT_EQ(wrong.exitCode(), 2);
+    EXPECT_TRUE(wrong.err().startsWith(QStringLiteral("Option --profile does not apply to discover.")))
+        << wrong.err().toStdString();
 }
 
 } // namespace

@@ -86,7 +86,8 @@ TEST(LogSetup, UnwritableTemporaryFolderGivesWarningAndNoLog) {
     const QString path = LogSetup::logPath();
     qputenv("TMPDIR", savedTmp);
 
-    EXPECT_EQ(QDir::fromNativeSeparators(path), QString::fromLocal8Bit(savedTmp) + "/no/such/folder/Zelvan Quarvel.log");
+    EXPECT_EQ(QDir::fromNativeSeparators(path),
+              QString::fromLocal8Bit(savedTmp) + "/no/such/folder/Zelvan Quarvel.log");
     EXPECT_FALSE(configured);
     EXPECT_FALSE(Logger::active());
     EXPECT_TRUE(warning.startsWith("Warning: cannot create the log file " + path)) << warning.toStdString();
@@ -108,15 +109,17 @@ TEST(LogSetup, SecondStartOfTheProgramEmptiesTheLog) {
         process->start(program, QStringList());
         EXPECT_TRUE(process->waitForStarted());
         // Up once its start record is there and the stale record is gone.
-        EXPECT_TRUE(TestSupport::waitFor([&] {
-            bool started = false;
-            for (const auto& r : readLogRecords(path)) {
-                if (r.name == "stale")
-                    return false;
-                started = started || r.message.contains("starting");
-            }
-            return started;
-        }, std::chrono::seconds(30)));
+        EXPECT_TRUE(TestSupport::waitFor(
+            [&] {
+                bool started = false;
+                for (const auto& r : readLogRecords(path)) {
+                    if (r.name == "stale")
+                        return false;
+                    started = started || r.message.contains("starting");
+                }
+                return started;
+            },
+            std::chrono::seconds(30)));
         process->kill();
         process->waitForFinished();
     };
@@ -131,7 +134,9 @@ TEST(LogSetup, SecondStartOfTheProgramEmptiesTheLog) {
     ASSERT_FALSE(records.isEmpty());
     for (const auto& r : records)
         EXPECT_NE(r.name, "stale");
-    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const LogRecord& r) { return r.message.contains("starting"); }), 1);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const LogRecord& r) { return r.message.contains("starting"); }),
+              1);
 }
 
 } // namespace

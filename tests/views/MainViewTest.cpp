@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 
 #include "util/Defaults.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
 #include "views/MainView.h"
 
 namespace {
@@ -11,8 +13,8 @@ namespace {
 TEST(MainView, TabsAndUnsavedMarker) {
     MainView view;
     ASSERT_EQ(view.count(), 2);
-    EXPECT_EQ(view.widget(0), view.ivl_view);
-    EXPECT_EQ(view.widget(1), view.lifetime_view);
+    EXPECT_EQ(view.widget(0), static_cast<QWidget*>(view.ivl_view));
+    EXPECT_EQ(view.widget(1), static_cast<QWidget*>(view.lifetime_view));
     EXPECT_EQ(view.getTabTitles(), std::make_pair(QString("&Characterisation"), QString("&Lifetime")));
 
     view.setIVLUnsaved();
@@ -43,6 +45,15 @@ TEST(MainView, UpdateMessagesForBothLogs) {
     EXPECT_TRUE(spy[0][0].toString().contains(Defaults::DOWNLOAD_PAGE));
     EXPECT_EQ(spy[1][0].toString(), "Software is up to date.");
     EXPECT_EQ(spy[2][0].toString(), "Error: Unable to check if software update is available");
+
+    // Each message lands in both tabs' logs, the link kept as a link.
+    for (MessageText* log : {view.ivl_view->ivl_message, view.lifetime_view->life_message}) {
+        const QString text = log->toPlainText();
+        EXPECT_TRUE(text.contains("Version 3.1.0rc1 available, click to visit the downloads page."));
+        EXPECT_TRUE(text.contains("Software is up to date."));
+        EXPECT_TRUE(text.contains("Error: Unable to check if software update is available"));
+        EXPECT_TRUE(log->toHtml().contains(Defaults::DOWNLOAD_PAGE));
+    }
 }
 
 } // namespace
