@@ -1,6 +1,6 @@
 # What the window's presenters and quarvel-cli share below them, free of widgets: the message sink,
-# the save sequence with its messages, and the control of one run on a worker.
-add_library(quarvel_run_core STATIC
+# the save sequence with its messages, the control of one run on a worker, and the writer thread.
+quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.h
     ${CMAKE_CURRENT_LIST_DIR}/MessageSink.cpp
@@ -9,8 +9,5 @@ add_library(quarvel_run_core STATIC
     ${CMAKE_CURRENT_LIST_DIR}/SaveFlow.h
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.h
+    LINK quarvel_files quarvel_worker quarvel_common Qt5::Core
 )
-target_include_directories(quarvel_run_core PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_run_core
-    PUBLIC quarvel_files quarvel_worker quarvel_common Qt5::Core
-    PRIVATE quarvel_warnings)
