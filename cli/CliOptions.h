@@ -6,12 +6,14 @@
 #include <QStringList>
 
 // The command line of quarvel-cli:
-//   quarvel-cli discover
+//   quarvel-cli discover [--json]
 //   quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
 //   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
+//   quarvel-cli --help | --version
 struct CliOptions {
-    enum class Command { None, Help, Discover, Ivl, Lifetime };
+    enum class Command { None, Help, Version, Discover, Ivl, Lifetime };
     Command command = Command::None;
+    bool json = false; // discover: one JSON document instead of lines
     QString profile;
     QString address;
     std::optional<QString> directory; // overrides the profile's save directory
@@ -20,4 +22,5 @@ struct CliOptions {
 
     static CliOptions parse(const QStringList& arguments);
     static QString usage();
+    static QString versionLine(); // "quarvel-cli <version>"
 };

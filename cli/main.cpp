@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
         std::fputs(qPrintable(CliOptions::usage()), stdout);
         return 0;
     }
+    if (options.command == CliOptions::Command::Version) {
+        std::fputs(qPrintable(CliOptions::versionLine() + QLatin1Char('\n')), stdout);
+        return 0;
+    }
     if (!options.error.isEmpty()) {
         std::fputs(qPrintable(options.error + QStringLiteral("\n\n") + CliOptions::usage()), stderr);
         return RunCommand::Refused;
@@ -45,7 +49,7 @@ int main(int argc, char** argv) {
     try {
         switch (options.command) {
         case CliOptions::Command::Discover:
-            return DiscoverCommand::run(console);
+            return DiscoverCommand::run(console, options.json);
         case CliOptions::Command::Ivl:
             return IvlCommand(options, console).exec();
         case CliOptions::Command::Lifetime:

@@ -24,8 +24,12 @@ QCPRange paddedRange(double low, double high) {
 void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
     Defaults::setPlotColours({background, foreground});
 }
-QColor DoubleYPlot::defaultBackground() { return Defaults::plotColours().background; }
-QColor DoubleYPlot::defaultForeground() { return Defaults::plotColours().foreground; }
+QColor DoubleYPlot::defaultBackground() {
+    return Defaults::plotColours().background;
+}
+QColor DoubleYPlot::defaultForeground() {
+    return Defaults::plotColours().foreground;
+}
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
                          const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)
