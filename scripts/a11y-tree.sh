@@ -3,6 +3,7 @@
 # every control is found by its name (scripts/a11y_tree.py). The program runs under a virtual
 # display (A11Y_DISPLAY, default 51) in a private session bus with the AT-SPI bus, from a fresh
 # home, settings store and profile folder. Needs at-spi2-core and python3-pyatspi (scripts/setup.sh).
+# A11Y_SCRIPT names another reader script to run in the same session (for a look at the raw tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/env.sh

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "util/Defaults.h"
 #include "views/IVLView.h"
@@ -24,6 +25,17 @@ TEST(MainView, TabsAndUnsavedMarker) {
     EXPECT_EQ(view.getTabTitles().second, "&Lifetime");
     view.setIVLSaved();
     EXPECT_EQ(view.getTabTitles().first, "&Characterisation");
+}
+
+TEST(MainView, TabMnemonicsSwitchTabs) {
+    MainView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(view.currentIndex(), 1);
+    QTest::keyClick(&view, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(view.currentIndex(), 0);
 }
 
 TEST(MainView, SetsThePlotColoursBeforeItsTabsExist) {
