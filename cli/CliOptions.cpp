@@ -55,11 +55,11 @@ QString CliOptions::usage() {
         "      Show this help or the version.\n"
         "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
-        "replace the save directory and device label of the profile. Ctrl+C or SIGTERM stops a run:\n"
-        "the instrument is switched off and the files are completed.\n"
+        "replace the save directory and device label of the profile. Ctrl+C, SIGTERM or SIGHUP (a\n"
+        "closed terminal) stops a run: the instrument is switched off and the files are completed.\n"
         "\n"
         "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found), 2 start\n"
-        "refused, 130/143 stopped by SIGINT/SIGTERM with all files complete.\n");
+        "refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {

@@ -22,6 +22,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format
     imagemagick
     util-linux iproute2 procps
+    at-spi2-core python3-pyatspi dbus-daemon
     dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )
 

@@ -53,7 +53,8 @@ void except_hook(const ErrorReport& report) {
     // A dialog needs the GUI thread of a running widget application.
     if (!onGuiThread())
         return;
-    ErrorDialog dialog(Defaults::SOFTWARE_NAME, report.lines, LogSetup::logPath());
+    // The file the record went to, which need not be the shared one (or none at all).
+    ErrorDialog dialog(Defaults::SOFTWARE_NAME, report.lines, LogSetup::activeLogPath());
     DialogRunner runner;
     {
         std::lock_guard<std::mutex> lock(runner_mutex);

@@ -1,16 +1,23 @@
 #include "gui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QThreadPool>
+#include <QUrl>
 
 #include "common/Logger.h"
+#include "gui/UpdateCheck.h"
 #include "gui/Version.h"
+#include "presenters/MenuBarPresenter.h"
+#include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 #include "views/MainView.h"
+#include "views/MenuBarView.h"
 
 namespace {
 const Logger logger(QStringLiteral("gui.MainWindow"));
@@ -19,6 +26,9 @@ const Logger logger(QStringLiteral("gui.MainWindow"));
 MainWindow::MainWindow() {
     thread_pool = new QThreadPool(this);
     main_view = new MainView(this);
+    menu_bar_view = new MenuBarView(this);
+    menu_bar_presenter = new MenuBarPresenter(menu_bar_view, this);
+    update_check = new UpdateCheck(this);
     connectSignals();
     initUI();
     getDeviceAddresses();
@@ -29,12 +39,21 @@ MainWindow::~MainWindow() {
     thread_pool->waitForDone();
 }
 
-void MainWindow::connectSignals() {}
+void MainWindow::connectSignals() {
+    connect(menu_bar_presenter, &MenuBarPresenter::search_signal, this, &MainWindow::getDeviceAddresses);
+    // Every top-level window is closed, this one through its guarded close.
+    connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, this,
+            [] { QApplication::closeAllWindows(); });
+    connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this, &MainWindow::checkForUpdates);
+    connect(update_check, &UpdateCheck::finished, this, &MainWindow::showUpdateOutcome);
+}
 
 void MainWindow::initUI() {
     setWindowTitle(QStringLiteral("Zelvan Quarvel ") + Version::program().normalized());
     setWindowIcon(ZelvanRC::windowIcon());
     setCentralWidget(main_view);
+    setMenuBar(menu_bar_view);
+    statusBar(); // where the menu's status tips show
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     readWindowConfig();
 }
@@ -56,9 +75,11 @@ void MainWindow::writeWindowConfig() {
     settings.setValue(QStringLiteral("geometry"), geometry());
     settings.setValue(QStringLiteral("active_tab"), main_view->currentIndex());
     settings.endGroup();
+    menu_bar_presenter->writeMenuConfig();
 }
 
 void MainWindow::readWindowConfig() {
+    const bool check_for_updates = menu_bar_presenter->readMenuConfig();
     QSettings settings;
     settings.beginGroup(SETTINGS_GROUP);
     main_view->setCurrentIndex(settings.value(QStringLiteral("active_tab"), 0).toInt());
@@ -73,6 +94,10 @@ void MainWindow::readWindowConfig() {
         show();
     }
     settings.endGroup();
+    // At start-up the check begins while the splash screen is up; the fetch runs on while the
+    // window comes up and is used, and its message reaches the logs when it ends.
+    if (check_for_updates)
+        checkForUpdates();
 }
 
 void MainWindow::setQuestionBox(QuestionBox box) {
@@ -119,9 +144,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// The window owns no information windows or measurement presenters of its own yet; these are the
-// places where closing and the measurement signals reach them.
-void MainWindow::closeChildWindows() {}
+void MainWindow::closeChildWindows() {
+    menu_bar_presenter->closeChildWindows();
+}
 
 void MainWindow::stopMeasurements() {}
 
@@ -136,5 +161,27 @@ void MainWindow::getRiserID(const QString& address) {
     Q_UNUSED(address)
 }
 
-// Its three outcomes go to main_view's updateAvailable, noUpdateAvailable and updateError.
-void MainWindow::checkForUpdates() {}
+void MainWindow::checkForUpdates() {
+    const QUrl url(Defaults::updateUrl());
+    if (update_check->start(url, Version::program()))
+        logger.info(QStringLiteral("Checking for updates at %1").arg(url.toDisplayString()));
+    else
+        logger.info(QStringLiteral("An update check is running already"));
+}
+
+void MainWindow::showUpdateOutcome(const UpdateOutcome& outcome) {
+    switch (outcome.kind) {
+    case UpdateOutcome::Kind::Available:
+        logger.info(QStringLiteral("Update available: version %1").arg(outcome.version));
+        main_view->updateAvailable(outcome.version);
+        break;
+    case UpdateOutcome::Kind::UpToDate:
+        logger.info(QStringLiteral("Software is up to date (published version %1)").arg(outcome.version));
+        main_view->noUpdateAvailable();
+        break;
+    case UpdateOutcome::Kind::Error:
+        logger.warning(QStringLiteral("Update check failed: %1").arg(outcome.reason));
+        main_view->updateError();
+        break;
+    }
+}

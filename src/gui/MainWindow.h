@@ -6,7 +6,11 @@
 #include <QMessageBox>
 
 class MainView;
+class MenuBarPresenter;
+class MenuBarView;
 class QThreadPool;
+class UpdateCheck;
+struct UpdateOutcome;
 
 // The program's only main window. It owns the thread pool the measurements run on and the tab
 // container, keeps its state in the per-user settings store and guards closing against running
@@ -30,6 +34,9 @@ public:
 
     QThreadPool* threadPool() const { return thread_pool; }
     MainView* mainView() const { return main_view; }
+    MenuBarView* menuBarView() const { return menu_bar_view; }
+    MenuBarPresenter* menuBarPresenter() const { return menu_bar_presenter; }
+    UpdateCheck* updateCheck() const { return update_check; }
 
     // Asks a Yes/No question (No the default) and returns the answer. Tests replace it to answer
     // without a modal box; an empty function restores the default.
@@ -42,6 +49,8 @@ public slots:
     void measurementFinished();
     void getDeviceAddresses();
     void getRiserID(const QString& address);
+    // Starts the update check and returns at once; its outcome goes to both tabs' message logs
+    // when the fetch ends. A check asked for while one runs is not started twice.
     void checkForUpdates();
 
 protected:
@@ -54,8 +63,12 @@ private:
     void closeChildWindows();
     void stopMeasurements();
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
+    void showUpdateOutcome(const UpdateOutcome& outcome);
 
     QThreadPool* thread_pool = nullptr;
     MainView* main_view = nullptr;
+    MenuBarView* menu_bar_view = nullptr;
+    MenuBarPresenter* menu_bar_presenter = nullptr;
+    UpdateCheck* update_check = nullptr;
     QuestionBox question_box;
 };

@@ -1,20 +1,22 @@
 #include "LifeMeasurement.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "models/PointMath.h"
+#include "models/VoltageList.h"
+#include "util/SmuCommands.h"
 
 using quellith::Device;
 
 namespace {
 const QString LIFETIME = QStringLiteral("LIFETIME");
-const QString CommunicationText = QStringLiteral("Error communicating with system.");
-const QString NoHolderText = QStringLiteral("No device holder detected.");
-const QString ComplianceText = QStringLiteral("Current compliance reached, stopping measurement");
 constexpr std::chrono::milliseconds CyclePoll(10);
-constexpr std::chrono::seconds OutputSettle(1);
+// The output gets this long to settle after it is switched on (the settings pause included).
+constexpr std::chrono::milliseconds OutputSettle(1000);
 
 void sleepSeconds(double seconds) {
     if (seconds > 0)
@@ -33,12 +35,25 @@ void LifeMeasurement::updateSettings(const SettingsDict& dict) {
     hold_v = dict.real(LIFETIME, QStringLiteral("hold_v"));
     if (inverted == 1)
         hold_v = -hold_v;
+
+    // A hand-edited profile can hold anything. A negative or non-finite time would make the cycle
+    // loop spin or never end, and a voltage past the panel's bound must never reach the channel.
+    if (!std::isfinite(duration) || duration < 0)
+        throw SettingsError(ModelMessages::badDuration());
+    if (!std::isfinite(interval) || interval < 0)
+        throw SettingsError(ModelMessages::badInterval());
+    if (!std::isfinite(hold_v) || std::abs(hold_v) > kVoltageLimit)
+        throw SettingsError(ModelMessages::voltageOutOfRange(QStringLiteral("Hold voltage"), kVoltageLimit));
 }
 
 bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallback& message_callback,
                                   const DataCallback& data_callback, const NextCallback& /*next_callback*/) {
     stop = false;
     updateSettings(dict);
+    return switchingOffOnFailure([&] { return runCycles(message_callback, data_callback); });
+}
+
+bool LifeMeasurement::runCycles(const MessageCallback& message_callback, const DataCallback& data_callback) {
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
@@ -46,11 +61,12 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
     try {
         initialiseDevice();
     } catch (const SerialPortError&) {
-        message_callback(CommunicationText);
+        message_callback(ModelMessages::communicationError());
+        trySwitchOff();
         return false;
     } catch (const ConnectionError&) {
-        message_callback(NoHolderText);
-        switchOff();
+        message_callback(ModelMessages::noHolder());
+        trySwitchOff();
         return false;
     }
 
@@ -59,8 +75,8 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         try {
             setCurrentRange();
         } catch (const ComplianceError&) {
-            message_callback(ComplianceText);
-            switchOff();
+            message_callback(ModelMessages::lifetimeCompliance());
+            trySwitchOff();
             return false;
         }
     }
@@ -89,7 +105,7 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         if (multiPixel) {
             toggleAllPixels(false);
             ++cycle;
-            message_callback(QStringLiteral("Measurement cycle %1").arg(cycle));
+            message_callback(ModelMessages::measurementCycle(cycle));
         }
         for (int pixel : pixel_list) {
             if (stop) {
@@ -100,12 +116,12 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
                 try {
                     pixelOn(pixel);
                 } catch (const SerialPortError&) {
-                    message_callback(CommunicationText);
-                    switchOff();
+                    message_callback(ModelMessages::communicationError());
+                    trySwitchOff();
                     return false;
                 } catch (const ConnectionError& error) {
                     message_callback(QString::fromUtf8(error.what()));
-                    switchOff();
+                    trySwitchOff();
                     return false;
                 }
             }
@@ -113,8 +129,8 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
             if (singlePixel && led_auto_range)
                 compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             if (compliance) {
-                message_callback(ComplianceText);
-                switchOff();
+                message_callback(ModelMessages::lifetimeCompliance());
+                trySwitchOff();
                 return false;
             }
             PointRecord timed{{QStringLiteral("time"), elapsed}};
@@ -128,28 +144,29 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         next_time += interval;
         if (multiPixel)
             toggleAllPixels(true);
+        // A cycle with nothing to measure takes no time: without this poll an interval of 0 would
+        // send empty cycles as fast as the thread can for the whole duration.
+        if (pixel_list.isEmpty())
+            std::this_thread::sleep_for(CyclePoll);
     }
     switchOff();
     return true;
 }
 
 void LifeMeasurement::initialiseDevice() {
-    Device device(address, port);
+    Device device = openConnection();
     setRange(device, led_smu_no,
              led_i_range == RangeTables::OverRange ? RangeTables::LargestRange : led_i_range);
-    sendSetting(device, QStringLiteral("osr"), osr);
-    sendSetting(device, QStringLiteral("voltage"), hold_v);
+    SetOsr(device, led_smu_no, osr);
+    SetVoltage(device, led_smu_no, hold_v);
     requireHolder(device);
     // The output gets a second to settle instead of the usual pause.
-    device.value(led_smu_no)
-        .word(QStringLiteral("set"))
-        .word(QStringLiteral("enabled"))
-        .call({1}, {.response = false});
-    std::this_thread::sleep_for(OutputSettle);
+    EnableOutput(device, led_smu_no);
+    std::this_thread::sleep_for(OutputSettle - kSmuSettingPause);
 }
 
 void LifeMeasurement::pixelOn(int pixel) {
-    Device device(address, port);
+    Device device = openConnection();
     Initialise(device);
     LuxSensor(device, false);
     Pixel(device, pixel, true);
@@ -160,11 +177,8 @@ void LifeMeasurement::pixelOn(int pixel) {
 
 bool LifeMeasurement::luxSensorOff(int pixel) {
     try {
-        Device device(address, port);
-        device.word(QStringLiteral("smartio"))
-            .word(QStringLiteral("set"))
-            .word(QStringLiteral("luxenable"))
-            .call({lux_map.at(pixel).lux_sensor, 0});
+        Device device = openConnection();
+        LuxEnable(device, lux_map.at(pixel).lux_sensor, false);
         return true;
     } catch (const SerialPortError&) {
         return false;
@@ -175,7 +189,7 @@ bool LifeMeasurement::luxSensorOff(int pixel) {
 
 bool LifeMeasurement::toggleAllPixels(bool enable) {
     try {
-        Device device(address, port);
+        Device device = openConnection();
         if (enable)
             setRange(device, led_smu_no, RangeTables::LargestRange);
         return PixelMultiple(device, pixel_list, enable);
@@ -190,11 +204,11 @@ PointRecord LifeMeasurement::measureIVL(int lux_sensor) {
     double illuminance = 0.0;
     double white = 0.0;
     {
-        Device device(address, port);
+        Device device = openConnection();
         std::tie(voltage, current, std::ignore) = measureLED(device);
         sleepSeconds(delay);
-        illuminance = cleanIlluminance(readLight(device, QStringLiteral("lux"), lux_sensor));
-        white = readLight(device, QStringLiteral("white"), lux_sensor);
+        illuminance = cleanIlluminance(ReadLux(device, lux_sensor));
+        white = ReadWhite(device, lux_sensor);
     }
     const double lum = PointMath::luminance(illuminance, pixel_area);
     if (inverted == 1) {
@@ -221,6 +235,6 @@ void LifeMeasurement::setCurrentRange() {
             throw ComplianceError(std::string());
         return;
     }
-    Device device(address, port);
+    Device device = openConnection();
     setRange(device, led_smu_no, led_i_range);
 }

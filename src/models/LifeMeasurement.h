@@ -20,6 +20,8 @@ public:
     bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
+    // The settings intake. Refuses (SettingsError) a negative or non-finite duration or interval
+    // and a hold voltage beyond the panel's bound, before any instrument contact.
     void updateSettings(const SettingsDict& setting_dict);
     // Channel set up and output on, once per run.
     void initialiseDevice();
@@ -50,4 +52,8 @@ public:
 protected:
     const QString& channelName() const override { return led_smu_no; }
     double rangeSearchVoltage() const override { return hold_v; }
+
+private:
+    // The run after the settings intake: initialisation, single-pixel preparation, cycle loop.
+    bool runCycles(const MessageCallback& message_callback, const DataCallback& data_callback);
 };

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTest>
@@ -15,6 +17,7 @@
 #include "StderrCapture.h"
 #include "TestSupport.h"
 #include "common/Errors.h"
+#include "common/Logger.h"
 #include "gui/ErrorDialog.h"
 #include "gui/ErrorHook.h"
 #include "gui/LogSetup.h"
@@ -114,6 +117,27 @@ TEST_F(HookTest, SlotErrorIsReportedOnceAndTheWindowStillResponds) {
     QTest::mouseClick(failing, Qt::LeftButton);
     EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(errorRecords().size(), 2);
+}
+
+// The dialog names the file the report really went to: the per-user file when the shared one
+// could not be created, and no file at all when none could be.
+TEST_F(HookTest, DialogSaysWhereTheReportWent) {
+    const QString shared = LogSetup::logPath();
+    QFile::remove(shared);
+    ASSERT_TRUE(QDir().mkdir(shared)); // stands in for another user's file
+    ASSERT_TRUE(LogSetup::configureLogging());
+    QDir().rmdir(shared);
+    ErrorHook::except_hook(ErrorReport::fromException(IOError(std::string("first"))));
+    Logger::shutdown();
+    ErrorHook::except_hook(ErrorReport::fromException(IOError(std::string("second"))));
+    ASSERT_TRUE(LogSetup::configureLogging());
+
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " +
+                                   LogSetup::userLogPath());
+    EXPECT_EQ(dialogs[1].text,
+              "Zelvan Quarvel has encountered an unexpected error.\nIt could not be logged: no "
+              "log file could be created.");
 }
 
 TEST_F(HookTest, QueuedCallErrorAndUnknownErrorKind) {

@@ -90,10 +90,58 @@ TEST(LogSetup, UnwritableTemporaryFolderGivesWarningAndNoLog) {
               QString::fromLocal8Bit(savedTmp) + "/no/such/folder/Zelvan Quarvel.log");
     EXPECT_FALSE(configured);
     EXPECT_FALSE(Logger::active());
+    EXPECT_TRUE(LogSetup::activeLogPath().isEmpty());
     EXPECT_TRUE(warning.startsWith("Warning: cannot create the log file " + path)) << warning.toStdString();
     // Records are dropped without harm.
     Logger(QStringLiteral("gui.main")).error(QStringLiteral("nowhere to go"));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(LogSetup, EachStartKeepsThePreviousStartsLogBesideIt) {
+    const QString path = LogSetup::logPath();
+    const QString previous = LogSetup::previousLogPath(path);
+    EXPECT_EQ(QDir::fromNativeSeparators(previous), QDir::tempPath() + "/Zelvan Quarvel.previous.log");
+    QFile::remove(previous);
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("first")).info(QStringLiteral("first start"));
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("second")).info(QStringLiteral("second start"));
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("third")).info(QStringLiteral("third start"));
+
+    // One generation: the last start's records beside the present ones, older ones gone.
+    const auto current = readLogRecords(path);
+    ASSERT_EQ(current.size(), 1);
+    EXPECT_EQ(current[0].name, "third");
+    const auto kept = readLogRecords(previous);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].name, "second");
+}
+
+// On a machine with several users the shared file can belong to someone else. A folder in its
+// place stands in for that here (the tests run with every permission): the log goes to the
+// user's own file, and the program says where records really go.
+TEST(LogSetup, SharedFileThatCannotBeCreatedFallsBackToAPerUserFile) {
+    const QString shared = LogSetup::logPath();
+    QFile::remove(shared);
+    QFile::remove(LogSetup::previousLogPath(shared));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    StderrCapture capture;
+    const bool configured = LogSetup::configureLogging();
+    const QString warning = QString::fromLocal8Bit(capture.text());
+    Logger(QStringLiteral("gui.main")).error(QStringLiteral("where did it go"));
+    const QString active = LogSetup::activeLogPath();
+    QDir().rmdir(shared);
+
+    EXPECT_TRUE(configured);
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    const QString user = LogSetup::userLogPath();
+    EXPECT_NE(user, shared);
+    EXPECT_TRUE(QDir::fromNativeSeparators(user).startsWith(QDir::tempPath() + "/Zelvan Quarvel "));
+    EXPECT_EQ(active, user);
+    const auto records = readLogRecords(user);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].message, "where did it go");
 }
 
 // Two real starts of the program: the log holds only the second start's records.
