@@ -18,12 +18,8 @@ void check(bool condition) {
         std::abort();
 }
 
-// The reader trims the blanks of the INI text itself (ASCII white space), not every Unicode space.
-bool isBlank(QChar c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 bool trimmed(const QString& text) {
-    return text.isEmpty() || (!isBlank(text.front()) && !isBlank(text.back()));
+    return text == text.trimmed();
 }
 
 } // namespace

@@ -17,6 +17,8 @@ OUT=$(realpath -m "${1:-$BUILD/tab-shots}")
 NUM=${TAB_SHOTS_DISPLAY:-51}
 mkdir -p "$OUT"
 cmake --build "$BUILD" -j2 --target quarvel >/dev/null
+# The main window's title carries the version set in project(VERSION).
+TITLE="Zelvan Quarvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
 
 if [[ -e /tmp/.X11-unix/X$NUM || -e /tmp/.X$NUM-lock ]]; then
     echo "Display :$NUM is already in use" >&2
@@ -61,7 +63,7 @@ shot() {
         LOCALAPPDATA="$home/localappdata" TMPDIR="$home/tmp" XDG_RUNTIME_DIR="$home/runtime" "$@" \
         "$BUILD/src/gui/quarvel" >"$home/stderr.txt" 2>&1 &
     pids+=($!)
-    if ! DISPLAY=":$NUM" wait_for_window "Zelvan Quarvel 3.0.2"; then
+    if ! DISPLAY=":$NUM" wait_for_window "$TITLE"; then
         cat "$home/stderr.txt" >&2
         return 1
     fi
@@ -71,7 +73,7 @@ shot() {
     else
         local id
         # The window's own X window (its client area), not the frame the window manager adds.
-        id=$(DISPLAY=":$NUM" xwininfo -root -tree | awk '/"Zelvan Quarvel 3.0.2"/ && /1440x960|2880x1920/ {print $1}')
+        id=$(DISPLAY=":$NUM" xwininfo -root -tree | awk -v title="\"$TITLE\"" 'index($0, title) && /1440x960|2880x1920/ {print $1}')
         id=${id%%$'\n'*}
         DISPLAY=":$NUM" import -window "$id" "$OUT/$file"
     fi

@@ -1,9 +1,6 @@
 #include "IniStore.h"
 
-#include <memory>
-
 #include <QTextCodec>
-#include <QTextDecoder>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -24,21 +21,25 @@ void requireOneLine(const QString& text, const QString& what) {
                 .arg(what, text));
 }
 
-// Text in the system's 8-bit encoding, every byte of it. Qt 5's QByteArray overload stops at the
-// first NUL, and a plain UTF-8 decode drops a byte-order mark at the start of each piece: either
-// would turn a key such as "\0\0k" or a lone mark into the empty key. (The mark at the start of
-// the file is removed before the lines are read.)
-QString decoded(const QByteArray& bytes) {
-    const std::unique_ptr<QTextDecoder> decoder(
-        QTextCodec::codecForLocale()->makeDecoder(QTextCodec::IgnoreHeader));
-    return decoder->toUnicode(bytes.constData(), bytes.size());
+// The whole text, decoded from the system's 8-bit encoding in one go, so that every line break
+// stays a line break: bytes that are not valid in the encoding become U+FFFD in place, NUL bytes
+// stay (Qt 5's QByteArray overload would stop at the first), and a byte-order mark that starts
+// the file is dropped while one inside it stays a character.
+QString decoded(QByteArray bytes) {
+    static const QByteArray utf8Mark("\xEF\xBB\xBF"); // also in files of an 8-bit code page
+    if (bytes.startsWith(utf8Mark))
+        bytes.remove(0, utf8Mark.size());
+    QString text = QTextCodec::codecForLocale()->toUnicode(bytes.constData(), bytes.size());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 // Where a key line splits into key and value: the first "=" or ":", whichever comes first; -1 when
 // the line has neither.
-int separatorOf(const QByteArray& line) {
-    const int eq = line.indexOf('=');
-    const int colon = line.indexOf(':');
+int separatorOf(const QString& line) {
+    const int eq = line.indexOf(QLatin1Char('='));
+    const int colon = line.indexOf(QLatin1Char(':'));
     if (eq < 0)
         return colon;
     if (colon < 0)
@@ -65,33 +66,31 @@ QByteArray iniText(const SettingsDict& settings) {
 }
 
 Profile parseIni(const QByteArray& text) {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    const QByteArray input = text.startsWith(bom) ? text.mid(bom.size()) : text;
-
     Profile profile;
     Section* current = nullptr;
     int firstMalformed = 0;
     int outsideSection = 0;
     int lineNumber = 0;
     // Each line stands alone ("\r\n" ends a line too, as trimming takes the "\r"): no continuation
-    // lines, no inline comments, no length limit.
-    for (const QByteArray& raw : input.split('\n')) {
+    // lines, no inline comments, no length limit. Blanks are white space as Unicode has it, as in
+    // other INI readers that work on text (configparser).
+    for (const QString& raw : decoded(text).split(QLatin1Char('\n'))) {
         ++lineNumber;
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith('#') || line.startsWith(';'))
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
             continue;
-        if (line.startsWith('[')) {
-            const int close = line.indexOf(']');
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
             if (close < 0) {
                 firstMalformed = firstMalformed ? firstMalformed : lineNumber;
                 current = nullptr; // keys below an unreadable section line belong to no section
                 continue;
             }
-            current = &profile[decoded(line.mid(1, close - 1))];
+            current = &profile[line.mid(1, close - 1)];
             continue;
         }
         const int split = separatorOf(line);
-        const QByteArray key = split < 0 ? QByteArray() : line.left(split).trimmed();
+        const QString key = split < 0 ? QString() : line.left(split).trimmed().toLower();
         if (key.isEmpty()) {
             firstMalformed = firstMalformed ? firstMalformed : lineNumber;
             continue;
@@ -100,7 +99,7 @@ Profile parseIni(const QByteArray& text) {
             ++outsideSection;
             continue;
         }
-        current->insert(decoded(key).toLower(), decoded(line.mid(split + 1).trimmed()));
+        current->insert(key, line.mid(split + 1).trimmed());
     }
     if (firstMalformed != 0)
         log().warning(QStringLiteral("Profile text has a malformed line (first at line %1); it was skipped.")

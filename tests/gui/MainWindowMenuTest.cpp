@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "LoopbackHttpServer.h"
+#include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
 #include "gui/Startup.h"
@@ -252,13 +253,12 @@ TEST_P(MenuCheckTest, PutsTheOutcomeInTheLogs) {
     EXPECT_EQ(server.requests(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MenuCheckTest,
-                         ::testing::Values(MenuCheckCase{"Available", {200, "v3.1.0\n"}, &kAvailable310},
-                                           MenuCheckCase{"UpToDate", {200, "3.0.2\n"}, &kUpToDate},
-                                           MenuCheckCase{"NotFound", {404, "3.1.0"}, &kError}),
-                         [](const ::testing::TestParamInfo<MenuCheckCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuCheckTest,
+    ::testing::Values(MenuCheckCase{"Available", {200, "v3.1.0\n"}, &kAvailable310},
+                      MenuCheckCase{"UpToDate", {200, QUARVEL_VERSION_TEXT "\n"}, &kUpToDate},
+                      MenuCheckCase{"NotFound", {404, "3.1.0"}, &kError}),
+    [](const ::testing::TestParamInfo<MenuCheckCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowMenuTest, NoNetworkGivesTheErrorAndTheWindowGoesOn) {
     qputenv("QUARVEL_UPDATE_URL", LoopbackHttpServer::refusingUrl().toEncoded());

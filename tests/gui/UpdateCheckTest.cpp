@@ -34,8 +34,10 @@ QByteArray utf16be(const QString& text) {
     return bytes;
 }
 
+// The running version the cases compare against: a fixed one of their own, so the cases keep their
+// meaning whatever the program's version is.
 const Version& current() {
-    static const Version v = *Version::parse(QStringLiteral("3.0.2"));
+    static const Version v = *Version::parse(QStringLiteral("3.0.3"));
     return v;
 }
 
@@ -75,8 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "\xEF\xBB\xBF"
                                "3.1.0",
                                Kind::Available, "3.1.0"},
-                      FileCase{"SameVersion", "3.0.2", Kind::UpToDate, "3.0.2"},
-                      FileCase{"SameVersionLeadingV", "v3.0.2\r\n", Kind::UpToDate, "3.0.2"},
+                      FileCase{"SameVersion", "3.0.3", Kind::UpToDate, "3.0.3"},
+                      FileCase{"SameVersionLeadingV", "v3.0.3\r\n", Kind::UpToDate, "3.0.3"},
                       FileCase{"OlderVersion", "3.0.1\n", Kind::UpToDate, "3.0.1"},
                       FileCase{"VAtBothEndsAndSpace", "  v3.1.0v \t\n", Kind::Available, "3.1.0"},
                       FileCase{"LocalPartWithB", "3.1.0+build7", Kind::UpToDate, "3.1.0+build7"},
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         ServedCase{"ReleaseCandidate", Answer{200, "3.1.0-rc1"}, Kind::Available, "3.1.0rc1"},
         ServedCase{"EvenUtf8", Answer{200, "3.0.10"}, Kind::Available, "3.0.10"},
         ServedCase{"OddUtf8", Answer{200, "3.0.10\n"}, Kind::Available, "3.0.10"},
-        ServedCase{"Own", Answer{200, "3.0.2\n"}, Kind::UpToDate, ""},
+        ServedCase{"Own", Answer{200, "3.0.3\n"}, Kind::UpToDate, ""},
         ServedCase{"Older", Answer{200, "2.9.9"}, Kind::UpToDate, ""},
         ServedCase{"Empty", Answer{200, ""}, Kind::Error, ""},
         ServedCase{"NotAVersion", Answer{200, "version unknown\n"}, Kind::Error, ""},

@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #endif
 
+#include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "util/ZelvanRC.h"
 #include "views/AboutDialog.h"
@@ -50,7 +51,7 @@ TEST(AboutDialog, WindowTextsAndLayout) {
     EXPECT_EQ(about.windowTitle(), "About");
     EXPECT_FALSE(about.windowIcon().isNull());
 
-    EXPECT_EQ(about.title_label->text(), "Quarvel v3.0.2");
+    EXPECT_EQ(about.title_label->text(), "Quarvel v" QUARVEL_VERSION_TEXT);
     EXPECT_EQ(about.title_label->font().weight(), QFont::DemiBold);
     EXPECT_EQ(about.title_label->styleSheet(), "font-size: 18pt;");
     for (QLabel* label : {about.description_label, about.attribution_label, about.copyright_label}) {

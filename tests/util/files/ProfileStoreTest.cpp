@@ -180,6 +180,12 @@ TEST_F(ProfileStore, NulBytesAndMarksDoNotCutKeysOrValues) {
     ASSERT_EQ(marked.at("S").size(), 1u);
     EXPECT_FALSE(marked.at("S").keys().front().isEmpty());
     EXPECT_EQ(marked.at("S").begin()->second, QStringLiteral("2"));
+
+    // A byte the encoding cannot read, right before the separator, stays one character of the key.
+    const IniStore::Profile damaged = IniStore::parseIni("[S]\nk\xE0 = v\n");
+    ASSERT_EQ(damaged.at("S").size(), 1u);
+    EXPECT_EQ(damaged.at("S").keys().front().size(), 2);
+    EXPECT_EQ(damaged.at("S").begin()->second, QStringLiteral("v"));
 }
 
 TEST_F(ProfileStore, UnstorableValuesAndUnwritableFoldersAreReportedNotThrown) {
