@@ -18,6 +18,7 @@ class MenuBarView;
 class MeasurementPresenter;
 class QThreadPool;
 class UpdateCheck;
+struct SearchNotes;
 struct UpdateOutcome;
 
 // The program's only main window. It owns the thread pool the measurements run on, the tab
@@ -78,6 +79,7 @@ private:
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
+    void reportSearchNotes(const SearchNotes& notes);
     void setRiserID(int riser_id);
 
     QThreadPool* thread_pool = nullptr;
