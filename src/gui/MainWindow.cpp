@@ -218,9 +218,15 @@ void MainWindow::getDeviceAddresses() {
         setDeviceAddresses(found);
         return;
     }
-    instrument_queries->ask([this] {
+    // A port that a run holds is left out rather than probed: the probe would take it from the run.
+    QStringList busy;
+    for (const MeasurementPresenter* presenter : {static_cast<const MeasurementPresenter*>(ivl_presenter),
+                                                  static_cast<const MeasurementPresenter*>(life_presenter)})
+        if (const QString address = presenter->busyAddress(); !address.isEmpty())
+            busy << address;
+    instrument_queries->ask([this, busy] {
         SearchNotes notes;
-        const SearchResult found = findSMUs(&notes);
+        const SearchResult found = findSMUs(&notes, busy);
         return std::function<void()>([this, found, notes] {
             reportSearchNotes(notes);
             setDeviceAddresses(found);
