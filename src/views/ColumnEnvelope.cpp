@@ -296,8 +296,35 @@ void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& st
     painter->restore();
 }
 
+void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to) {
+    if (style.colour.alpha() != 255)
+        return;
+    const int reach = style.reach();
+    from = std::max(0, from);
+    to = std::min(static_cast<int>(cover.size()), to);
+    for (const EnvelopeTrace::Run& run : trace.runs) {
+        if (run.last() + reach < from || run.first - reach >= to)
+            continue;
+        const Outline o = outline(run, style);
+        const int end = std::min(to, o.first + static_cast<int>(o.top.size()));
+        for (int x = std::max(from, o.first); x < end; ++x) {
+            const int top = static_cast<int>(std::ceil(o.top.at(x - o.first)));
+            const int bottom = static_cast<int>(std::floor(o.bottom.at(x - o.first)));
+            if (top >= bottom)
+                continue;
+            Cover& c = cover[x];
+            if (top <= c.bottom && bottom >= c.top && c.top < c.bottom) {
+                c.top = std::min(c.top, top);
+                c.bottom = std::max(c.bottom, bottom);
+            } else if (bottom - top > c.bottom - c.top) {
+                c = Cover{top, bottom};
+            }
+        }
+    }
+}
+
 void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to) {
+            int from, int to, const Occlusion* hidden) {
     const int width = canvas.width(), height = canvas.height();
     from = std::max(0, from);
     to = std::min(width, to);
@@ -329,7 +356,21 @@ void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const
             // Rows that every column of the chunk covers whole.
             const int coreFirst = std::max(yFirst, static_cast<int>(std::ceil(maxTop)));
             const int coreEnd = std::min(yEnd, static_cast<int>(std::floor(minBottom)));
+            // Rows that later bands fill in every column of the chunk.
+            int hiddenFirst = 0, hiddenEnd = 0;
+            if (hidden) {
+                hiddenFirst = INT_MIN;
+                hiddenEnd = INT_MAX;
+                for (int x = x0; x < x1; ++x) {
+                    hiddenFirst = std::max(hiddenFirst, hidden->at(x).top);
+                    hiddenEnd = std::min(hiddenEnd, hidden->at(x).bottom);
+                }
+            }
             for (int y = yFirst; y < yEnd; ++y) {
+                if (y >= hiddenFirst && y < hiddenEnd) {
+                    y = hiddenEnd - 1;
+                    continue;
+                }
                 quint32* line = row(y);
                 if (y >= coreFirst && y < coreEnd) {
                     if (qAlpha(colour) == 255) {

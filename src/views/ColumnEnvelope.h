@@ -99,11 +99,22 @@ void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, dou
 void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& style, const QPointF& origin,
           double scale);
 
+// Per canvas column, the rows [top, bottom) that bands drawn later fill whole in an opaque
+// colour: what is drawn there first cannot show.
+struct Cover {
+    int top = 0;
+    int bottom = 0;
+};
+using Occlusion = QVector<Cover>;
+// Adds the rows that the trace's bands fill whole in the columns [from, to) (as one stretch per
+// column: overlapping ones are joined, else the longer is kept). Opaque colours only.
+void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to);
+
 // Draws the columns [from, to) of a trace into canvas (premultiplied ARGB, the area itself), over
 // what is there: bands are filled directly, a span of rows at a time, with their top and bottom
-// pixels antialiased; segments through painter, which must be active on canvas and clipped to
-// the columns. The same columns drawn again give the same pixels, so a part of the canvas can be
-// redrawn alone.
+// pixels antialiased, leaving out rows that hidden says later bands fill; segments through
+// painter, which must be active on canvas and clipped to the columns. The same columns drawn
+// again give the same pixels, so a part of the canvas can be redrawn alone.
 void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to);
+            int from, int to, const Occlusion* hidden = nullptr);
 } // namespace EnvelopePainter

@@ -9,7 +9,7 @@
 // no part; a stretch without finite values gives low > high.
 class MinMaxIndex {
 public:
-    static constexpr int kFan = 16;
+    static constexpr int kFan = 8;
 
     struct Range {
         double low;
