@@ -81,14 +81,15 @@ struct EnvelopeStyle {
 };
 
 namespace EnvelopePainter {
-// A run's drawn extent: for the columns first - reach .. last + reach, the top and bottom edge of
-// the band (the centre-line extent of the columns within reach, widened by half the pen).
+// A run's drawn extent: for its columns first - reach .. last + reach that lie in [from, to),
+// the top and bottom edge of the band (the centre-line extent of the columns within reach,
+// widened by half the pen).
 struct Outline {
     int first = 0;
     QVector<double> top;
     QVector<double> bottom;
 };
-Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style);
+Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style, int from, int to);
 
 // Short solid segments that make up the dashes of a stroke.
 void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, double width);
