@@ -95,7 +95,8 @@ void LifetimeGraph::columnGroups(const ColumnMap& map, int from, QVector<ColumnG
                 ColumnGroups::addPoint(out, i, point(i));
             continue;
         }
-        const MinMaxIndex::Range extent = index_.query(i, next);
+        const MinMaxIndex::Range extent =
+            index_.query(i, next, [&](long long k) { return (begin + static_cast<int>(k))->value; });
         if (extent.empty()) {
             ColumnGroups::addGap(out);
             i = next;
