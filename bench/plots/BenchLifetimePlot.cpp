@@ -107,7 +107,7 @@ void ivl(QApplication& app, QTextStream& out) {
     app.processEvents();
 
     constexpr int kPoints = 2000;
-    std::vector<double> cpu;
+    std::vector<double> cpu, appended, replotted;
     int whole = 0;
     for (int pixel : pixels) {
         plot.addCurve(QString::number(pixel));
@@ -129,13 +129,15 @@ void ivl(QApplication& app, QTextStream& out) {
                 record.at(names.at(q)).append(current * (q == 0 ? 1.0 : 2e4 * (q + 1)));
             const double start = cpuMs();
             plot.updatePlot(record);
-            if (!plot.plot->flushAppends())
-                ++whole;
+            const bool alone = plot.plot->flushAppends();
             app.processEvents();
-            cpu.push_back(cpuMs() - start);
+            const double spent = cpuMs() - start;
+            cpu.push_back(spent);
+            (alone ? appended : replotted).push_back(spent);
+            whole += alone ? 0 : 1;
         }
     }
-    const Stats c = Stats::of(cpu);
+    const Stats c = Stats::of(cpu), a = Stats::of(appended), r = Stats::of(replotted);
     const auto [rss, hwm] = memoryMiB();
     out << "IVL plot, 1400x900, 12 pixels x 2 curves x " << kPoints
         << " points (hysteresis), updated after every point\n";
@@ -143,6 +145,10 @@ void ivl(QApplication& app, QTextStream& out) {
         "per point: CPU median %.2f ms, max %.2f ms; %d of %zu points redrew the whole plot; "
         "RSS %.0f MiB, peak %.0f MiB\n",
         c.median, c.max, whole, cpu.size(), rss, hwm);
+    out << QString::asprintf(
+        "points drawn alone: median %.2f ms, max %.2f ms; points that redrew the whole plot: "
+        "median %.2f ms, max %.2f ms\n",
+        a.median, a.max, r.median, r.max);
     out.flush();
 }
 
