@@ -5,6 +5,7 @@
 #include <QGridLayout>
 
 #include "util/ZelvanWidgets.h"
+#include "views/IVLCurve.h"
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
 
@@ -81,11 +82,11 @@ void IVLPlot::addCurve(const QString& pixel_str) {
 
     CurvePair pair;
     pair.pixel_str = pixel_str;
-    pair.primary = new QCPCurve(plot->xAxis, plot->yAxis);
+    pair.primary = new IVLCurve(plot->xAxis, plot->yAxis);
     pair.primary->setName(QStringLiteral("Pixel %1 Left").arg(pixel_str));
     pair.primary->setPen(solid);
     pair.primary->setVisible(false);
-    pair.secondary = new QCPCurve(plot->xAxis, plot->yAxis2);
+    pair.secondary = new IVLCurve(plot->xAxis, plot->yAxis2);
     pair.secondary->setName(QStringLiteral("Pixel %1 Right").arg(pixel_str));
     pair.secondary->setPen(dashed);
     pair.secondary->setVisible(false);
@@ -101,31 +102,35 @@ void IVLPlot::addCurve(const QString& pixel_str) {
     plot->requestReplot();
 }
 
-void IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity) {
+bool IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity) {
+    auto* envelope = static_cast<IVLCurve*>(curve);
     const QVector<double> voltage = record.value(QStringLiteral("voltage"));
     const QVector<double> values = record.value(quantity);
     const int count = std::min(voltage.size(), values.size());
-    // The point index is the curve parameter, which keeps the sweep's order (a hysteresis return
-    // leg runs back over the forward one instead of being sorted into it).
-    QVector<double> t(count), keys(count), vals(count);
-    DataBounds bounds;
-    for (int i = 0; i < count; ++i) {
-        t[i] = i;
-        keys[i] = voltage.at(i);
-        vals[i] = values.at(i);
-        bounds.include(keys[i], vals[i]);
-    }
-    curve->setData(t, keys, vals, true);
+    // A sweep's record grows by a point at a time: then only the new points are added (and
+    // drawn); any other change replaces the curve's points.
+    const bool appended = envelope->extendedBy(voltage, values);
+    DataBounds bounds = appended ? plot->bounds(curve) : DataBounds();
+    for (int i = appended ? envelope->pointCount() : 0; i < count; ++i)
+        bounds.include(voltage.at(i), values.at(i));
+    if (appended)
+        envelope->appendPoints(voltage, values);
+    else
+        envelope->replaceData(voltage, values);
     plot->setBounds(curve, bounds);
+    return appended;
 }
 
 void IVLPlot::updatePlot(const PixelRecord& record) {
     if (index_ < 0 || index_ >= curves_.size())
         return; // no pixel announced since the last reset
     const CurvePair& pair = curves_.at(index_);
-    setCurveData(pair.primary, record, primary_);
-    setCurveData(pair.secondary, record, secondary_);
-    plot->requestReplot();
+    const bool primaryAppended = setCurveData(pair.primary, record, primary_);
+    const bool secondaryAppended = setCurveData(pair.secondary, record, secondary_);
+    if (primaryAppended && secondaryAppended)
+        plot->requestAppend();
+    else
+        plot->requestReplot();
 }
 
 void IVLPlot::changePlottedData(const ResultsByPixel& results) {

@@ -9,6 +9,7 @@
 #include "views/DoubleYPlot.h"
 
 class BlueButton;
+class IVLCurve;
 class QCPCurve;
 
 // The characterisation plot: per pixel of a run a solid curve of the primary quantity (left
@@ -55,7 +56,8 @@ signals:
     void axis_signal();
 
 private:
-    void setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
+    // Returns whether points were only appended.
+    bool setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
 
     QList<CurvePair> curves_;
     bool meas_light_ = true;
