@@ -14,7 +14,6 @@ const QString CommunicationText = QStringLiteral("Error communicating with syste
 const QString NoHolderText = QStringLiteral("No device holder detected.");
 const QString ComplianceText = QStringLiteral("Current compliance reached, stopping measurement");
 constexpr std::chrono::milliseconds CyclePoll(10);
-constexpr std::chrono::seconds OutputSettle(1);
 
 void sleepSeconds(double seconds) {
     if (seconds > 0)
@@ -140,12 +139,11 @@ void LifeMeasurement::initialiseDevice() {
     sendSetting(device, QStringLiteral("osr"), osr);
     sendSetting(device, QStringLiteral("voltage"), hold_v);
     requireHolder(device);
-    // The output gets a second to settle instead of the usual pause.
     device.value(led_smu_no)
         .word(QStringLiteral("set"))
         .word(QStringLiteral("enabled"))
         .call({1}, {.response = false});
-    std::this_thread::sleep_for(OutputSettle);
+    std::this_thread::sleep_for(kOutputSettle);
 }
 
 void LifeMeasurement::pixelOn(int pixel) {

@@ -10,7 +10,6 @@
 using quellith::Device;
 
 namespace {
-constexpr std::chrono::milliseconds SettingsPause(50);
 const QString NoHolderText = QStringLiteral("No device holder detected.");
 
 // The holder line reads 0 (or the check failed on the serial port) when no holder is fitted; any
@@ -29,7 +28,7 @@ MeasurementCore::MeasurementCore(QObject* parent) : QObject(parent) {
 MeasurementCore::~MeasurementCore() = default;
 
 void MeasurementCore::pause() {
-    std::this_thread::sleep_for(SettingsPause);
+    std::this_thread::sleep_for(kSettingsPause);
 }
 
 void MeasurementCore::takeCommonSettings(const SettingsDict& dict) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 
@@ -32,6 +33,9 @@ public:
         double voltage = 0.0;
         double current = 0.0;
     };
+
+    // The pause after every settings command.
+    static constexpr std::chrono::milliseconds kSettingsPause{50};
 
     // Asks the run to stop at its next stop test. Safe from any thread.
     void setStop() { stop = true; }
