@@ -4,6 +4,7 @@
 
 #include "util/Defaults.h"
 #include "views/SIAxisTicker.h"
+#include "views/SILogTicker.h"
 
 namespace {
 
@@ -19,13 +20,27 @@ QCPRange paddedRange(double low, double high) {
     return QCPRange(low - half, high + half);
 }
 
+// The same on a logarithmic axis, whose data are all above zero: margins by factor, and a decade
+// around a single value.
+QCPRange paddedLogRange(double low, double high) {
+    if (high > low) {
+        const double pad = std::pow(high / low, 0.02);
+        return QCPRange(low / pad, high * pad);
+    }
+    return QCPRange(low / std::sqrt(10.0), high * std::sqrt(10.0));
+}
+
 } // namespace
 
 void DoubleYPlot::setPlotDefaults(const QColor& background, const QColor& foreground) {
     Defaults::setPlotColours({background, foreground});
 }
-QColor DoubleYPlot::defaultBackground() { return Defaults::plotColours().background; }
-QColor DoubleYPlot::defaultForeground() { return Defaults::plotColours().foreground; }
+QColor DoubleYPlot::defaultBackground() {
+    return Defaults::plotColours().background;
+}
+QColor DoubleYPlot::defaultForeground() {
+    return Defaults::plotColours().foreground;
+}
 
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
                          const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)
@@ -42,7 +57,8 @@ DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QStr
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
         auto ticker = QSharedPointer<SIAxisTicker>::create();
         axis->setTicker(ticker);
-        axis_text_.insert(axis, AxisText{QString(), QString(), ticker});
+        axis_text_.insert(axis,
+                          AxisText{QString(), QString(), ticker, QSharedPointer<SILogTicker>::create()});
         auto_range_.insert(axis, true);
         styleAxis(axis);
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -130,7 +146,9 @@ void DoubleYPlot::refreshLabel(QCPAxis* axis) {
     const AxisText text = axis_text_.value(axis);
     QString label = text.name;
     if (!text.unit.isEmpty()) {
-        const QString unit = SIPrefix::forRange(axis->range()).prefix + plainUnitText(text.unit);
+        // A logarithmic axis' tick labels carry their own prefixes.
+        const QString prefix = text.logarithmic ? QString() : SIPrefix::forRange(axis->range()).prefix;
+        const QString unit = prefix + plainUnitText(text.unit);
         label =
             label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
     }
@@ -167,6 +185,40 @@ DataBounds DoubleYPlot::bounds(const QCPAbstractPlottable* curve) const {
     return bounds_.value(curve);
 }
 
+void DoubleYPlot::setLogarithmic(QCPAxis* axis, bool logarithmic) {
+    auto it = axis_text_.find(axis);
+    if (it == axis_text_.end() || (axis != yAxis && axis != yAxis2) || it->logarithmic == logarithmic)
+        return;
+    it->logarithmic = logarithmic;
+    setRangeQuietly(axis, logarithmic ? QCPRange(1e-3, 1) : QCPRange(0, 1));
+    axis->setScaleType(logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    if (logarithmic)
+        axis->setTicker(it->log_ticker);
+    else
+        axis->setTicker(it->ticker);
+    axis->grid()->setSubGridVisible(false);
+    emit scale_signal(axis);
+    refreshLabel(axis);
+    // The data the views now put in differ from the old, so the axis ranges to them anew.
+    auto_range_[axis] = true;
+    requestReplot();
+}
+
+bool DoubleYPlot::logarithmic(const QCPAxis* axis) const {
+    return axis_text_.value(axis).logarithmic;
+}
+
+double DoubleYPlot::drawnValue(bool logarithmic, double value) {
+    if (!logarithmic)
+        return value;
+    const double magnitude = std::fabs(value);
+    return std::isfinite(magnitude) && magnitude > 0 ? magnitude : qQNaN();
+}
+
+double DoubleYPlot::drawnValue(const QCPAxis* axis, double value) const {
+    return drawnValue(logarithmic(axis), value);
+}
+
 void DoubleYPlot::enableAutoRange() {
     for (auto it = auto_range_.begin(); it != auto_range_.end(); ++it)
         it.value() = true;
@@ -187,10 +239,14 @@ void DoubleYPlot::applyAutoRange() {
     all.unite(right);
     if (auto_range_.value(xAxis) && all.hasKeys())
         setRangeQuietly(xAxis, paddedRange(all.keyMin, all.keyMax));
-    if (auto_range_.value(yAxis) && left.hasValues())
-        setRangeQuietly(yAxis, paddedRange(left.valueMin, left.valueMax));
-    if (auto_range_.value(yAxis2) && right.hasValues())
-        setRangeQuietly(yAxis2, paddedRange(right.valueMin, right.valueMax));
+    for (auto [axis, data] : {std::pair{yAxis, &left}, std::pair{yAxis2, &right}}) {
+        if (!auto_range_.value(axis) || !data->hasValues())
+            continue;
+        if (!logarithmic(axis))
+            setRangeQuietly(axis, paddedRange(data->valueMin, data->valueMax));
+        else if (data->valueMin > 0)
+            setRangeQuietly(axis, paddedLogRange(data->valueMin, data->valueMax));
+    }
 }
 
 void DoubleYPlot::requestReplot() {

@@ -1,10 +1,14 @@
 #include "views/IVLPlot.h"
 
+#include <cmath>
+
 #include <QGridLayout>
 
 #include "util/ZelvanWidgets.h"
+#include "views/CursorReadout.h"
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
+#include "views/PlotMenu.h"
 
 IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     primary_ = QStringLiteral("Current");
@@ -33,6 +37,15 @@ IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     layout->addWidget(right_box, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     layout->addLayout(controls, 0, 0, Qt::AlignTop | Qt::AlignRight);
 
+    // A y axis that changes scale draws every pair again from what was measured.
+    connect(plot, &DoubleYPlot::scale_signal, this, [this] {
+        for (int i = 0; i < curves_.size(); ++i)
+            setPairData(i, records_.value(i));
+    });
+    plot_menu = new PlotMenu(plot, QStringLiteral("IVL"));
+    new CursorReadout(plot,
+                      [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
+
     connect(reset_button, &QPushButton::clicked, this, &IVLPlot::resetView);
     connect(left_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateLeftAxis);
     connect(right_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateRightAxis);
@@ -54,6 +67,7 @@ void IVLPlot::resetPlot(const QList<int>& pixel_list, bool meas_light) {
         plot->removePlottable(pair.secondary);
     }
     curves_.clear();
+    records_.clear();
 
     left_check->setChecked(true);
     right_check->setChecked(meas_light);
@@ -81,6 +95,7 @@ void IVLPlot::addCurve(const QString& pixel_str) {
     pair.secondary->setPen(dashed);
     pair.secondary->setVisible(false);
     curves_.append(pair);
+    records_.append(PixelRecord());
 
     plot->main_view->addItem(pair.primary);
     if (meas_light_)
@@ -96,15 +111,22 @@ void IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QSt
     const QVector<double> voltage = record.value(QStringLiteral("voltage"));
     const QVector<double> values = record.value(quantity);
     const int count = std::min(voltage.size(), values.size());
+    const bool logarithmic = plot->logarithmic(curve->valueAxis());
     // The point index is the curve parameter, which keeps the sweep's order (a hysteresis return
     // leg runs back over the forward one instead of being sorted into it).
-    QVector<double> t(count), keys(count), vals(count);
+    QVector<double> t, keys, vals;
+    t.reserve(count);
+    keys.reserve(count);
+    vals.reserve(count);
     DataBounds bounds;
     for (int i = 0; i < count; ++i) {
-        t[i] = i;
-        keys[i] = voltage.at(i);
-        vals[i] = values.at(i);
-        bounds.include(keys[i], vals[i]);
+        const double value = DoubleYPlot::drawnValue(logarithmic, values.at(i));
+        if (logarithmic && std::isnan(value))
+            continue; // no place on a logarithmic axis
+        t.append(i);
+        keys.append(voltage.at(i));
+        vals.append(value);
+        bounds.include(voltage.at(i), value);
     }
     curve->setData(t, keys, vals, true);
     plot->setBounds(curve, bounds);
@@ -113,21 +135,43 @@ void IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QSt
 void IVLPlot::updatePlot(const PixelRecord& record) {
     if (index_ < 0 || index_ >= curves_.size())
         return; // no pixel announced since the last reset
-    const CurvePair& pair = curves_.at(index_);
-    setCurveData(pair.primary, record, primary_);
-    setCurveData(pair.secondary, record, secondary_);
+    setPairData(index_, record);
     plot->requestReplot();
 }
 
-void IVLPlot::changePlottedData(const ResultsByPixel& results) {
-    for (const CurvePair& pair : curves_) {
-        bool ok = false;
-        const int pixel = pair.pixel_str.toInt(&ok);
-        if (!ok || !results.contains(pixel))
+QString IVLPlot::readout(const QCPAbstractPlottable* curve, int index) const {
+    for (int i = 0; i < curves_.size(); ++i) {
+        const CurvePair& pair = curves_.at(i);
+        if (curve != pair.primary && curve != pair.secondary)
             continue;
-        const PixelRecord& record = results.at(pixel);
-        setCurveData(pair.primary, record, primary_);
-        setCurveData(pair.secondary, record, secondary_);
+        const auto* points = static_cast<const QCPCurve*>(curve)->data().data();
+        if (index < 0 || index >= points->size())
+            return QString();
+        // The curve parameter is the point's place in the record.
+        const int point = int(points->at(index)->t);
+        const PixelRecord& record = records_.at(i);
+        auto value = [&](const QString& key) { return record.value(key).value(point, qQNaN()); };
+        return QStringLiteral("Pixel %1\n%2\n%3: %4\n%5: %6")
+            .arg(pair.pixel_str,
+                 CursorReadout::valueText(value(QStringLiteral("voltage")), QStringLiteral("V")), primary_,
+                 CursorReadout::valueText(value(primary_), PlotQuantities::unitOf(primary_)), secondary_,
+                 CursorReadout::valueText(value(secondary_), PlotQuantities::unitOf(secondary_)));
+    }
+    return QString();
+}
+
+void IVLPlot::setPairData(int index, const PixelRecord& record) {
+    records_[index] = record;
+    setCurveData(curves_.at(index).primary, record, primary_);
+    setCurveData(curves_.at(index).secondary, record, secondary_);
+}
+
+void IVLPlot::changePlottedData(const ResultsByPixel& results) {
+    for (int i = 0; i < curves_.size(); ++i) {
+        bool ok = false;
+        const int pixel = curves_.at(i).pixel_str.toInt(&ok);
+        if (ok && results.contains(pixel))
+            setPairData(i, results.at(pixel));
     }
     plot->requestReplot();
 }

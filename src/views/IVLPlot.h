@@ -9,6 +9,7 @@
 #include "views/DoubleYPlot.h"
 
 class BlueButton;
+class PlotMenu;
 class QCPCurve;
 
 // The characterisation plot: per pixel of a run a solid curve of the primary quantity (left
@@ -38,6 +39,8 @@ public:
     void enableUI(bool enabled = true);
 
     const QList<CurvePair>& curves() const { return curves_; }
+    // The cursor readout of a curve's point: pixel, voltage and both quantities as measured.
+    QString readout(const QCPAbstractPlottable* curve, int index) const;
     QString primaryQuantity() const { return primary_; }
     QString secondaryQuantity() const { return secondary_; }
     bool measLight() const { return meas_light_; }
@@ -50,14 +53,17 @@ public:
     BlueButton* reset_button;
     QCheckBox* left_check;
     QCheckBox* right_check;
+    PlotMenu* plot_menu;
 
 signals:
     void axis_signal();
 
 private:
     void setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
+    void setPairData(int index, const PixelRecord& record);
 
     QList<CurvePair> curves_;
+    QList<PixelRecord> records_; // what each pair draws, as measured
     bool meas_light_ = true;
     int pixel_total_ = 0;
     int index_ = -1;

@@ -12,19 +12,28 @@ MainView::MainView(QWidget* parent) : QTabWidget(parent) {
     addTab(lifetime_view, LIFETIME_TAB_TEXT);
 }
 
-void MainView::setIVLUnsaved() { setTabText(0, IVL_TAB_TEXT + QLatin1Char('*')); }
+void MainView::setIVLUnsaved() {
+    setTabText(0, IVL_TAB_TEXT + QLatin1Char('*'));
+}
 
-void MainView::setIVLSaved() { setTabText(0, IVL_TAB_TEXT); }
+void MainView::setIVLSaved() {
+    setTabText(0, IVL_TAB_TEXT);
+}
 
-std::pair<QString, QString> MainView::getTabTitles() const { return {tabText(0), tabText(1)}; }
+std::pair<QString, QString> MainView::getTabTitles() const {
+    return {tabText(0), tabText(1)};
+}
 
 void MainView::updateAvailable(const QString& version) {
-    const QString text = QStringLiteral("<a href=\"%1\">Version %2 available, click to visit the downloads page</a>.")
-                             .arg(Defaults::DOWNLOAD_PAGE.toHtmlEscaped(), version.toHtmlEscaped());
+    const QString text =
+        QStringLiteral("<a href=\"%1\">Version %2 available, click to visit the downloads page</a>.")
+            .arg(Defaults::DOWNLOAD_PAGE.toHtmlEscaped(), version.toHtmlEscaped());
     emit print_message_signal(text);
 }
 
-void MainView::noUpdateAvailable() { emit print_message_signal(QStringLiteral("Software is up to date.")); }
+void MainView::noUpdateAvailable() {
+    emit print_message_signal(QStringLiteral("Software is up to date."));
+}
 
 void MainView::updateError() {
     emit print_message_signal(QStringLiteral("Error: Unable to check if software update is available"));
