@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include "views/PlotExport.h"
+
 namespace {
 
 // "--name value" or "--name=value"; returns false when the option takes a value that is missing.
@@ -29,15 +31,18 @@ QString CliOptions::usage() {
         "  quarvel-cli discover\n"
         "      List the test systems found on USB and the local network (board number and address).\n"
         "  quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]\n"
+        "                  [--plot FILE]\n"
         "      Run an I-V-L sweep with the settings of a characterisation profile and save the data\n"
         "      and settings files after the run.\n"
         "  quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]\n"
+        "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
         "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
-        "replace the save directory and device label of the profile. Ctrl+C or SIGTERM stops a run:\n"
-        "the instrument is switched off and the files are completed.\n"
+        "replace the save directory and device label of the profile. --plot writes the run's plot at\n"
+        "the end, as a PNG picture, a PDF or an SVG drawing by the file's extension. Ctrl+C or SIGTERM\n"
+        "stops a run: the instrument is switched off and the files are completed.\n"
         "\n"
         "Exit status: 0 done, 1 run failed or data not saved, 2 start refused, 130/143 stopped by\n"
         "SIGINT/SIGTERM with all files complete.\n");
@@ -77,7 +82,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         bool matched = false;
         QString value;
         bool handled = false;
-        for (const char* name : {"--profile", "--address", "--directory", "--device"}) {
+        for (const char* name : {"--profile", "--address", "--directory", "--device", "--plot"}) {
             const QString option = QString::fromLatin1(name);
             if (!takeValue(args, i, option, value, matched)) {
                 options.error = QStringLiteral("Option %1 needs a value.").arg(option);
@@ -95,6 +100,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                 options.address = value;
             else if (option == QLatin1String("--directory"))
                 options.directory = value;
+            else if (option == QLatin1String("--plot"))
+                options.plot = value;
             else
                 options.device = value;
             handled = true;
@@ -109,5 +116,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.error = QStringLiteral("No profile given (--profile FILE.ini).");
     else if (measurement && options.address.isEmpty())
         options.error = QStringLiteral("No instrument address given (--address ADDR).");
+    else if (options.plot && !PlotExport::formatOf(*options.plot))
+        options.error = QStringLiteral("The plot file %1 must end in .png, .pdf or .svg.").arg(*options.plot);
     return options;
 }

@@ -1,7 +1,7 @@
 // quarvel-cli: unattended and scripted runs on the measurement engine of the application.
 #include <cstdio>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 
 #include "CliOptions.h"
@@ -16,7 +16,11 @@
 #include "common/SettingsDict.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // --plot draws with the application's plot widgets, which need a GUI application; the runner
+    // never shows a window, so it draws offscreen unless the environment says otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
     qRegisterMetaType<ErrorReport>();
