@@ -1,82 +1,141 @@
-// bench_plots [--max N] [--repeats R] [--noisy]
-// The lifetime workload: 12 pixels, so 24 curves; each cycle appends one point to every curve and
-// the plot is redrawn (1400 x 900, whole run in view). Pixels differ by a few percent, decay over
-// thousands of hours and carry 0.2 % noise (current) and 0.5 % (luminance); --noisy makes all
-// pixels alike and flat, so that the noise fills the whole plot height (the worst case to draw). At 10^4,
-// 10^5, 10^6 and 10^7 points per curve (up to --max) it reports the median time of R append-and-replot cycles
-// and the process memory (current and peak resident size). Points are filled in between without drawing.
+// bench_plots [--case replot|append|ivl|all] [--max N] [--repeats R] [--noisy]
+//
+// replot: the lifetime plot (12 pixels, 24 curves, 1400 x 900, whole run in view); each cycle
+//   appends one point to every curve and the whole plot is redrawn and painted.
+// append: the same, but the cycle's points are drawn alone onto the cached picture (the axes stay
+//   as they are); appends that had to redraw the whole plot are counted apart, not timed.
+// Both at 10^4, 10^5, 10^6 and 10^7 points per curve (up to --max), realistic or, with --noisy,
+//   noise-filled data (bench/plots/BenchSupport.h). Points are filled in between without drawing.
+// ivl: the characterisation plot, 12 pixels with two curves each, a hysteresis sweep of 2000
+//   points per pixel, the plot updated after every point as a run does; time per point.
+//
+// Times are processor milliseconds, median and maximum. Memory: resident and peak resident size.
+// bench_plots_plain draws the same lifetime curves with plain QCustomPlot graphs to compare.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTextStream>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <ctime>
-#include <vector>
 
+#include "BenchSupport.h"
+#include "views/IVLPlot.h"
 #include "views/LifetimePlot.h"
+
+using namespace PlotBench;
 
 namespace {
 
-// VmRSS and VmHWM in MiB, from /proc (Linux only; 0 elsewhere).
-std::pair<double, double> memoryMiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    double rss = 0, hwm = 0;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            if (parts.size() >= 2 && parts[0] == "VmRSS:")
-                rss = parts[1].toDouble() / 1024.0;
-            if (parts.size() >= 2 && parts[0] == "VmHWM:")
-                hwm = parts[1].toDouble() / 1024.0;
+void lifetime(QApplication& app, QTextStream& out, bool appendOnly, bool noisy, qint64 maxPoints,
+              int repeats) {
+    LifetimePlot plot;
+    plot.resize(1400, 900);
+    plot.show();
+    QList<int> pixels;
+    for (int p = 1; p <= LifetimePlot::kPixels; ++p)
+        pixels << p;
+    plot.resetPlot(pixels);
+    app.processEvents();
+
+    out << (appendOnly ? "append without axis change" : "whole replot")
+        << ": lifetime plot, 24 curves, 1400x900, one point appended to every curve; "
+        << (noisy ? "noise-filled" : "realistic") << " data; bound " << LifetimeCurve::kBound
+        << " stored points per curve\n";
+    out << "points/curve  stored/curve  CPU median ms  CPU max ms  wall median ms  whole replots  RSS MiB  "
+           "peak MiB  fill s\n";
+    out.flush();
+
+    Workload workload(noisy);
+    for (qint64 target = 10000; target <= maxPoints; target *= 10) {
+        const double fillStart = cpuMs();
+        while (workload.count() < target - repeats)
+            plot.updatePlot(workload.next());
+        const double fillSeconds = (cpuMs() - fillStart) / 1000.0;
+        // Draws the whole plot once, its axes taking the data (with headroom).
+        app.processEvents();
+        plot.plot->replot(QCustomPlot::rpImmediateRefresh);
+        app.processEvents();
+
+        std::vector<double> cpu, wall;
+        int whole = 0;
+        for (int r = 0; r < repeats; ++r) {
+            QElapsedTimer timer;
+            timer.start();
+            const double start = cpuMs();
+            plot.updatePlot(workload.next());
+            bool alone = false;
+            if (appendOnly)
+                alone = plot.plot->flushAppends();
+            else
+                plot.plot->replot(QCustomPlot::rpImmediateRefresh);
+            app.processEvents(); // paints what changed
+            const double spent = cpuMs() - start;
+            if (appendOnly && !alone) {
+                ++whole;
+                continue;
+            }
+            cpu.push_back(spent);
+            wall.push_back(timer.nsecsElapsed() / 1e6);
         }
+        const Stats c = Stats::of(cpu), w = Stats::of(wall);
+        const auto [rss, hwm] = memoryMiB();
+        out << QString::asprintf("%12lld  %12d  %13.2f  %10.2f  %14.2f  %13d  %7.0f  %8.0f  %6.1f\n",
+                                 static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(),
+                                 c.median, c.max, w.median, whole, rss, hwm, fillSeconds);
+        out.flush();
     }
-    return {rss, hwm};
 }
 
-class Workload {
-public:
-    explicit Workload(bool noisy) : noisy_(noisy) {
-        for (int pixel = 1; pixel <= LifetimePlot::kPixels; ++pixel) {
-            PointRecord p;
-            for (const char* key : {"time", "voltage", "Current", "Illuminance", "Luminance", "White Count",
-                                    "Current Efficiency", "Power Efficiency"})
-                p.insert(QString::fromLatin1(key), 0.0);
-            cycle_.insert(pixel, p);
+// A sweep from 0 to 8 V and back in 2000 points: a diode's current and the light that follows it,
+// with a little noise and a return leg that does not quite retrace the forward one.
+void ivl(QApplication& app, QTextStream& out) {
+    IVLPlot plot;
+    plot.resize(1400, 900);
+    plot.show();
+    QList<int> pixels;
+    for (int p = 1; p <= kPixels; ++p)
+        pixels << p;
+    plot.resetPlot(pixels, true);
+    app.processEvents();
+
+    constexpr int kPoints = 2000;
+    std::vector<double> cpu;
+    int whole = 0;
+    for (int pixel : pixels) {
+        plot.addCurve(QString::number(pixel));
+        app.processEvents();
+        PixelRecord record;
+        const QStringList names = Quantities::names();
+        record.insert(QStringLiteral("voltage"), {});
+        for (const QString& name : names)
+            record.insert(name, {});
+        for (int i = 0; i < kPoints; ++i) {
+            const double u = i < kPoints / 2 ? i / (kPoints / 2.0) : (kPoints - i) / (kPoints / 2.0);
+            const double v = 8.0 * u;
+            const double current =
+                (1e-12 * (std::exp(v / 0.3) - 1.0) / (1.0 + 1e-12 * std::exp(v / 0.3) / 0.05)) *
+                (1.0 + 0.05 * pixel / kPixels) * (i < kPoints / 2 ? 1.0 : 0.97) *
+                (1.0 + 0.003 * noise(i, pixel));
+            record.at(QStringLiteral("voltage")).append(v);
+            for (int q = 0; q < names.size(); ++q)
+                record.at(names.at(q)).append(current * (q == 0 ? 1.0 : 2e4 * (q + 1)));
+            const double start = cpuMs();
+            plot.updatePlot(record);
+            if (!plot.plot->flushAppends())
+                ++whole;
+            app.processEvents();
+            cpu.push_back(cpuMs() - start);
         }
     }
-
-    // The next cycle, one point per pixel at a 1 s interval.
-    const CycleRecord& next() {
-        const double t = static_cast<double>(index_++);
-        for (auto& [pixel, record] : cycle_) {
-            const quint64 h = (static_cast<quint64>(index_) * 31 + pixel) * 0x9E3779B97F4A7C15ull;
-            const double noise = static_cast<double>((h >> 40) & 0xFFFF) / 65536.0 - 0.5;
-            record.at(QStringLiteral("time")) = t;
-            if (noisy_) {
-                record.at(QStringLiteral("Current")) = 2e-3 * (1.0 + 0.01 * noise);
-                record.at(QStringLiteral("Luminance")) = 1000.0 + 5.0 * noise;
-            } else {
-                const double hours = t / 3600.0;
-                record.at(QStringLiteral("Current")) = (2e-3 + 5e-5 * pixel) *
-                                                       (1.0 + 0.03 * (1.0 - std::exp(-hours / 20.0))) *
-                                                       (1.0 + 0.002 * noise);
-                record.at(QStringLiteral("Luminance")) = (1000.0 + 30.0 * pixel) *
-                                                         std::exp(-hours / (400.0 + 20.0 * pixel)) *
-                                                         (1.0 + 0.005 * noise);
-            }
-        }
-        return cycle_;
-    }
-    qint64 count() const { return index_; }
-
-private:
-    bool noisy_;
-    CycleRecord cycle_;
-    qint64 index_ = 0;
-};
+    const Stats c = Stats::of(cpu);
+    const auto [rss, hwm] = memoryMiB();
+    out << "IVL plot, 1400x900, 12 pixels x 2 curves x " << kPoints
+        << " points (hysteresis), updated after every point\n";
+    out << QString::asprintf(
+        "per point: CPU median %.2f ms, max %.2f ms; %d of %zu points redrew the whole plot; "
+        "RSS %.0f MiB, peak %.0f MiB\n",
+        c.median, c.max, whole, cpu.size(), rss, hwm);
+    out.flush();
+}
 
 } // namespace
 
@@ -87,6 +146,7 @@ int main(int argc, char** argv) {
     qint64 maxPoints = 10000000;
     int repeats = 21;
     bool noisy = false;
+    QString which = QStringLiteral("all");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--max") && i + 1 < args.size())
@@ -95,60 +155,20 @@ int main(int argc, char** argv) {
             repeats = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--noisy"))
             noisy = true;
+        else if (args.at(i) == QLatin1String("--case") && i + 1 < args.size())
+            which = args.at(++i);
         else {
-            std::fprintf(stderr, "usage: bench_plots [--max N] [--repeats R] [--noisy]\n");
+            std::fprintf(stderr, "usage: bench_plots [--case replot|append|ivl|all] [--max N] [--repeats R] "
+                                 "[--noisy]\n");
             return 2;
         }
     }
-
-    LifetimePlot plot;
-    plot.resize(1400, 900);
-    plot.show();
-    QList<int> pixels;
-    for (int p = 1; p <= LifetimePlot::kPixels; ++p)
-        pixels << p;
-    plot.resetPlot(pixels);
-    app.processEvents();
-
     QTextStream out(stdout);
-    out << "lifetime plot, 24 curves, 1400x900, append one point to every curve + replot; bound "
-        << LifetimeCurve::kBound << " stored points per curve; " << (noisy ? "noise-filled" : "realistic")
-        << " data\n";
-    out << "points/curve  stored/curve  median ms  min ms  max ms  CPU median ms  RSS MiB  peak MiB  fill "
-           "s\n";
-    out.flush();
-
-    Workload workload(noisy);
-    for (qint64 target = 10000; target <= maxPoints; target *= 10) {
-        QElapsedTimer fill;
-        fill.start();
-        // Fill without drawing (the queued replot request is dropped with the posted events).
-        while (workload.count() < target - repeats) {
-            const CycleRecord& c = workload.next();
-            plot.updatePlot(c);
-        }
-        const double fillSeconds = fill.elapsed() / 1000.0;
-        app.processEvents();
-
-        // Wall time, and processor time, which a busy shared machine distorts far less.
-        std::vector<double> times, cpuTimes;
-        for (int r = 0; r < repeats; ++r) {
-            QElapsedTimer timer;
-            timer.start();
-            const std::clock_t cpuStart = std::clock();
-            plot.updatePlot(workload.next());
-            plot.plot->replot(QCustomPlot::rpImmediateRefresh);
-            cpuTimes.push_back(1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
-            times.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        std::sort(times.begin(), times.end());
-        std::sort(cpuTimes.begin(), cpuTimes.end());
-        const auto [rss, hwm] = memoryMiB();
-        out << QString::asprintf("%12lld  %12d  %9.1f  %6.1f  %6.1f  %13.1f  %7.0f  %8.0f  %6.1f\n",
-                                 static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(),
-                                 times[times.size() / 2], times.front(), times.back(),
-                                 cpuTimes[cpuTimes.size() / 2], rss, hwm, fillSeconds);
-        out.flush();
-    }
+    if (which == QLatin1String("replot") || which == QLatin1String("all"))
+        lifetime(app, out, false, noisy, maxPoints, repeats);
+    if (which == QLatin1String("append") || which == QLatin1String("all"))
+        lifetime(app, out, true, noisy, maxPoints, repeats);
+    if (which == QLatin1String("ivl") || which == QLatin1String("all"))
+        ivl(app, out);
     return 0;
 }

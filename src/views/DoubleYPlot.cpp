@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "util/Defaults.h"
+#include "views/EnvelopeLayer.h"
 #include "views/SIAxisTicker.h"
 #include "views/SILogTicker.h"
 
@@ -20,15 +21,10 @@ QCPRange paddedRange(double low, double high) {
     return QCPRange(low - half, high + half);
 }
 
-// The same on a logarithmic axis, whose data are all above zero: margins by factor, and a decade
-// around a single value.
-QCPRange paddedLogRange(double low, double high) {
-    if (high > low) {
-        const double pad = std::pow(high / low, 0.02);
-        return QCPRange(low / pad, high * pad);
-    }
-    return QCPRange(low / std::sqrt(10.0), high * std::sqrt(10.0));
-}
+// Growing data: a range is kept while it holds the data and is at most this many times their
+// padded span; a range that must grow takes this share of the span beyond the data.
+constexpr double kLoosest = 1.5;
+constexpr double kHeadroom = 0.1;
 
 } // namespace
 
@@ -88,6 +84,15 @@ DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QStr
     setAxisLabel(xAxis, xlabel, xunit);
     setAxisLabel(yAxis, ylabel, yunit);
     setAxisLabel(yAxis2, y2label, y2unit);
+
+    // The curves get a buffered layer of their own, so that appended points are drawn into its
+    // buffer alone and shown without redrawing axes, grid or legend.
+    addLayer(QStringLiteral("curves"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
+    curve_layer_ = layer(QStringLiteral("curves"));
+    curve_layer_->setMode(QCPLayer::lmBuffered);
+    envelope_ = new EnvelopeLayer(this, axisRect(), curve_layer_->name());
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { envelope_->setScreenPass(true); });
+    connect(this, &QCustomPlot::afterReplot, this, [this] { envelope_->setScreenPass(false); });
 
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDragAxes({xAxis}, {yAxis, yAxis2});
@@ -229,7 +234,38 @@ bool DoubleYPlot::autoRangeEnabled(const QCPAxis* axis) const {
     return auto_range_.value(axis, false);
 }
 
-void DoubleYPlot::applyAutoRange() {
+bool DoubleYPlot::autoRangeAxis(QCPAxis* axis, double low, double high, bool grow) {
+    if (!auto_range_.value(axis))
+        return false;
+    // A logarithmic axis ranges the same way in decades; its data are all above zero.
+    const bool log = logarithmic(axis);
+    if (log && !(low > 0))
+        return false;
+    const auto in = [log](double v) { return log ? std::log10(v) : v; };
+    const auto out = [log](double v) { return log ? std::pow(10.0, v) : v; };
+    low = in(low);
+    high = in(high);
+    const QCPRange fit = log && high == low ? QCPRange(low - 0.5, high + 0.5) : paddedRange(low, high);
+    const QCPRange current(in(axis->range().lower), in(axis->range().upper));
+    QCPRange next = fit;
+    // Growing: a range that holds the data and is not too loose for them stays; one that does
+    // not hold them grows past them by the headroom on the side they left it, and keeps its
+    // other side.
+    if (grow && current.size() <= fit.size() * kLoosest) {
+        const bool lowOut = low<current.lower, highOut = high> current.upper;
+        if (!lowOut && !highOut)
+            return false;
+        const double room = fit.size() * kHeadroom;
+        next.lower = lowOut ? fit.lower - room : current.lower;
+        next.upper = highOut ? fit.upper + room : current.upper;
+    }
+    if (next.lower == current.lower && next.upper == current.upper)
+        return false;
+    setRangeQuietly(axis, QCPRange(out(next.lower), out(next.upper)));
+    return true;
+}
+
+bool DoubleYPlot::applyAutoRange(bool grow) {
     DataBounds all, left, right;
     for (const QCPAbstractPlottable* item : main_view->items())
         left.unite(bounds_.value(item));
@@ -237,19 +273,78 @@ void DoubleYPlot::applyAutoRange() {
         right.unite(bounds_.value(item));
     all.unite(left);
     all.unite(right);
-    if (auto_range_.value(xAxis) && all.hasKeys())
-        setRangeQuietly(xAxis, paddedRange(all.keyMin, all.keyMax));
-    for (auto [axis, data] : {std::pair{yAxis, &left}, std::pair{yAxis2, &right}}) {
-        if (!auto_range_.value(axis) || !data->hasValues())
-            continue;
-        if (!logarithmic(axis))
-            setRangeQuietly(axis, paddedRange(data->valueMin, data->valueMax));
-        else if (data->valueMin > 0)
-            setRangeQuietly(axis, paddedLogRange(data->valueMin, data->valueMax));
-    }
+    bool changed = false;
+    if (all.hasKeys())
+        changed |= autoRangeAxis(xAxis, all.keyMin, all.keyMax, grow);
+    if (left.hasValues())
+        changed |= autoRangeAxis(yAxis, left.valueMin, left.valueMax, grow);
+    if (right.hasValues())
+        changed |= autoRangeAxis(yAxis2, right.valueMin, right.valueMax, grow);
+    return changed;
 }
 
 void DoubleYPlot::requestReplot() {
-    applyAutoRange();
+    applyAutoRange(true);
     replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DoubleYPlot::requestAppend() {
+    // Ranges follow the data at once, as for any other change; new ranges redraw everything.
+    if (applyAutoRange(true)) {
+        replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    if (append_queued_)
+        return;
+    append_queued_ = true;
+    QMetaObject::invokeMethod(this, &DoubleYPlot::flushAppends, Qt::QueuedConnection);
+}
+
+QCPAbstractPaintBuffer* DoubleYPlot::bufferOf(const QCPLayer* target) const {
+    // The buffers as QCustomPlot::setupPaintBuffers hands them out: logical layers share the
+    // current buffer, a buffered layer takes a new one, and so do the logical layers after it.
+    int index = 0;
+    for (int i = 0; i < mLayers.size(); ++i) {
+        const QCPLayer* layer = mLayers.at(i);
+        if (layer->mode() == QCPLayer::lmBuffered) {
+            ++index;
+            if (layer == target)
+                return mPaintBuffers.value(index).data();
+            if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical)
+                ++index;
+        } else if (layer == target) {
+            return mPaintBuffers.value(index).data();
+        }
+    }
+    return nullptr;
+}
+
+bool DoubleYPlot::flushAppends() {
+    append_queued_ = false;
+    if (mReplotQueued)
+        return false; // the whole plot is redrawn anyway
+    if (applyAutoRange(true)) {
+        replot();
+        return false;
+    }
+    const std::optional<QRect> pixels = envelope_->updateAppends();
+    QCPAbstractPaintBuffer* buffer = bufferOf(curve_layer_);
+    if (!pixels || !buffer || buffer->invalidated()) {
+        replot();
+        return false;
+    }
+    if (pixels->isEmpty())
+        return true;
+    if (QCPPainter* painter = buffer->startPainting()) {
+        if (painter->isActive())
+            envelope_->copyToBuffer(painter, *pixels);
+        delete painter;
+    }
+    buffer->donePainting();
+    const double scale = bufferDevicePixelRatio();
+    const QRect area = envelope_->area();
+    update(QRectF(area.left() + pixels->left() / scale, area.top() + pixels->top() / scale,
+                  pixels->width() / scale, pixels->height() / scale)
+               .toAlignedRect());
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "views/PlotSupport.h"
 #include "views/PlotViewBox.h"
 
+class EnvelopeLayer;
 class SIAxisTicker;
 class SILogTicker;
 
@@ -18,8 +19,14 @@ class SILogTicker;
 //
 // Ranging: each view ranges its own y axis; x is shared. With automatic ranging on (resetView), a
 // replot fits the axes to the data extent that callers keep per curve (setBounds / includePoint),
-// so no replot scans curve data. Panning or zooming with the mouse switches automatic ranging off
-// for the axes it moves.
+// so no replot scans curve data. As data grow, a range that no longer holds them grows with some
+// headroom, so that most new points leave the axes as they are. Panning or zooming with the mouse
+// switches automatic ranging off for the axes it moves.
+//
+// Drawing: curves on curveLayer() that are EnvelopeCurves are drawn by the plot's EnvelopeLayer
+// into a cached picture. requestAppend draws points appended since into that picture alone and
+// shows only the columns they changed; anything else (a range that must change, a resize, pan or
+// zoom, curves shown or hidden) redraws the whole plot.
 class DoubleYPlot : public QCustomPlot {
     Q_OBJECT
 public:
@@ -67,10 +74,21 @@ public:
     // Automatic ranging on for x and both y axes, applied at once.
     void enableAutoRange();
     bool autoRangeEnabled(const QCPAxis* axis) const;
-    // Fits the axes that range automatically to the data of the curves in their views.
-    void applyAutoRange();
+    // Fits the axes that range automatically to the data of the curves in their views: exactly
+    // (with a small margin), or, with grow, keeping a range that still holds the data well and
+    // growing one that does not with headroom. True when a range changed.
+    bool applyAutoRange(bool grow = false);
     // Ranges and draws once at the next event-loop turn, however often it is asked for before.
     void requestReplot();
+    // For points appended to curves: at the next event-loop turn, draws just them when the axes
+    // can stay as they are, else ranges and redraws the whole plot.
+    void requestAppend();
+    // Does what requestAppend asked for now; true when only the appended points were drawn.
+    bool flushAppends();
+
+    // The layer of the plot's curves, and what draws them on screen.
+    QCPLayer* curveLayer() const { return curve_layer_; }
+    EnvelopeLayer* envelopeLayer() const { return envelope_; }
 
 signals:
     // The scale of a y axis changed (setLogarithmic).
@@ -89,9 +107,14 @@ private:
     void refreshLabel(QCPAxis* axis);
     void setRangeQuietly(QCPAxis* axis, const QCPRange& range);
     void onRangeChanged(QCPAxis* axis, const QCPRange& range);
+    bool autoRangeAxis(QCPAxis* axis, double low, double high, bool grow);
+    QCPAbstractPaintBuffer* bufferOf(const QCPLayer* layer) const;
 
     QHash<const QCPAxis*, AxisText> axis_text_;
     QHash<const QCPAxis*, bool> auto_range_;
     QHash<const QCPAbstractPlottable*, DataBounds> bounds_;
     bool ranging_ = false;
+    QCPLayer* curve_layer_ = nullptr;
+    EnvelopeLayer* envelope_ = nullptr;
+    bool append_queued_ = false;
 };

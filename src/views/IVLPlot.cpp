@@ -6,6 +6,7 @@
 
 #include "util/ZelvanWidgets.h"
 #include "views/CursorReadout.h"
+#include "views/IVLCurve.h"
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
 #include "views/PlotMenu.h"
@@ -86,11 +87,11 @@ void IVLPlot::addCurve(const QString& pixel_str) {
 
     CurvePair pair;
     pair.pixel_str = pixel_str;
-    pair.primary = new QCPCurve(plot->xAxis, plot->yAxis);
+    pair.primary = new IVLCurve(plot->xAxis, plot->yAxis);
     pair.primary->setName(QStringLiteral("Pixel %1 Left").arg(pixel_str));
     pair.primary->setPen(solid);
     pair.primary->setVisible(false);
-    pair.secondary = new QCPCurve(plot->xAxis, plot->yAxis2);
+    pair.secondary = new IVLCurve(plot->xAxis, plot->yAxis2);
     pair.secondary->setName(QStringLiteral("Pixel %1 Right").arg(pixel_str));
     pair.secondary->setPen(dashed);
     pair.secondary->setVisible(false);
@@ -107,36 +108,47 @@ void IVLPlot::addCurve(const QString& pixel_str) {
     plot->requestReplot();
 }
 
-void IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity) {
+bool IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity) {
+    auto* envelope = static_cast<IVLCurve*>(curve);
     const QVector<double> voltage = record.value(QStringLiteral("voltage"));
     const QVector<double> values = record.value(quantity);
     const int count = std::min(voltage.size(), values.size());
-    const bool logarithmic = plot->logarithmic(curve->valueAxis());
-    // The point index is the curve parameter, which keeps the sweep's order (a hysteresis return
-    // leg runs back over the forward one instead of being sorted into it).
-    QVector<double> t, keys, vals;
-    t.reserve(count);
-    keys.reserve(count);
-    vals.reserve(count);
-    DataBounds bounds;
-    for (int i = 0; i < count; ++i) {
-        const double value = DoubleYPlot::drawnValue(logarithmic, values.at(i));
-        if (logarithmic && std::isnan(value))
-            continue; // no place on a logarithmic axis
-        t.append(i);
-        keys.append(voltage.at(i));
-        vals.append(value);
-        bounds.include(voltage.at(i), value);
+    // On a logarithmic axis the curve draws magnitudes and leaves out the points without a place
+    // on it; the points it draws keep their order.
+    QVector<double> keys = voltage.mid(0, count);
+    QVector<double> drawn = values.mid(0, count);
+    if (plot->logarithmic(curve->valueAxis())) {
+        keys.clear();
+        drawn.clear();
+        for (int i = 0; i < count; ++i) {
+            const double value = DoubleYPlot::drawnValue(true, values.at(i));
+            if (std::isnan(value))
+                continue;
+            keys.append(voltage.at(i));
+            drawn.append(value);
+        }
     }
-    curve->setData(t, keys, vals, true);
+    // A sweep's record grows by a point at a time: then only the new points are added (and
+    // drawn); any other change replaces the curve's points.
+    const bool appended = envelope->extendedBy(keys, drawn);
+    DataBounds bounds = appended ? plot->bounds(curve) : DataBounds();
+    for (int i = appended ? envelope->pointCount() : 0; i < keys.size(); ++i)
+        bounds.include(keys.at(i), drawn.at(i));
+    if (appended)
+        envelope->appendPoints(keys, drawn);
+    else
+        envelope->replaceData(keys, drawn);
     plot->setBounds(curve, bounds);
+    return appended;
 }
 
 void IVLPlot::updatePlot(const PixelRecord& record) {
     if (index_ < 0 || index_ >= curves_.size())
         return; // no pixel announced since the last reset
-    setPairData(index_, record);
-    plot->requestReplot();
+    if (setPairData(index_, record))
+        plot->requestAppend();
+    else
+        plot->requestReplot();
 }
 
 QString IVLPlot::readout(const QCPAbstractPlottable* curve, int index) const {
@@ -144,12 +156,16 @@ QString IVLPlot::readout(const QCPAbstractPlottable* curve, int index) const {
         const CurvePair& pair = curves_.at(i);
         if (curve != pair.primary && curve != pair.secondary)
             continue;
-        const auto* points = static_cast<const QCPCurve*>(curve)->data().data();
-        if (index < 0 || index >= points->size())
-            return QString();
-        // The curve parameter is the point's place in the record.
-        const int point = int(points->at(index)->t);
         const PixelRecord& record = records_.at(i);
+        // The curve's points are the record's, less those a logarithmic axis leaves out.
+        int point = index;
+        if (plot->logarithmic(static_cast<const QCPCurve*>(curve)->valueAxis())) {
+            const QVector<double> values = record.value(curve == pair.primary ? primary_ : secondary_);
+            int drawn = -1;
+            for (point = 0; point < values.size(); ++point)
+                if (!std::isnan(DoubleYPlot::drawnValue(true, values.at(point))) && ++drawn == index)
+                    break;
+        }
         auto value = [&](const QString& key) { return record.value(key).value(point, qQNaN()); };
         return QStringLiteral("Pixel %1\n%2\n%3: %4\n%5: %6")
             .arg(pair.pixel_str,
@@ -160,10 +176,11 @@ QString IVLPlot::readout(const QCPAbstractPlottable* curve, int index) const {
     return QString();
 }
 
-void IVLPlot::setPairData(int index, const PixelRecord& record) {
+bool IVLPlot::setPairData(int index, const PixelRecord& record) {
     records_[index] = record;
-    setCurveData(curves_.at(index).primary, record, primary_);
-    setCurveData(curves_.at(index).secondary, record, secondary_);
+    const bool primaryAppended = setCurveData(curves_.at(index).primary, record, primary_);
+    const bool secondaryAppended = setCurveData(curves_.at(index).secondary, record, secondary_);
+    return primaryAppended && secondaryAppended;
 }
 
 void IVLPlot::changePlottedData(const ResultsByPixel& results) {

@@ -9,6 +9,7 @@
 #include "views/DoubleYPlot.h"
 
 class BlueButton;
+class IVLCurve;
 class PlotMenu;
 class QCPCurve;
 
@@ -59,8 +60,9 @@ signals:
     void axis_signal();
 
 private:
-    void setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
-    void setPairData(int index, const PixelRecord& record);
+    // Both return whether points were only appended.
+    bool setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
+    bool setPairData(int index, const PixelRecord& record);
 
     QList<CurvePair> curves_;
     QList<PixelRecord> records_; // what each pair draws, as measured

@@ -4,6 +4,8 @@
 
 #include <qcustomplot.h>
 
+#include "views/LifetimeGraph.h"
+
 namespace {
 
 // Appends the points of [first, last) holding the least and the greatest value, in key order.
@@ -32,14 +34,27 @@ template <class It> void appendEnvelope(QVector<QCPGraphData>& out, It first, It
 
 } // namespace
 
-LifetimeCurve::LifetimeCurve(QCPGraph* graph) : graph_(graph) {}
+LifetimeCurve::LifetimeCurve(QCPGraph* graph)
+    : graph_(graph), envelope_(dynamic_cast<LifetimeGraph*>(graph)) {}
+
+void LifetimeCurve::dataReplaced() {
+    if (envelope_)
+        envelope_->dataReplaced();
+}
 
 int LifetimeCurve::storedCount() const {
     return graph_->data()->size();
 }
 
 void LifetimeCurve::append(double key, double value) {
+    const auto data = graph_->data();
+    // A key before the last one is sorted in between: the graph's data changed, not just grew.
+    const bool inBetween = !data->isEmpty() && key < (data->constEnd() - 1)->key;
     graph_->addData(key, value);
+    if (inBetween)
+        dataReplaced();
+    else if (envelope_)
+        envelope_->dataAppended();
     bounds_.include(key, value);
     ++appended_;
     if (graph_->data()->size() >= kBound)
@@ -50,6 +65,7 @@ void LifetimeCurve::clear() {
     graph_->data()->clear();
     // Give the memory of a long run back rather than keeping it for the next one.
     graph_->data()->squeeze(true, true);
+    dataReplaced();
     merged_ = 0;
     width_ = 2;
     appended_ = 0;
@@ -62,6 +78,7 @@ void LifetimeCurve::mapValues(const std::function<double(double)>& f) {
         it->value = f(it->value);
         bounds_.include(it->key, it->value);
     }
+    dataReplaced();
 }
 
 void LifetimeCurve::compact() {
@@ -97,4 +114,5 @@ void LifetimeCurve::compact() {
     for (auto it = rawBegin + toMerge; it != data->constEnd(); ++it)
         out.append(*it);
     data->set(out, true);
+    dataReplaced();
 }

@@ -6,6 +6,7 @@
 
 #include "views/PlotSupport.h"
 
+class LifetimeGraph;
 class QCPGraph;
 
 // The points of one lifetime curve, held in its graph with a bound on their number.
@@ -41,7 +42,11 @@ public:
 private:
     void compact();
 
+    // Tells a graph that draws envelopes how its data changed.
+    void dataReplaced();
+
     QCPGraph* graph_;
+    LifetimeGraph* envelope_;
     int merged_ = 0; // the leading stored points that are merged pairs
     int width_ = 2;
     qint64 appended_ = 0;

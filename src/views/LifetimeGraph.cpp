@@ -1,54 +1,124 @@
 #include "views/LifetimeGraph.h"
 
+#include <algorithm>
 #include <cmath>
 
-LifetimeGraph::LifetimeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+#include "views/DoubleYPlot.h"
+
+LifetimeGraph::LifetimeGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {
+    if (auto* plot = qobject_cast<DoubleYPlot*>(parentPlot()))
+        setLayer(plot->curveLayer());
+}
 
 QVector<QLineF> LifetimeGraph::dashes(const QVector<QPointF>& line, double penWidth) {
-    const double width = std::max(1.0, penWidth);
-    const double on = 4.0 * width;
-    const double off = 2.0 * width;
     QVector<QLineF> out;
-    bool drawing = true;
-    double left = on; // of the current dash or gap
-    auto finite = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    double length = 0.0;
     for (int i = 1; i < line.size(); ++i) {
-        const QPointF a = line.at(i - 1);
-        const QPointF b = line.at(i);
-        if (!finite(a) || !finite(b))
+        const QPointF a = line.at(i - 1), b = line.at(i);
+        if (!std::isfinite(a.x()) || !std::isfinite(a.y()) || !std::isfinite(b.x()) || !std::isfinite(b.y()))
             continue;
-        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
-        double position = 0.0;
-        while (position < length) {
-            const double step = std::min(left, length - position);
-            if (drawing) {
-                const QPointF from = a + (b - a) * (position / length);
-                const QPointF to = a + (b - a) * ((position + step) / length);
-                out.append(QLineF(from, to));
-            }
-            position += step;
-            left -= step;
-            if (left <= 1e-9) {
-                drawing = !drawing;
-                left = drawing ? on : off;
-            }
-        }
+        EnvelopePainter::appendDashes(out, EnvelopeTrace::Stroke{QLineF(a, b), length}, penWidth);
+        length += QLineF(a, b).length();
     }
     return out;
 }
 
-void LifetimeGraph::drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const {
-    const QPen pen = painter->pen();
-    if (pen.style() != Qt::DashLine || pen.color().alpha() == 0 ||
-        painter->modes().testFlag(QCPPainter::pmVectorized)) {
-        QCPGraph::drawLinePlot(painter, lines);
+int LifetimeGraph::pointCount() const {
+    return mDataContainer->size();
+}
+
+void LifetimeGraph::dataAppended() {
+    syncIndex();
+}
+
+void LifetimeGraph::dataReplaced() {
+    index_.clear();
+    syncIndex();
+    noteDataReplaced();
+}
+
+void LifetimeGraph::syncIndex() const {
+    const int size = mDataContainer->size();
+    if (index_.size() > size)
+        index_.clear();
+    const auto begin = mDataContainer->constBegin();
+    for (auto it = begin + static_cast<int>(index_.size()); it != mDataContainer->constEnd(); ++it)
+        index_.append(it->value);
+}
+
+void LifetimeGraph::columnGroups(const ColumnMap& map, int from, QVector<ColumnGroup>& out) const {
+    QCPAxis* keys = mKeyAxis.data();
+    QCPAxis* values = mValueAxis.data();
+    const int size = mDataContainer->size();
+    if (!keys || !values || size == 0 || from >= size)
+        return;
+    syncIndex();
+    const auto begin = mDataContainer->constBegin();
+    auto point = [&](int i) {
+        const QCPGraphData& d = *(begin + i);
+        return map.toDevice(keys->coordToPixel(d.key), values->coordToPixel(d.value));
+    };
+    const bool columnsByKey = keys->orientation() == Qt::Horizontal && !keys->rangeReversed();
+    if (!columnsByKey) {
+        for (int i = from; i < size; ++i)
+            ColumnGroups::addPoint(out, i, point(i));
         return;
     }
-    QPen solid = pen;
-    solid.setStyle(Qt::SolidLine);
-    solid.setCapStyle(Qt::FlatCap);
-    painter->setPen(solid);
-    applyDefaultAntialiasingHint(painter);
-    painter->drawLines(dashes(lines, pen.widthF()));
-    painter->setPen(pen);
+    auto keyLess = [](const QCPGraphData& d, double key) { return d.key < key; };
+    auto firstFrom = [&](int lo, double key) {
+        return static_cast<int>(std::lower_bound(begin + lo, begin + size, key, keyLess) - begin);
+    };
+    const int columns = map.columns();
+    // One point on either side of the view, so the line runs out of it.
+    const int first = std::max(from, firstFrom(0, keys->pixelToCoord(map.pixelOfColumn(0))) - 1);
+    const int end = std::min(size, firstFrom(first, keys->pixelToCoord(map.pixelOfColumn(columns))) + 1);
+    int i = std::max(0, first);
+    while (i < end) {
+        const QPointF p = point(i);
+        const int column = ColumnGroups::columnOf(p.x());
+        if (column < 0 || column >= columns) {
+            ColumnGroups::addPoint(out, i, p);
+            ++i;
+            continue;
+        }
+        const int next = std::max(
+            i + 1, std::min(end, firstFrom(i + 1, keys->pixelToCoord(map.pixelOfColumn(column + 1)))));
+        if (next - i < 3) {
+            for (; i < next; ++i)
+                ColumnGroups::addPoint(out, i, point(i));
+            continue;
+        }
+        const MinMaxIndex::Range extent = index_.query(i, next);
+        if (extent.empty()) {
+            ColumnGroups::addGap(out);
+            i = next;
+            continue;
+        }
+        // The line enters and leaves the column at its first and last point with a value.
+        int a = i, b = next - 1;
+        while (!std::isfinite((begin + a)->value))
+            ++a;
+        while (!std::isfinite((begin + b)->value))
+            --b;
+        if (a > i)
+            ColumnGroups::addGap(out);
+        const double y1 = map.toDevice(0, values->coordToPixel(extent.low)).y();
+        const double y2 = map.toDevice(0, values->coordToPixel(extent.high)).y();
+        ColumnGroup group;
+        group.column = column;
+        group.count = b - a + 1 < 3 ? 3 : b - a + 1;
+        group.firstIndex = i;
+        group.first = point(a);
+        group.last = point(b);
+        group.low = std::min(y1, y2);
+        group.high = std::max(y1, y2);
+        ColumnGroups::addColumn(out, group);
+        if (b < next - 1)
+            ColumnGroups::addGap(out);
+        i = next;
+    }
+}
+
+void LifetimeGraph::draw(QCPPainter* painter) {
+    drawEnvelope(painter);
 }

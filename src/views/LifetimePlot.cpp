@@ -144,7 +144,7 @@ void LifetimePlot::updatePlot(const CycleRecord& cycle) {
         plot->setBounds(primary.graph(), primary.bounds());
         plot->setBounds(secondary.graph(), secondary.bounds());
     }
-    plot->requestReplot();
+    plot->requestAppend();
 }
 
 void LifetimePlot::updateLeftAxis(const QString& name) {

@@ -21,6 +21,16 @@ add_library(quarvel_plots STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.h
     ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.h
+    ${CMAKE_CURRENT_LIST_DIR}/MinMaxIndex.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MinMaxIndex.h
+    ${CMAKE_CURRENT_LIST_DIR}/ColumnEnvelope.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ColumnEnvelope.h
+    ${CMAKE_CURRENT_LIST_DIR}/EnvelopeCurve.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EnvelopeCurve.h
+    ${CMAKE_CURRENT_LIST_DIR}/EnvelopeLayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/EnvelopeLayer.h
+    ${CMAKE_CURRENT_LIST_DIR}/IVLCurve.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IVLCurve.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeGraph.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeGraph.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimeCurve.cpp
