@@ -1,35 +1,52 @@
 #include "CliOptions.h"
 
+#include <QCommandLineParser>
+
+#include "QuarvelVersion.h"
 #include "views/PlotExport.h"
 
 namespace {
 
-// "--name value" or "--name=value"; returns false when the option takes a value that is missing.
-bool takeValue(const QStringList& args, int& i, const QString& name, QString& value, bool& matched) {
-    const QString& arg = args.at(i);
-    matched = false;
-    if (arg == name) {
-        matched = true;
-        if (i + 1 >= args.size())
-            return false;
-        value = args.at(++i);
-        return true;
+// The options that take a value, in the order the usage lists them.
+const QStringList& valueOptions() {
+    static const QStringList names{QStringLiteral("profile"), QStringLiteral("address"),
+                                   QStringLiteral("directory"), QStringLiteral("device"),
+                                   QStringLiteral("plot")};
+    return names;
+}
+
+// QCommandLineParser words its errors in its own way; the runner keeps its own messages. The
+// option whose value is missing is the last argument when it is one of the value options.
+QString parseError(const QCommandLineParser& parser, const QStringList& args) {
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        for (const QString& arg : args)
+            if (QString bare = arg.section(QLatin1Char('='), 0, 0); bare.startsWith(QLatin1Char('-'))) {
+                while (bare.startsWith(QLatin1Char('-')))
+                    bare.remove(0, 1);
+                if (bare == unknown.first())
+                    return QStringLiteral("Unknown argument \"%1\".").arg(arg);
+            }
+        return QStringLiteral("Unknown argument \"%1\".").arg(unknown.first());
     }
-    if (arg.startsWith(name + QLatin1Char('='))) {
-        matched = true;
-        value = arg.mid(name.size() + 1);
-        return true;
-    }
-    return true;
+    for (const QString& name : valueOptions())
+        if (!args.isEmpty() && args.last() == QStringLiteral("--") + name)
+            return QStringLiteral("Option --%1 needs a value.").arg(name);
+    return parser.errorText();
 }
 
 } // namespace
 
+QString CliOptions::versionLine() {
+    return QStringLiteral("quarvel-cli " QUARVEL_VERSION_TEXT);
+}
+
 QString CliOptions::usage() {
     return QStringLiteral(
         "Usage:\n"
-        "  quarvel-cli discover\n"
-        "      List the test systems found on USB and the local network (board number and address).\n"
+        "  quarvel-cli discover [--json]\n"
+        "      List the test systems found on USB and the local network (board number and address);\n"
+        "      with --json, one JSON document with the board number, address and transport of each.\n"
         "  quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]\n"
         "                  [--plot FILE]\n"
         "      Run an I-V-L sweep with the settings of a characterisation profile and save the data\n"
@@ -38,29 +55,51 @@ QString CliOptions::usage() {
         "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
+        "  quarvel-cli --help | --version\n"
+        "      Show this help or the version.\n"
         "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
         "replace the save directory and device label of the profile. --plot writes the run's plot at\n"
-        "the end, as a PNG picture, a PDF or an SVG drawing by the file's extension. Ctrl+C or SIGTERM\n"
-        "stops a run: the instrument is switched off and the files are completed.\n"
+        "the end, as a PNG picture, a PDF or an SVG drawing by the file's extension. Ctrl+C, SIGTERM\n"
+        "or SIGHUP (a closed terminal) stops a run: the instrument is switched off and the files are\n"
+        "completed.\n"
         "\n"
-        "Exit status: 0 done, 1 run failed or data not saved, 2 start refused, 130/143 stopped by\n"
-        "SIGINT/SIGTERM with all files complete.\n");
+        "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found), 2 start\n"
+        "refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
     CliOptions options;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show the help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("discover: print JSON."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(json);
+    for (const QString& name : valueOptions())
+        parser.addOption(QCommandLineOption(name, name, name));
+
     const QStringList args = arguments.mid(1);
-    if (args.isEmpty()) {
-        options.error = QStringLiteral("No command given.");
-        return options;
-    }
-    const QString& command = args.first();
-    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
-        command == QLatin1String("help")) {
+    const bool parsed = parser.parse(arguments);
+    // Help and version win over everything else on the line, as they did before any checking.
+    if (parser.isSet(help) || (!args.isEmpty() && args.first() == QLatin1String("help"))) {
         options.command = Command::Help;
         return options;
     }
+    if (parser.isSet(version)) {
+        options.command = Command::Version;
+        return options;
+    }
+
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty()) {
+        options.error = parsed ? QStringLiteral("No command given.") : parseError(parser, args);
+        return options;
+    }
+    const QString& command = words.first();
     if (command == QLatin1String("discover"))
         options.command = Command::Discover;
     else if (command == QLatin1String("ivl"))
@@ -71,50 +110,44 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.error = QStringLiteral("Unknown command \"%1\".").arg(command);
         return options;
     }
+    if (!parsed) {
+        options.error = parseError(parser, args);
+        return options;
+    }
+    if (words.size() > 1) {
+        options.error = QStringLiteral("Unknown argument \"%1\".").arg(words.at(1));
+        return options;
+    }
 
     const bool measurement = options.command != Command::Discover;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.command = Command::Help;
-            return options;
-        }
-        bool matched = false;
-        QString value;
-        bool handled = false;
-        for (const char* name : {"--profile", "--address", "--directory", "--device", "--plot"}) {
-            const QString option = QString::fromLatin1(name);
-            if (!takeValue(args, i, option, value, matched)) {
-                options.error = QStringLiteral("Option %1 needs a value.").arg(option);
-                return options;
-            }
-            if (!matched)
-                continue;
-            if (!measurement) {
-                options.error = QStringLiteral("Option %1 does not apply to discover.").arg(option);
-                return options;
-            }
-            if (option == QLatin1String("--profile"))
-                options.profile = value;
-            else if (option == QLatin1String("--address"))
-                options.address = value;
-            else if (option == QLatin1String("--directory"))
-                options.directory = value;
-            else if (option == QLatin1String("--plot"))
-                options.plot = value;
-            else
-                options.device = value;
-            handled = true;
-            break;
-        }
-        if (!handled) {
-            options.error = QStringLiteral("Unknown argument \"%1\".").arg(arg);
+    for (const QString& name : valueOptions()) {
+        if (!parser.isSet(name))
+            continue;
+        if (!measurement) {
+            options.error = QStringLiteral("Option --%1 does not apply to discover.").arg(name);
             return options;
         }
     }
-    if (measurement && options.profile.isEmpty())
+    if (parser.isSet(json) && measurement) {
+        options.error = QStringLiteral("Option --json applies only to discover.");
+        return options;
+    }
+    options.json = parser.isSet(json);
+    if (!measurement)
+        return options;
+
+    // A repeated option keeps its last value.
+    options.profile = parser.value(QStringLiteral("profile"));
+    options.address = parser.value(QStringLiteral("address"));
+    if (parser.isSet(QStringLiteral("directory")))
+        options.directory = parser.value(QStringLiteral("directory"));
+    if (parser.isSet(QStringLiteral("device")))
+        options.device = parser.value(QStringLiteral("device"));
+    if (parser.isSet(QStringLiteral("plot")))
+        options.plot = parser.value(QStringLiteral("plot"));
+    if (options.profile.isEmpty())
         options.error = QStringLiteral("No profile given (--profile FILE.ini).");
-    else if (measurement && options.address.isEmpty())
+    else if (options.address.isEmpty())
         options.error = QStringLiteral("No instrument address given (--address ADDR).");
     else if (options.plot && !PlotExport::formatOf(*options.plot))
         options.error = QStringLiteral("The plot file %1 must end in .png, .pdf or .svg.").arg(*options.plot);

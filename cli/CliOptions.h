@@ -6,14 +6,16 @@
 #include <QStringList>
 
 // The command line of quarvel-cli:
-//   quarvel-cli discover
+//   quarvel-cli discover [--json]
 //   quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
 //       [--plot FILE]
 //   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
 //       [--plot FILE]
+//   quarvel-cli --help | --version
 struct CliOptions {
-    enum class Command { None, Help, Discover, Ivl, Lifetime };
+    enum class Command { None, Help, Version, Discover, Ivl, Lifetime };
     Command command = Command::None;
+    bool json = false; // discover: one JSON document instead of lines
     QString profile;
     QString address;
     std::optional<QString> directory; // overrides the profile's save directory
@@ -23,4 +25,5 @@ struct CliOptions {
 
     static CliOptions parse(const QStringList& arguments);
     static QString usage();
+    static QString versionLine(); // "quarvel-cli <version>"
 };

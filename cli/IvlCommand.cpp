@@ -2,10 +2,13 @@
 
 #include <cmath>
 
-#include "SaveFlow.h"
+#include <cstdio>
+
+#include "SaveChecks.h"
 #include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
+#include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
 #include "util/ThreadWorker.h"
@@ -28,14 +31,17 @@ bool IvlCommand::prepare() {
         console_.failure(problem);
         return false;
     }
-    // The files are written only after the run; a save directory that cannot take them is refused
-    // now rather than after a sweep whose data would then have nowhere to go.
-    const QString directory = settings_.text(QStringLiteral("SAVE"), QStringLiteral("directory"));
+    // The files are written only after the run; a save directory or a file name that cannot take
+    // them is refused now rather than after a sweep whose data would then have nowhere to go.
     const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
-    const auto [valid, message] =
-        FilePathCheck::validSaveCheck(directory, DataFiles::ivlDataFileName(device, 1));
-    if (!valid) {
-        console_.failure(message);
+    if (const QString problem = SaveChecks::labelProblem(settings_, DataFiles::ivlDataFileName(device, 1));
+        !problem.isEmpty()) {
+        console_.failure(problem);
+        return false;
+    }
+    if (const QString problem = SaveChecks::uncreatable(SaveChecks::ivlTargets(settings_));
+        !problem.isEmpty()) {
+        console_.failure(problem);
         return false;
     }
     return true;
@@ -87,7 +93,9 @@ int IvlCommand::finish() {
                     .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("failed"))
                     .arg(data.size())
                     .arg(points));
-        saved = SaveFlow::saveIvlData(data, settings_, console_);
+        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_);
+        if (!saved)
+            recover(data);
     }
     console_.message(QStringLiteral("Measurement finished"));
 
@@ -104,4 +112,21 @@ int IvlCommand::finish() {
     if (stopped)
         return StopSignals::exitStatusFor(stopSignal_);
     return Done;
+}
+
+void IvlCommand::recover(const ResultsByPixel& data) {
+    // A measured sweep is never lost: what the save folder would not take goes elsewhere.
+    const QString folder = SaveChecks::writeRecovery(data, settings_);
+    if (!folder.isEmpty()) {
+        console_.failure(
+            QStringLiteral(
+                "The data could not be saved in the save directory; the measured data were written to %1")
+                .arg(folder));
+        return;
+    }
+    console_.failure(QStringLiteral(
+        "The measured data could not be written to any folder; they follow on standard output as CSV."));
+    const QByteArray text = SaveChecks::recoveryText(data);
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    std::fflush(stdout);
 }

@@ -10,7 +10,8 @@ class IVLMeasurement;
 // quarvel-cli ivl: one sweep per selected pixel; the data and settings files are written after the
 // run, as the characterisation tab does with automatic saving on. A terminal has no later "Save
 // Data", so a run stopped by Ctrl+C or SIGTERM, or ended by a failure, still saves the points
-// measured so far, and says so.
+// measured so far, and says so. Every file name is tried before the run; data that still cannot be
+// saved after it go to a recovery folder, so a measured sweep is never lost.
 class IvlCommand : public RunCommand {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ protected:
     int finish() override;
 
 private:
+    // Writes data the save folder did not take to a recovery folder, and says where.
+    void recover(const ResultsByPixel& data);
+
     std::unique_ptr<IVLMeasurement> model_;
     bool haveResult_ = false;
     ResultsByPixel result_; // what the run returned

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
-#include "SaveFlow.h"
+#include "SaveChecks.h"
 #include "StopSignals.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/SaveFlow.h"
+#include "util/DataFiles.h"
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)
@@ -13,12 +15,29 @@ LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QO
 LifetimeCommand::~LifetimeCommand() = default;
 
 bool LifetimeCommand::prepare() {
+    if (const QString problem = SaveFlow::checkSaveFields(settings_); !problem.isEmpty()) {
+        console_.failure(problem);
+        return false;
+    }
+    // The same check as the IVL command's: a label holding a path would put the files outside the
+    // save directory.
+    const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
+    if (const QString problem =
+            SaveChecks::labelProblem(settings_, DataFiles::lifetimeDataFileName(device, 1));
+        !problem.isEmpty()) {
+        console_.failure(problem);
+        return false;
+    }
     bool ok = false;
-    files_ = SaveFlow::createLifetimeFiles(settings_, console_, &ok);
-    if (ok)
-        for (const QString& file : files_)
-            console_.message(QStringLiteral("Data file: %1").arg(file));
-    return ok;
+    const QStringList files = SaveFlow::createLifetimeFiles(settings_, console_, &ok);
+    if (!ok)
+        return false;
+    const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
+    for (int i = 0; i < files.size() && i < pixels.size(); ++i) {
+        fileOf_.insert(pixels[i], files[i]);
+        console_.message(QStringLiteral("Data file: %1").arg(files[i]));
+    }
+    return true;
 }
 
 Worker* LifetimeCommand::createWorker() {
@@ -35,7 +54,12 @@ void LifetimeCommand::requestStop() {
 
 void LifetimeCommand::onData(const QVariant& record) {
     ++cycles_;
-    failedRows_ += SaveFlow::appendLifetimeCycle(record.value<CycleRecord>(), files_, console_);
+    // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
+    const CycleRecord cycle = record.value<CycleRecord>();
+    QStringList files;
+    for (const auto& [pixel, point] : cycle)
+        files << fileOf_.value(pixel);
+    failedRows_ += SaveFlow::appendLifetimeCycle(cycle, files, console_);
 }
 
 void LifetimeCommand::onResult(const QVariant& value) {

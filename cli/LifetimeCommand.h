@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include <QStringList>
+#include <QMap>
+#include <QString>
 
 #include "RunCommand.h"
 
@@ -29,7 +30,7 @@ protected:
 
 private:
     std::unique_ptr<LifeMeasurement> model_;
-    QStringList files_;
+    QMap<int, QString> fileOf_; // pixel -> its data file
     int cycles_ = 0;
     int failedRows_ = 0;
     bool haveResult_ = false;

@@ -92,25 +92,11 @@ SettingValue convert(const QString& section, const QString& key, const QString& 
 } // namespace
 
 QList<int> parsePixelList(const QString& text) {
-    const QString t = text.trimmed();
-    if (!t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
-        throw SettingsError(QStringLiteral("not a pixel list such as [1, 2, 3]"));
-    const QString inner = t.mid(1, t.size() - 2).trimmed();
-    QList<int> pixels;
-    if (inner.isEmpty())
-        return pixels;
-    for (const QString& part : inner.split(QLatin1Char(','))) {
-        bool ok = false;
-        const int pixel = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw SettingsError(QStringLiteral("not a pixel list such as [1, 2, 3]"));
-        if (pixel < 1 || pixel > 8)
-            throw SettingsError(QStringLiteral("pixel %1 is outside 1 to 8").arg(pixel));
-        if (!pixels.contains(pixel))
-            pixels.append(pixel);
+    try {
+        return SettingsDict::pixelListFromText(text);
+    } catch (const ConversionError& e) {
+        throw SettingsError(QString::fromUtf8(e.what()));
     }
-    std::sort(pixels.begin(), pixels.end());
-    return pixels;
 }
 
 SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overrides& overrides) {

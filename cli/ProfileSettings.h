@@ -27,7 +27,8 @@ struct Overrides {
 // used.
 SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overrides& overrides);
 
-// "[1, 2, 3]" (blanks optional, "[]" for none); throws SettingsError otherwise. Sorted, no repeats.
+// "[1, 2, 3]" (blanks optional, "[]" for none), pixels 1 to 12; throws SettingsError otherwise.
+// Sorted, no repeats.
 QList<int> parsePixelList(const QString& text);
 
 } // namespace ProfileSettings

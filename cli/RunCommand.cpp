@@ -15,7 +15,8 @@ const Logger& log() {
 } // namespace
 
 RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* parent)
-    : QObject(parent), options_(options), console_(console) {
+    : QObject(parent), options_(options), console_(console), control_(pool_, [this] { requestStop(); }),
+      runMessages_(console) {
     progressTimer_.setInterval(1000);
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
 }
@@ -53,10 +54,6 @@ int RunCommand::exec() {
             settings_);
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
-    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) {
-        log().info(text);
-        console_.message(text);
-    });
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
         onNext(text);
         progress_->next(text);
@@ -71,24 +68,15 @@ int RunCommand::exec() {
             plot_->data(record);
         refreshProgress();
     });
-    // The run ends with exactly one of `result` and `error`, after all its progress signals. The loop
-    // ends on those rather than on `finished`: the worker's signal object schedules its own deletion
-    // on `finished`, and receivers of `finished` connected after that can miss it when the deletion
-    // wins the race with the emission on the pool thread.
-    connect(signals_, &WorkerSignals::result, this, [this](const QVariant& value) {
-        onResult(value);
-        loop_.quit();
-    });
-    connect(signals_, &WorkerSignals::error, this, [this](const ErrorReport& report) {
-        onError(report);
-        loop_.quit();
-    });
+    connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
+    connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
+    connect(&control_, &RunControl::ended, &loop_, &QEventLoop::quit);
 
     console_.message(QStringLiteral("Measurement started"));
     progress_.emplace(progressKind(), settings_);
     progressTimer_.start();
     refreshProgress();
-    pool_.start(worker);
+    control_.start(worker, &runMessages_);
     loop_.exec();
     progressTimer_.stop();
     console_.endProgress();
@@ -106,10 +94,6 @@ int RunCommand::exec() {
 }
 
 void RunCommand::refreshProgress() {
-    // A model clears its stop request when its run begins, so a request made while the worker was
-    // still starting would be lost: it is repeated until the run ends.
-    if (stopSignal_ != 0)
-        requestStop();
     if (progress_)
         console_.progress(Progress::line(progress_->text(), progress_->elapsed()));
 }
@@ -118,13 +102,13 @@ void RunCommand::onStopRequested(const QString& name, int number) {
     if (stopSignal_ != 0) {
         console_.message(
             QStringLiteral("Already stopping: the instrument is being switched off, please wait."));
-        requestStop();
+        control_.requestStop();
         return;
     }
     stopSignal_ = number;
     console_.message(
         QStringLiteral("%1 received: stopping the measurement and switching the instrument off.").arg(name));
-    requestStop();
+    control_.requestStop();
 }
 
 void RunCommand::onError(const ErrorReport& report) {
@@ -132,4 +116,14 @@ void RunCommand::onError(const ErrorReport& report) {
     for (const QString& line : report.lines)
         log().error(line.trimmed());
     console_.failure(QStringLiteral("Measurement failed: %1: %2").arg(report.error_type, report.error_value));
+}
+
+void RunCommand::LoggedConsole::message(const QString& text) {
+    log().info(text);
+    console_.message(text);
+}
+
+void RunCommand::LoggedConsole::failure(const QString& text) {
+    log().error(text);
+    console_.failure(text);
 }

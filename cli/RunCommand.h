@@ -15,12 +15,13 @@
 #include "common/ErrorReport.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
+#include "presenters/RunControl.h"
 
 class Worker;
 
 // What the IVL and lifetime commands share: loading the profile, running the model's run function
-// on a worker in a thread pool, relaying its messages, the progress line, and turning Ctrl+C or
-// SIGTERM into the model's stop request.
+// on a worker in a thread pool (through the run control the window's presenters use too), the
+// progress line, and turning Ctrl+C or SIGTERM into the model's stop request.
 class RunCommand : public QObject {
     Q_OBJECT
 public:
@@ -57,7 +58,20 @@ private:
     void onStopRequested(const QString& name, int number);
     void onError(const ErrorReport& report);
 
+    // The run's messages go to the log as well as to the console.
+    class LoggedConsole : public MessageSink {
+    public:
+        explicit LoggedConsole(Console& console) : console_(console) {}
+        void message(const QString& text) override;
+        void failure(const QString& text) override;
+
+    private:
+        Console& console_;
+    };
+
     QThreadPool pool_;
+    RunControl control_;
+    LoggedConsole runMessages_;
     QEventLoop loop_;
     QTimer progressTimer_;
     std::optional<RunProgress> progress_;

@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QString>
 
-// Turns Ctrl+C and a termination request into a Qt signal on the thread that installed it. The
-// operating-system handler does nothing but hand the event over (a byte into a pipe on POSIX, an
-// atomic flag on Windows); everything else happens in the event loop.
+// Turns Ctrl+C, a termination request and a hang-up (closed terminal) into a Qt signal on the thread that
+// installed it. The operating-system handler does nothing but hand the event over (a byte into a pipe on
+// POSIX, an atomic flag on Windows); everything else happens in the event loop.
 class StopSignals : public QObject {
     Q_OBJECT
 public:
@@ -16,7 +16,7 @@ public:
     static int exitStatusFor(int signalNumber);
 
 signals:
-    // name: "Ctrl+C (SIGINT)", "SIGTERM", ...; number: the signal number (2, 15).
+    // name: "Ctrl+C (SIGINT)", "SIGTERM", "SIGHUP"; number: the signal number (2, 15, 1).
     void stopRequested(const QString& name, int number);
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,6 +12,21 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+
+// A closed terminal or a dropped remote session (SIGHUP) must switch the instrument off as a
+// termination request does, not kill the runner with the output on.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+QString signalName(int number) {
+    switch (number) {
+    case SIGINT:
+        return QStringLiteral("Ctrl+C (SIGINT)");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QStringLiteral("SIGTERM");
+    }
+}
 
 extern "C" void onStopSignal(int number) {
     const int saved = errno;
@@ -23,8 +39,7 @@ extern "C" void onStopSignal(int number) {
 
 struct StopSignals::Impl {
     QSocketNotifier* notifier = nullptr;
-    struct sigaction previousInt {};
-    struct sigaction previousTerm {};
+    struct sigaction previous[std::size(kStopSignals)]{};
 };
 
 StopSignals::StopSignals(QObject* parent) : QObject(parent), impl_(new Impl) {
@@ -39,22 +54,21 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent), impl_(new Impl) {
         unsigned char byte = 0;
         while (::read(g_pipe[0], &byte, 1) == 1) {
             const int number = byte;
-            emit stopRequested(
-                number == SIGINT ? QStringLiteral("Ctrl+C (SIGINT)") : QStringLiteral("SIGTERM"), number);
+            emit stopRequested(signalName(number), number);
         }
     });
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &impl_->previousInt);
-    ::sigaction(SIGTERM, &action, &impl_->previousTerm);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        ::sigaction(kStopSignals[i], &action, &impl_->previous[i]);
 }
 
 StopSignals::~StopSignals() {
     if (impl_->notifier) {
-        ::sigaction(SIGINT, &impl_->previousInt, nullptr);
-        ::sigaction(SIGTERM, &impl_->previousTerm, nullptr);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+            ::sigaction(kStopSignals[i], &impl_->previous[i], nullptr);
         ::close(g_pipe[0]);
         ::close(g_pipe[1]);
         g_pipe[0] = g_pipe[1] = -1;

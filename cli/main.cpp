@@ -1,8 +1,10 @@
 // quarvel-cli: unattended and scripted runs on the measurement engine of the application.
 #include <cstdio>
+#include <memory>
 
 #include <QApplication>
 #include <QDir>
+#include <QStringList>
 
 #include "CliOptions.h"
 #include "Console.h"
@@ -16,11 +18,22 @@
 #include "common/SettingsDict.h"
 
 int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CliOptions options = CliOptions::parse(arguments);
+
     // --plot draws with the application's plot widgets, which need a GUI application; the runner
-    // never shows a window, so it draws offscreen unless the environment says otherwise.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // never shows a window, so it draws offscreen unless the environment says otherwise. Without
+    // --plot no window system is touched at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (options.plot) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
     qRegisterMetaType<ErrorReport>();
@@ -29,9 +42,12 @@ int main(int argc, char** argv) {
     qRegisterMetaType<ResultsByPixel>();
     qRegisterMetaType<SettingsDict>();
 
-    const CliOptions options = CliOptions::parse(QCoreApplication::arguments());
     if (options.command == CliOptions::Command::Help) {
         std::fputs(qPrintable(CliOptions::usage()), stdout);
+        return 0;
+    }
+    if (options.command == CliOptions::Command::Version) {
+        std::fputs(qPrintable(CliOptions::versionLine() + QLatin1Char('\n')), stdout);
         return 0;
     }
     if (!options.error.isEmpty()) {
@@ -49,7 +65,7 @@ int main(int argc, char** argv) {
     try {
         switch (options.command) {
         case CliOptions::Command::Discover:
-            return DiscoverCommand::run(console);
+            return DiscoverCommand::run(console, options.json);
         case CliOptions::Command::Ivl:
             return IvlCommand(options, console).exec();
         case CliOptions::Command::Lifetime:

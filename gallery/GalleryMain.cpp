@@ -20,9 +20,7 @@
 #include "views/IVLPlot.h"
 #include "views/LifetimePlot.h"
 
-#ifdef QUARVEL_HAVE_RESOURCES
 #include "util/ZelvanRC.h"
-#endif
 
 namespace {
 
@@ -120,9 +118,7 @@ int main(int argc, char** argv) {
     }
     QDir().mkpath(outDir);
 
-#ifdef QUARVEL_HAVE_RESOURCES
     ZelvanRC::registerResources();
-#endif
     QFile sheet(QStringLiteral(":/zelvan-stylesheet"));
     if (sheet.open(QIODevice::ReadOnly | QIODevice::Text))
         app.setStyleSheet(QString::fromUtf8(sheet.readAll()));

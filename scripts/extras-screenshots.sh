@@ -15,7 +15,7 @@ BUILD=${BUILD:-build}
 OUT=$(realpath -m "${1:-$BUILD/extras-shots}")
 NUM=${EXTRAS_DISPLAY:-55}
 mkdir -p "$OUT"
-cmake --build "$BUILD" -j2 --target run_preview quarvel-cli quarvel-sim >/dev/null
+cmake --build "$BUILD" -j2 --target plot_run_preview quarvel-cli quarvel-sim >/dev/null
 
 if [[ -e /tmp/.X11-unix/X$NUM ]]; then
     echo "Display :$NUM is already in use" >&2
@@ -48,7 +48,7 @@ export DISPLAY=:$NUM QT_QPA_PLATFORM=xcb
 
 shot() { /usr/bin/import -display ":$NUM" -window root "$OUT/$1"; echo "$OUT/$1"; }
 
-"$BUILD/tests/gui/run_preview" ivl "$PTS" --log &
+"$BUILD/tests/gui/plot_run_preview" ivl "$PTS" --log &
 preview=$!
 pids+=($preview)
 sleep 25
@@ -58,7 +58,7 @@ shot ivl-log-done.png
 kill "$preview"
 wait "$preview" 2>/dev/null || true
 
-"$BUILD/tests/gui/run_preview" lifetime "$PTS" &
+"$BUILD/tests/gui/plot_run_preview" lifetime "$PTS" &
 preview=$!
 pids+=($preview)
 sleep 20

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots under Xvfb: the splash screen with its progress bar, then the maximised main window.
+# Screenshots under Xvfb: the splash screen with its progress bar, the maximised main window, its two
+# menus opened, and the About and licence windows.
 # A small window manager (openbox) runs so that "maximised" means something. Output: PNG files in
 # the folder given as the first argument (default build/screenshots) and the run's log file.
 set -euo pipefail
@@ -11,9 +12,10 @@ mkdir -p "$OUT"
 if [[ ! -f build/build.ninja ]]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build build -j2 --target quarvel splash_preview >/dev/null
+cmake --build build -j2 --target quarvel splash_preview menu_preview >/dev/null
 
-display=99
+# The first free display from 99 on, or the one named by QUARVEL_XVFB_DISPLAY.
+display=${QUARVEL_XVFB_DISPLAY:-99}
 while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
 pids=()
 cleanup() {
@@ -53,10 +55,31 @@ import -window root "$OUT/splash.png"
 kill $splash_pid
 
 build/src/gui/quarvel >"$OUT/quarvel.stderr" 2>&1 &
-pids+=($!)
-wait_for_window "Zelvan Quarvel 3.0.2"
+quarvel_pid=$!
+pids+=($quarvel_pid)
+main_title="Zelvan Quarvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)"
+wait_for_window "$main_title"
 sleep 1.5 # maximise, then paint
 import -window root "$OUT/main-window.png"
 cp "$run_tmp/Zelvan Quarvel.log" "$OUT/quarvel.log"
+kill $quarvel_pid
+wait $quarvel_pid 2>/dev/null || true
+
+# The menus and the information windows, each over the main window.
+for shot in file:menu-file help:menu-help about:about-window license:license-window; do
+    build/tests/gui/menu_preview "${shot%%:*}" >/dev/null 2>&1 &
+    preview_pid=$!
+    pids+=($preview_pid)
+    wait_for_window "$main_title"
+    case ${shot%%:*} in
+        about) wait_for_window "About" ;;
+        license) wait_for_window "Zelvan Quarvel License" ;;
+    esac
+    sleep 2 # maximise, open the menu, then paint
+    import -window root "$OUT/${shot##*:}.png"
+    kill $preview_pid
+    wait $preview_pid 2>/dev/null || true
+done
 rm -rf "$run_tmp"
-echo "Screenshots in $OUT: splash.png main-window.png (log: quarvel.log)"
+echo "Screenshots in $OUT: splash.png main-window.png menu-file.png menu-help.png about-window.png" \
+    "license-window.png (log: quarvel.log)"

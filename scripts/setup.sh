@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
-# Installs whatever the build needs and is missing: Debian packages, then the pinned npm icon
-# packages. Quiet and quick when everything is already there.
+# Installs whatever is missing: Debian packages, then the pinned npm icon packages. Quiet and quick
+# when everything is already there.
+#   bash scripts/setup.sh        what building, running, testing and packaging need (the default)
+#   bash scripts/setup.sh run    only what building and running the program needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(
+# Building and running the program (compilers, Qt, libraries, artwork and man-page tools, the
+# virtual display that scripts/run.sh starts on a headless machine).
+RUN_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
     qtbase5-dev libqt5svg5-dev libqt5serialport5-dev libqcustomplot-dev
-    libboost-stacktrace-dev libinih-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    libboost-stacktrace-dev
     python3 nodejs npm
-    xvfb xauth imagemagick librsvg2-bin icoutils openbox x11-utils
-    util-linux iproute2 procps
+    librsvg2-bin icoutils help2man
+    xvfb xauth openbox x11-utils
 )
+# Tests, sanitizer and fuzz builds, benchmarks, screenshots and the package checks.
+TEST_PACKAGES=(
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang libclang-rt-14-dev clang-format
+    imagemagick
+    util-linux iproute2 procps
+    at-spi2-core python3-pyatspi dbus-daemon
+    dpkg-dev fakeroot file lintian desktop-file-utils appstream
+)
+
+case "${1:-all}" in
+    run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+    all) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh [run|all]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do

@@ -17,11 +17,11 @@ build() { # dir, extra cmake args...
 }
 
 status=0
-build build
+build build -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=ON
 (cd build && ctest -j "$JOBS" --output-on-failure "$@") || status=1
 
 if [[ "${QUARVEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
-    build build-asan -DQUARVEL_SANITIZE=address -DQUARVEL_BUILD_BENCH=OFF
+    build build-asan -DQUARVEL_SANITIZE=address -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
     (cd build-asan && ctest -j "$JOBS" --output-on-failure "$@") || status=1
 fi
 exit $status

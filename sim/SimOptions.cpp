@@ -7,6 +7,8 @@
 #include <QHostAddress>
 #include <QSettings>
 
+#include "QuarvelVersion.h"
+
 namespace SimOptionsParser {
 
 namespace {
@@ -143,7 +145,9 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         "LED/OLED pixels) speaking the instrument protocol on TCP, on a pseudo-terminal, and answering\n"
         "the network search. Only loopback addresses (127.0.0.0/8) are served."));
     const QCommandLineOption help({"h", "help"}, "Show this help.");
+    const QCommandLineOption version("version", "Show the version.");
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOptions({
         {"address", "TCP address to listen on and to answer the search from (127.x.y.z; default 127.0.0.1)",
          "ip", "127.0.0.1"},
@@ -189,6 +193,10 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
     }
     if (parser.isSet(help)) {
         text = parser.helpText();
+        return Outcome::Help;
+    }
+    if (parser.isSet(version)) {
+        text = QStringLiteral("quarvel-sim " QUARVEL_VERSION_TEXT "\n");
         return Outcome::Help;
     }
     if (!parser.positionalArguments().isEmpty()) {

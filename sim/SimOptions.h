@@ -26,8 +26,8 @@ namespace SimOptionsParser {
 
 enum class Outcome { Run, Help, Error };
 
-// Parses the command line (arguments[0] is the program name). On Help, text holds the help text;
-// on Error, the reason.
+// Parses the command line (arguments[0] is the program name). On Help, text holds the help text
+// (or, for --version, the version line); on Error, the reason.
 Outcome parse(const QStringList& arguments, SimOptions& options, QString& text);
 
 // Applies a pixel parameter file: INI sections [all] and [pixel1] ... [pixel12] with the keys of

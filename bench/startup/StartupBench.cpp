@@ -24,7 +24,8 @@ double childCpuSeconds() {
 #ifdef Q_OS_UNIX
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 #else
     return 0;
 #endif
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
     std::printf("start-up to main window shown (%s): median %.3f s (min %.3f s, max %.3f s) over %zu runs; "
                 "median CPU time %.3f s; target < 0.300 s: %s\n",
                 qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"))), wall,
-                *std::min_element(seconds.begin(), seconds.end()), *std::max_element(seconds.begin(), seconds.end()),
-                seconds.size(), median(cpu), wall < 0.3 ? "met" : "NOT met");
+                *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), seconds.size(), median(cpu),
+                wall < 0.3 ? "met" : "NOT met");
     return 0;
 }

@@ -1,7 +1,10 @@
 #include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 
+#include <algorithm>
 #include <exception>
 
+#include "ZelvanDeviceFinder/PortLister.h"
+#include "ZelvanDeviceFinder/PortPermission.h"
 #include "quellith/Device.h"
 #include "util/Smartboardv2.h"
 
@@ -16,9 +19,35 @@ void limitWaits(quellith::Device& device) {
         connection->first_byte_limit = kCandidateReplyLimit;
 }
 
+// The maker's serial ports that the USB search did not take and this user may not open.
+QList<PortDenied> deniedMakerPorts(const SearchResult& found) {
+    QList<PortDenied> denied;
+    for (const SerialPortEntry& entry : PortLister::current().ports()) {
+        if (!entry.vendor_id || !ZELVAN_VIDS.contains(*entry.vendor_id))
+            continue;
+        if (std::any_of(found.begin(), found.end(),
+                        [&](const auto& item) { return item.second == entry.name; }))
+            continue;
+        if (const std::optional<QString> reason = portPermissionProblem(entry.name))
+            denied.append({entry.name, *reason});
+    }
+    return denied;
+}
+
 } // namespace
 
-SearchResult findSMUs() {
+QStringList SearchNotes::messages() const {
+    QStringList lines;
+    for (const PortDenied& denied : permission_denied)
+        lines.append(
+            QStringLiteral("Permission denied on %1: this user may not open the instrument's serial "
+                           "port (%2). Install Quarvel's udev rule (its package does) or add the user "
+                           "to the port's group, then plug the instrument in again.")
+                .arg(denied.port, denied.reason));
+    return lines;
+}
+
+SearchResult findSMUs(SearchNotes* notes) {
     SearchResult result;
 
     QStringList usb = searchZelvanUsbIds(SMU_PIDS) + searchZelvanUsbIds(POTENTIOSTAT_PIDS);
@@ -38,6 +67,8 @@ SearchResult findSMUs() {
             // Busy, gone or not an instrument: not offered.
         }
     }
+    if (notes)
+        notes->permission_denied = deniedMakerPorts(result);
 
     for (const QString& ip : searchSmuNetwork()) {
         try {

@@ -7,8 +7,7 @@
 
 // A small mapping that keeps its keys in insertion order. Setting an existing key replaces its
 // value in place. Lookups are linear: the maps of this program hold a handful to a few dozen keys.
-template <class Key, class Value>
-class OrderedMap {
+template <class Key, class Value> class OrderedMap {
 public:
     using Item = std::pair<Key, Value>;
     using const_iterator = typename std::vector<Item>::const_iterator;

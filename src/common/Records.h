@@ -23,15 +23,18 @@ using ResultsByPixel = OrderedMap<int, PixelRecord>;
 namespace Quantities {
 // The six quantity names that plots offer, in their order.
 inline QStringList names() {
-    return {QStringLiteral("Current"),     QStringLiteral("Luminance"),
-            QStringLiteral("Illuminance"), QStringLiteral("White Count"),
-            QStringLiteral("Current Efficiency"), QStringLiteral("Power Efficiency")};
+    return {QStringLiteral("Current"),
+            QStringLiteral("Luminance"),
+            QStringLiteral("Illuminance"),
+            QStringLiteral("White Count"),
+            QStringLiteral("Current Efficiency"),
+            QStringLiteral("Power Efficiency")};
 }
 // Record keys in record order (without "time").
 inline QStringList recordKeys() {
-    return {QStringLiteral("voltage"),     QStringLiteral("Current"),
-            QStringLiteral("Illuminance"), QStringLiteral("Luminance"),
-            QStringLiteral("White Count"), QStringLiteral("Current Efficiency"),
+    return {QStringLiteral("voltage"),         QStringLiteral("Current"),
+            QStringLiteral("Illuminance"),     QStringLiteral("Luminance"),
+            QStringLiteral("White Count"),     QStringLiteral("Current Efficiency"),
             QStringLiteral("Power Efficiency")};
 }
 } // namespace Quantities

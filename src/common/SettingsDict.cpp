@@ -1,5 +1,7 @@
 #include "SettingsDict.h"
 
+#include <algorithm>
+
 #include "Errors.h"
 #include "TextForm.h"
 
@@ -78,4 +80,27 @@ QString SettingsDict::toText(const SettingValue& value) {
         }
     };
     return std::visit(Visitor{}, value);
+}
+
+QList<int> SettingsDict::pixelListFromText(const QString& text) {
+    const QString t = text.trimmed();
+    const QString form = QStringLiteral("not a pixel list such as [1, 2, 3]");
+    if (!t.startsWith(QLatin1Char('[')) || !t.endsWith(QLatin1Char(']')))
+        throw ConversionError(form);
+    const QString inner = t.mid(1, t.size() - 2).trimmed();
+    QList<int> pixels;
+    if (inner.isEmpty())
+        return pixels;
+    for (const QString& part : inner.split(QLatin1Char(','))) {
+        bool ok = false;
+        const int pixel = part.trimmed().toInt(&ok);
+        if (!ok)
+            throw ConversionError(form);
+        if (pixel < 1 || pixel > MAX_PIXEL)
+            throw ConversionError(QStringLiteral("pixel %1 is outside 1 to %2").arg(pixel).arg(MAX_PIXEL));
+        if (!pixels.contains(pixel))
+            pixels.append(pixel);
+    }
+    std::sort(pixels.begin(), pixels.end());
+    return pixels;
 }

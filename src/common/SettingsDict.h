@@ -47,6 +47,12 @@ public:
     // the shortest round-trip form ("0.1", "1.0"), texts verbatim, lists as "[1, 2, 3]".
     static QString toText(const SettingValue& value);
 
+    // Pixels are numbered 1 to 12: the test board switches twelve.
+    static constexpr int MAX_PIXEL = 12;
+    // The pixel list from its stored form "[1, 2, 3]" (blanks optional, "[]" for none), ascending,
+    // without repeats. Throws ConversionError for any other text or a pixel outside 1 to MAX_PIXEL.
+    static QList<int> pixelListFromText(const QString& text);
+
 private:
     OrderedMap<QString, Section> sections_;
 };

@@ -54,6 +54,8 @@ std::string formatDouble(double value) {
     return out;
 }
 
-QString formatDoubleQ(double value) { return QString::fromStdString(formatDouble(value)); }
+QString formatDoubleQ(double value) {
+    return QString::fromStdString(formatDouble(value));
+}
 
 } // namespace TextForm

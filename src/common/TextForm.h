@@ -13,6 +13,8 @@ namespace TextForm {
 std::string formatDouble(double value);
 QString formatDoubleQ(double value);
 
-inline QString formatBool(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+inline QString formatBool(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 } // namespace TextForm

@@ -10,7 +10,11 @@ ErrorDialog::ErrorDialog(const QString& software, const QStringList& error, cons
     setIcon(QMessageBox::Critical);
     setStandardButtons(QMessageBox::Ok);
     setWindowTitle(software + QStringLiteral(" Error"));
-    setText(software + QStringLiteral(" has encountered an unexpected error.\nIt has been logged in ") + log_path);
+    // An empty log path means nothing could be logged; the dialog does not claim otherwise.
+    const QString logged = log_path.isEmpty()
+                               ? QStringLiteral("It could not be logged: no log file could be created.")
+                               : QStringLiteral("It has been logged in ") + log_path;
+    setText(software + QStringLiteral(" has encountered an unexpected error.\n") + logged);
     setDetailedText(error.join(QString()));
     setWindowIcon(ZelvanRC::windowIcon());
 }

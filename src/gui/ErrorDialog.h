@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The report of an unhandled error: critical icon, one OK button, the report lines under the
-// details button. The caller runs it modally.
+// details button. The caller runs it modally. log_path is where the report was logged, empty when
+// it could not be logged.
 class ErrorDialog : public QMessageBox {
     Q_OBJECT
 

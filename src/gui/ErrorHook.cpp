@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "common/Logger.h"
+#include "common/SlotGuard.h"
 #include "gui/ErrorDialog.h"
 #include "gui/LogSetup.h"
 #include "util/Defaults.h"
@@ -53,7 +54,8 @@ void except_hook(const ErrorReport& report) {
     // A dialog needs the GUI thread of a running widget application.
     if (!onGuiThread())
         return;
-    ErrorDialog dialog(Defaults::SOFTWARE_NAME, report.lines, LogSetup::logPath());
+    // The file the record went to, which need not be the shared one (or none at all).
+    ErrorDialog dialog(Defaults::SOFTWARE_NAME, report.lines, LogSetup::activeLogPath());
     DialogRunner runner;
     {
         std::lock_guard<std::mutex> lock(runner_mutex);
@@ -75,7 +77,10 @@ void reportException(std::exception_ptr error) {
     }
 }
 
-void install() { std::set_terminate(terminateHandler); }
+void install() {
+    std::set_terminate(terminateHandler);
+    SlotGuard::setReporter(&reportException);
+}
 
 void setDialogRunner(DialogRunner runner) {
     std::lock_guard<std::mutex> lock(runner_mutex);

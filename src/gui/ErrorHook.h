@@ -18,8 +18,9 @@ void except_hook(const ErrorReport& report);
 // Reports the exception currently being handled (inside a catch block) or the given one.
 void reportException(std::exception_ptr error);
 
-// Installs the process-wide part of the hook (std::set_terminate) for failures outside the event
-// loop's reach; event handlers and slots are covered by QuarvelApplication::notify.
+// Installs the process-wide part of the hook: std::set_terminate for failures outside the event
+// loop's reach, and the reporter of guarded direct connections (SlotGuard). Event handlers and
+// queued slots are covered by QuarvelApplication::notify.
 void install();
 
 // How the dialog is run; by default dialog.exec(). Tests replace it to look at the dialog without

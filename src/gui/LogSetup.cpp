@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include "common/Logger.h"
 #include "util/Defaults.h"
@@ -26,24 +29,73 @@ QString temporaryFolder() {
     return QStringLiteral("(no temporary folder)");
 }
 
+QString inTemporaryFolder(const QString& fileName) {
+    return QDir::toNativeSeparators(temporaryFolder() + QLatin1Char('/') + fileName);
+}
+
+// The login name, reduced to characters every file system takes.
+QString userName() {
+    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
+        QString user = qEnvironmentVariable(name);
+        user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+        if (!user.isEmpty())
+            return user;
+    }
+    return QStringLiteral("user");
+}
+
+// Keeps the last start's log as its previous generation. A log that cannot be renamed (one that
+// belongs to someone else) stays where it is; opening it then fails too and the next file is tried.
+void keepPrevious(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return;
+    const QString previous = previousLogPath(path);
+    QFile::remove(previous);
+    QFile::rename(path, previous);
+}
+
+bool open(const QString& path, QString* reason) {
+    keepPrevious(path);
+    return Logger::configure(path, Logger::Level::Info, reason);
+}
+
 } // namespace
 
 QString logPath() {
-    return QDir::toNativeSeparators(temporaryFolder() + QLatin1Char('/') + Defaults::SOFTWARE_NAME +
-                                    QStringLiteral(".log"));
+    return inTemporaryFolder(Defaults::SOFTWARE_NAME + QStringLiteral(".log"));
+}
+
+QString userLogPath() {
+    return inTemporaryFolder(Defaults::SOFTWARE_NAME + QLatin1Char(' ') + userName() +
+                             QStringLiteral(".log"));
+}
+
+QString previousLogPath(const QString& path) {
+    QString previous = path;
+    if (previous.endsWith(QStringLiteral(".log")))
+        previous.chop(4);
+    return previous + QStringLiteral(".previous.log");
 }
 
 bool configureLogging() {
     const QString path = logPath();
     QString reason;
-    if (Logger::configure(path, Logger::Level::Info, &reason))
+    if (open(path, &reason))
         return true;
-    const QString warning =
-        QStringLiteral("Warning: cannot create the log file %1 (%2); %3 runs without a log file.\n")
-            .arg(path, reason, Defaults::SOFTWARE_NAME);
+    const QString fallback = userLogPath();
+    QString fallbackReason;
+    if (open(fallback, &fallbackReason))
+        return true;
+    const QString warning = QStringLiteral("Warning: cannot create the log file %1 (%2) nor %3 (%4); %5 runs "
+                                           "without a log file.\n")
+                                .arg(path, reason, fallback, fallbackReason, Defaults::SOFTWARE_NAME);
     std::fputs(warning.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     return false;
+}
+
+QString activeLogPath() {
+    return Logger::active() ? QDir::toNativeSeparators(Logger::path()) : QString();
 }
 
 } // namespace LogSetup

@@ -1,16 +1,33 @@
 #include "gui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QThreadPool>
+#include <QUrl>
 
+#include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 #include "common/Logger.h"
+#include "common/SlotGuard.h"
+#include "gui/InstrumentQueries.h"
+#include "gui/UpdateCheck.h"
 #include "gui/Version.h"
+#include "models/IVLMeasurement.h"
+#include "models/LifeMeasurement.h"
+#include "presenters/IVLPresenter.h"
+#include "presenters/LifePresenter.h"
+#include "presenters/MenuBarPresenter.h"
+#include "util/Defaults.h"
 #include "util/ZelvanRC.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
 #include "views/MainView.h"
+#include "views/MenuBarView.h"
 
 namespace {
 const Logger logger(QStringLiteral("gui.MainWindow"));
@@ -19,22 +36,63 @@ const Logger logger(QStringLiteral("gui.MainWindow"));
 MainWindow::MainWindow() {
     thread_pool = new QThreadPool(this);
     main_view = new MainView(this);
+    menu_bar_view = new MenuBarView(this);
+    menu_bar_presenter = new MenuBarPresenter(menu_bar_view, this);
+    ivl_model = new IVLMeasurement(this);
+    ivl_presenter = new IVLPresenter(*main_view->ivl_view, *ivl_model, *thread_pool, this);
+    life_model = new LifeMeasurement(this);
+    life_presenter = new LifePresenter(*main_view->lifetime_view, *life_model, *thread_pool, this);
+    update_check = new UpdateCheck(this);
+    instrument_queries = new InstrumentQueries(this);
     connectSignals();
     initUI();
     getDeviceAddresses();
+    constructing = false;
 }
 
 MainWindow::~MainWindow() {
-    // A measurement task must not outlive the window whose objects it reports to.
+    // A measurement task must not outlive the window whose objects it reports to, and the lifetime
+    // rows still on their way to the disk are written before the presenters go.
     thread_pool->waitForDone();
+    delete instrument_queries;
+    delete life_presenter;
+    delete ivl_presenter;
 }
 
-void MainWindow::connectSignals() {}
+// Every connection is guarded: a receiver that fails is reported and the sender carries on.
+void MainWindow::connectSignals() {
+    SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::search_signal, this,
+                       &MainWindow::getDeviceAddresses);
+    // Every top-level window is closed, this one through its guarded close (whose failures the
+    // application's event delivery reports).
+    connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, this,
+            [] { QApplication::closeAllWindows(); });
+    SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
+                       &MainWindow::checkForUpdates);
+    SlotGuard::connect(update_check, &UpdateCheck::finished, this, &MainWindow::showUpdateOutcome);
+
+    for (MeasurementPresenter* presenter : {static_cast<MeasurementPresenter*>(ivl_presenter),
+                                            static_cast<MeasurementPresenter*>(life_presenter)}) {
+        SlotGuard::connect(presenter, &MeasurementPresenter::start_signal, this,
+                           &MainWindow::measurementStarted);
+        SlotGuard::connect(presenter, &MeasurementPresenter::finish_signal, this,
+                           &MainWindow::measurementFinished);
+        SlotGuard::connect(presenter, &MeasurementPresenter::refresh_signal, this,
+                           &MainWindow::getDeviceAddresses);
+    }
+    SlotGuard::connect(ivl_presenter, &IVLPresenter::unsaved_signal, main_view, &MainView::setIVLUnsaved);
+    SlotGuard::connect(ivl_presenter, &IVLPresenter::saved_signal, main_view, &MainView::setIVLSaved);
+    // Only the characterisation tab's address decides the riser: both tabs are filled from one
+    // search, and a second lookup of the same board for the lifetime tab would only repeat it.
+    SlotGuard::connect(ivl_presenter, &IVLPresenter::riser_signal, this, &MainWindow::getRiserID);
+}
 
 void MainWindow::initUI() {
     setWindowTitle(QStringLiteral("Zelvan Quarvel ") + Version::program().normalized());
     setWindowIcon(ZelvanRC::windowIcon());
     setCentralWidget(main_view);
+    setMenuBar(menu_bar_view);
+    statusBar(); // where the menu's status tips show
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     readWindowConfig();
 }
@@ -56,9 +114,11 @@ void MainWindow::writeWindowConfig() {
     settings.setValue(QStringLiteral("geometry"), geometry());
     settings.setValue(QStringLiteral("active_tab"), main_view->currentIndex());
     settings.endGroup();
+    menu_bar_presenter->writeMenuConfig();
 }
 
 void MainWindow::readWindowConfig() {
+    const bool check_for_updates = menu_bar_presenter->readMenuConfig();
     QSettings settings;
     settings.beginGroup(SETTINGS_GROUP);
     main_view->setCurrentIndex(settings.value(QStringLiteral("active_tab"), 0).toInt());
@@ -73,9 +133,15 @@ void MainWindow::readWindowConfig() {
         show();
     }
     settings.endGroup();
+    // At start-up the check begins while the splash screen is up; the fetch runs on while the
+    // window comes up and is used, and its message reaches the logs when it ends.
+    if (check_for_updates)
+        checkForUpdates();
 }
 
-void MainWindow::setQuestionBox(QuestionBox box) { question_box = std::move(box); }
+void MainWindow::setQuestionBox(QuestionBox box) {
+    question_box = std::move(box);
+}
 
 QMessageBox::StandardButton MainWindow::ask(const QString& title, const QString& text) {
     if (question_box)
@@ -112,25 +178,98 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     writeWindowConfig();
     closeChildWindows();
     stopMeasurements();
-    thread_pool->waitForDone();
+    // A model clears its stop request as its run begins, so the request is repeated until the run
+    // has returned.
+    while (!thread_pool->waitForDone(RunControl::STOP_REPEAT_MS))
+        stopMeasurements();
+    // The run's last signals (its last cycle, its end) still wait in the queue; they are handled,
+    // and their rows written, before the window goes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    ivl_presenter->finishWriting();
+    life_presenter->finishWriting();
     logger.info(QStringLiteral("Closed after confirmation: %1").arg(text));
     event->accept();
 }
 
-// The window owns no information windows or measurement presenters of its own yet; these are the
-// places where closing and the measurement signals reach them.
-void MainWindow::closeChildWindows() {}
+void MainWindow::closeChildWindows() {
+    menu_bar_presenter->closeChildWindows();
+}
 
-void MainWindow::stopMeasurements() {}
+void MainWindow::stopMeasurements() {
+    ivl_presenter->stopMeasurement();
+    life_presenter->stopMeasurement();
+}
 
-void MainWindow::measurementStarted() {}
+void MainWindow::measurementStarted() {
+    ivl_presenter->setEnabled(false);
+    life_presenter->setEnabled(false);
+}
 
-void MainWindow::measurementFinished() {}
+void MainWindow::measurementFinished() {
+    ivl_presenter->setEnabled(true);
+    life_presenter->setEnabled(true);
+}
 
-// The instrument search and the riser lookup hand their results to both tabs.
-void MainWindow::getDeviceAddresses() {}
+void MainWindow::getDeviceAddresses() {
+    if (constructing) {
+        setDeviceAddresses(findSMUs());
+        return;
+    }
+    instrument_queries->ask([this] {
+        const SearchResult found = findSMUs();
+        return std::function<void()>([this, found] { setDeviceAddresses(found); });
+    });
+}
 
-void MainWindow::getRiserID(const QString& address) { Q_UNUSED(address) }
+void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {
+    ivl_presenter->setDeviceAddresses(addresses);
+    life_presenter->setDeviceAddresses(addresses);
+}
 
-// Its three outcomes go to main_view's updateAvailable, noUpdateAvailable and updateError.
-void MainWindow::checkForUpdates() {}
+// The lookup's errors are not caught here: an address that cannot be opened or does not answer is
+// reported as an unhandled error, and both tabs keep the riser id they had.
+void MainWindow::getRiserID(const QString& address) {
+    if (constructing) {
+        setRiserID(getSmartRiserID(address));
+        return;
+    }
+    instrument_queries->ask([this, address] {
+        try {
+            const int riser_id = getSmartRiserID(address);
+            return std::function<void()>([this, riser_id] { setRiserID(riser_id); });
+        } catch (...) {
+            return std::function<void()>(
+                [error = std::current_exception()] { std::rethrow_exception(error); });
+        }
+    });
+}
+
+void MainWindow::setRiserID(int riser_id) {
+    ivl_presenter->setRiserID(riser_id);
+    life_presenter->setRiserID(riser_id);
+}
+
+void MainWindow::checkForUpdates() {
+    const QUrl url(Defaults::updateUrl());
+    if (update_check->start(url, Version::program()))
+        logger.info(QStringLiteral("Checking for updates at %1").arg(url.toDisplayString()));
+    else
+        logger.info(QStringLiteral("An update check is running already"));
+}
+
+void MainWindow::showUpdateOutcome(const UpdateOutcome& outcome) {
+    switch (outcome.kind) {
+    case UpdateOutcome::Kind::Available:
+        logger.info(QStringLiteral("Update available: version %1").arg(outcome.version));
+        main_view->updateAvailable(outcome.version);
+        break;
+    case UpdateOutcome::Kind::UpToDate:
+        logger.info(QStringLiteral("Software is up to date (published version %1)").arg(outcome.version));
+        main_view->noUpdateAvailable();
+        break;
+    case UpdateOutcome::Kind::Error:
+        logger.warning(QStringLiteral("Update check failed: %1").arg(outcome.reason));
+        main_view->updateError();
+        break;
+    }
+}

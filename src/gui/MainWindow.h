@@ -5,12 +5,25 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
-class MainView;
-class QThreadPool;
+#include "common/OrderedMap.h"
 
-// The program's only main window. It owns the thread pool the measurements run on and the tab
-// container, keeps its state in the per-user settings store and guards closing against running
-// measurements and unsaved data.
+class InstrumentQueries;
+class IVLMeasurement;
+class IVLPresenter;
+class LifeMeasurement;
+class LifePresenter;
+class MainView;
+class MenuBarPresenter;
+class MenuBarView;
+class MeasurementPresenter;
+class QThreadPool;
+class UpdateCheck;
+struct UpdateOutcome;
+
+// The program's only main window. It owns the thread pool the measurements run on, the tab
+// container, the measurement models and their presenters; it wires the presenters to each other and
+// to itself, runs the instrument search and the riser lookup for both tabs, keeps its state in the
+// per-user settings store and guards closing against running measurements and unsaved data.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -30,6 +43,13 @@ public:
 
     QThreadPool* threadPool() const { return thread_pool; }
     MainView* mainView() const { return main_view; }
+    MenuBarView* menuBarView() const { return menu_bar_view; }
+    MenuBarPresenter* menuBarPresenter() const { return menu_bar_presenter; }
+    UpdateCheck* updateCheck() const { return update_check; }
+    IVLPresenter* ivlPresenter() const { return ivl_presenter; }
+    LifePresenter* lifePresenter() const { return life_presenter; }
+    // Searches and riser lookups asked for after construction and not yet applied.
+    InstrumentQueries* instrumentQueries() const { return instrument_queries; }
 
     // Asks a Yes/No question (No the default) and returns the answer. Tests replace it to answer
     // without a modal box; an empty function restores the default.
@@ -42,6 +62,8 @@ public slots:
     void measurementFinished();
     void getDeviceAddresses();
     void getRiserID(const QString& address);
+    // Starts the update check and returns at once; its outcome goes to both tabs' message logs
+    // when the fetch ends. A check asked for while one runs is not started twice.
     void checkForUpdates();
 
 protected:
@@ -54,8 +76,22 @@ private:
     void closeChildWindows();
     void stopMeasurements();
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
+    void showUpdateOutcome(const UpdateOutcome& outcome);
+    void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
+    void setRiserID(int riser_id);
 
     QThreadPool* thread_pool = nullptr;
     MainView* main_view = nullptr;
+    MenuBarView* menu_bar_view = nullptr;
+    MenuBarPresenter* menu_bar_presenter = nullptr;
+    IVLMeasurement* ivl_model = nullptr;
+    IVLPresenter* ivl_presenter = nullptr;
+    LifeMeasurement* life_model = nullptr;
+    LifePresenter* life_presenter = nullptr;
+    UpdateCheck* update_check = nullptr;
+    InstrumentQueries* instrument_queries = nullptr;
+    // While the window is being built, the search and the riser lookup run on this thread, so the
+    // window opens with its address lists filled (under the splash screen).
+    bool constructing = true;
     QuestionBox question_box;
 };

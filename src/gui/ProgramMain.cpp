@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QGuiApplication>
+
 #include "common/Logger.h"
 #include "gui/ErrorHook.h"
 #include "gui/LogSetup.h"
@@ -18,6 +20,12 @@ int programMain(int argc, char** argv, const std::function<void(QWidget* window)
     Logger(QStringLiteral("gui.main"))
         .info(QStringLiteral("Zelvan Quarvel %1 starting").arg(Version::program().normalized()));
 
+    // Qt scales the whole interface on high-DPI screens only when told before the application
+    // object exists; pixmaps then carry their pixel ratio, so the SVG-drawn pictures stay sharp.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+
     std::unique_ptr<QuarvelApplication> application;
     try {
         application = std::make_unique<QuarvelApplication>(argc, argv);
@@ -33,7 +41,8 @@ int programMain(int argc, char** argv, const std::function<void(QWidget* window)
             shown = window.get();
             return window;
         },
-        !afterStartUp, [&] {
+        !afterStartUp,
+        [&] {
             if (afterStartUp)
                 afterStartUp(shown);
         });

@@ -13,7 +13,8 @@ namespace Startup {
 
 Splash splashScreen(QApplication& application) {
     Splash splash;
-    splash.screen = std::make_unique<QSplashScreen>(ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline")));
+    splash.screen = std::make_unique<QSplashScreen>(
+        ZelvanRC::picture(QStringLiteral(":/zelvan-logo-tagline"), application.devicePixelRatio()));
     application.setStyleSheet(ZelvanRC::styleSheet());
 
     splash.progress = new SplashProgress(splash.screen.get());
@@ -31,10 +32,19 @@ Splash splashScreen(QApplication& application) {
 void loadingSteps(QApplication& application, SplashProgress& progress) {
     // The order in which the program's layers come up. Everything is linked in already, so most
     // steps only move the bar; version parsing is done here once so later users find it ready.
-    static const char* const steps[LOADING_STEPS] = {
-        "numeric arrays", "version parsing", "Qt core", "Qt GUI", "Qt widgets", "plotting",
-        "serial ports", "instrument commands", "instrument discovery", "measurement models",
-        "views", "presenters", "utilities"};
+    static const char* const steps[LOADING_STEPS] = {"numeric arrays",
+                                                     "version parsing",
+                                                     "Qt core",
+                                                     "Qt GUI",
+                                                     "Qt widgets",
+                                                     "plotting",
+                                                     "serial ports",
+                                                     "instrument commands",
+                                                     "instrument discovery",
+                                                     "measurement models",
+                                                     "views",
+                                                     "presenters",
+                                                     "utilities"};
     for (const char* step : steps) {
         if (qstrcmp(step, "version parsing") == 0)
             (void)Version::program();

@@ -7,14 +7,15 @@ namespace {
 // The grammar of PEP 440's appendix, with its permitted separators and spellings.
 const QRegularExpression& versionPattern() {
     static const QRegularExpression pattern(
-        QStringLiteral(R"(^\s*v?)"
-                       R"((?:(?<epoch>[0-9]+)!)?)"
-                       R"((?<release>[0-9]+(?:\.[0-9]+)*))"
-                       R"((?<pre>[-_.]?(?<pre_l>alpha|beta|preview|pre|rc|a|b|c)[-_.]?(?<pre_n>[0-9]+)?)?)"
-                       R"((?<post>(?:-(?<post_n1>[0-9]+))|(?:[-_.]?(?<post_l>post|rev|r)[-_.]?(?<post_n2>[0-9]+)?))?)"
-                       R"((?<dev>[-_.]?(?<dev_l>dev)[-_.]?(?<dev_n>[0-9]+)?)?)"
-                       R"((?:\+(?<local>[a-z0-9]+(?:[-_.][a-z0-9]+)*))?)"
-                       R"(\s*$)"),
+        QStringLiteral(
+            R"(^\s*v?)"
+            R"((?:(?<epoch>[0-9]+)!)?)"
+            R"((?<release>[0-9]+(?:\.[0-9]+)*))"
+            R"((?<pre>[-_.]?(?<pre_l>alpha|beta|preview|pre|rc|a|b|c)[-_.]?(?<pre_n>[0-9]+)?)?)"
+            R"((?<post>(?:-(?<post_n1>[0-9]+))|(?:[-_.]?(?<post_l>post|rev|r)[-_.]?(?<post_n2>[0-9]+)?))?)"
+            R"((?<dev>[-_.]?(?<dev_l>dev)[-_.]?(?<dev_n>[0-9]+)?)?)"
+            R"((?:\+(?<local>[a-z0-9]+(?:[-_.][a-z0-9]+)*))?)"
+            R"(\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
@@ -43,7 +44,9 @@ std::strong_ordering compareNumbers(const QString& a, const QString& b) {
     return c <=> 0;
 }
 
-std::strong_ordering compareText(const QString& a, const QString& b) { return QString::compare(a, b) <=> 0; }
+std::strong_ordering compareText(const QString& a, const QString& b) {
+    return QString::compare(a, b) <=> 0;
+}
 
 // Local segments: a numeric segment sorts after any alphanumeric one; numbers by value, others
 // as text; a version with more segments sorts after one whose segments are its prefix.

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "QuarvelVersion.h"
+
 // A version identifier under the PEP 440 scheme: parsing of every form the scheme accepts
 // (epochs, pre-, post- and development releases, local versions, the implicit and alternative
 // spellings), the normalised text form and the scheme's ordering.
@@ -48,5 +50,5 @@ private:
     QStringList local_; // lower case segments
 };
 
-// The program's version text, "3.0.2".
-inline const char* const PROGRAM_VERSION_TEXT = "3.0.2";
+// The program's version text, from project(VERSION).
+inline const char* const PROGRAM_VERSION_TEXT = QUARVEL_VERSION_TEXT;

@@ -4,6 +4,7 @@
 #include "models/MeasurementCore.h"
 #include "quellith/Limits.h"
 #include "util/Smartboardv2.h"
+#include "util/SmuCommands.h"
 
 // What the engine's command sequences cost at least, from the waits they are bound to: the link's
 // pause before every command (and on TCP the silence that ends every reply, or the receive that a
@@ -33,8 +34,8 @@ inline double seconds(const Cost& cost, bool tcp) {
     const double perCommand =
         quellith::Limits::kCommandPause +
         (tcp ? std::chrono::duration<double>(quellith::Limits::kSocketReceiveTimeout).count() : 0.0);
-    const double pause = std::chrono::duration<double>(MeasurementCore::kSettingsPause).count();
-    static_assert(MeasurementCore::kSettingsPause == kBoardWritePause);
+    const double pause = std::chrono::duration<double>(kSmuSettingPause).count();
+    static_assert(kSmuSettingPause == kBoardWritePause);
     return cost.commands * perCommand + cost.pauses * pause + cost.sleeps;
 }
 

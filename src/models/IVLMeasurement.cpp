@@ -1,17 +1,25 @@
 #include "IVLMeasurement.h"
 
+#include <cmath>
+
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "models/PointMath.h"
 #include "models/SettleWait.h"
 #include "models/VoltageList.h"
+#include "util/SmuCommands.h"
 
 using quellith::Device;
 
 namespace {
-const QString SYSTEM = QStringLiteral("SYSTEM");
 const QString IVL = QStringLiteral("IVL");
-const QString CommunicationText = QStringLiteral("Error communicating with system.");
-const QString ComplianceText = QStringLiteral("Current compliance reached.");
+
+// A hand-edited profile can hold any number; the channel is never driven past the panel's bound.
+std::optional<QString> outsideVoltageLimit(const QString& what, double volts) {
+    if (std::isfinite(volts) && std::abs(volts) <= kVoltageLimit)
+        return std::nullopt;
+    return ModelMessages::voltageOutOfRange(what, kVoltageLimit);
+}
 } // namespace
 
 IVLMeasurement::IVLMeasurement(QObject* parent) : MeasurementCore(parent) {}
@@ -33,9 +41,13 @@ std::optional<QString> IVLMeasurement::updateSettings(const SettingsDict& dict) 
         inc_v = -inc_v;
     }
     if (inc_v == 0)
-        return QStringLiteral("Voltage increment cannot be zero.");
+        return ModelMessages::zeroIncrement();
     if (start_v == end_v)
-        return QStringLiteral("Start and end voltage cannot be equal.");
+        return ModelMessages::equalEnds();
+    if (auto problem = outsideVoltageLimit(QStringLiteral("Start voltage"), start_v))
+        return problem;
+    if (auto problem = outsideVoltageLimit(QStringLiteral("End voltage"), end_v))
+        return problem;
     if ((start_v < end_v && inc_v < 0) || (start_v > end_v && inc_v > 0))
         inc_v = -inc_v;
 
@@ -50,54 +62,62 @@ ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const Messa
     if (std::optional<QString> problem = updateSettings(dict))
         throw SettingsError(*problem);
 
-    ResultsByPixel result;
-    for (int pixel : pixel_list) {
-        if (stop) {
+    return switchingOffOnFailure([&] {
+        ResultsByPixel result;
+        for (int pixel : pixel_list) {
+            if (stop) {
+                switchOff();
+                return result;
+            }
+            next_callback(QString::number(pixel));
+            try {
+                initialiseDevice(pixel);
+            } catch (const SerialPortError&) {
+                message_callback(ModelMessages::communicationError());
+                trySwitchOff();
+                return result;
+            } catch (const ConnectionError& error) {
+                message_callback(QString::fromUtf8(error.what()));
+                trySwitchOff();
+                return result;
+            }
+            if (led_auto_range && resetRangeLED())
+                message_callback(ModelMessages::ivlCompliance());
+            message_callback(ModelMessages::measuringPixel(pixel));
+            auto [record, compliance] = sweepVoltage(pixel, data_callback);
+            result.insert(pixel, std::move(record));
+            if (compliance)
+                message_callback(ModelMessages::ivlCompliance());
             switchOff();
-            return result;
         }
-        next_callback(QString::number(pixel));
-        try {
-            initialiseDevice(pixel);
-        } catch (const SerialPortError&) {
-            message_callback(CommunicationText);
-            return result;
-        } catch (const ConnectionError& error) {
-            message_callback(QString::fromUtf8(error.what()));
-            return result;
-        }
-        if (led_auto_range && resetRangeLED())
-            message_callback(ComplianceText);
-        message_callback(QStringLiteral("Measuring pixel %1").arg(pixel));
-        auto [record, compliance] = sweepVoltage(pixel, data_callback);
-        result.insert(pixel, std::move(record));
-        if (compliance)
-            message_callback(ComplianceText);
-        switchOff();
-    }
-    return result;
+        return result;
+    });
 }
 
 void IVLMeasurement::initialiseDevice(int pixel) {
-    Device device(address, port);
+    Device device = openConnection();
     // The over-range state leaves the channel on range 1.
     setRange(device, smu_no, led_i_range == RangeTables::OverRange ? RangeTables::LargestRange : led_i_range);
-    sendSetting(device, QStringLiteral("osr"), osr);
-    sendSetting(device, QStringLiteral("voltage"), start_v);
+    SetOsr(device, smu_no, osr);
+    SetVoltage(device, smu_no, start_v);
     requireHolder(device);
     Initialise(device);
     LuxSensor(device, false);
     Pixel(device, pixel, true);
     if (meas_light)
         initLuxPixel(device, lux_map.at(pixel).channel, lux_map.at(pixel).lux_sensor, lux_resolution);
-    sendSetting(device, QStringLiteral("enabled"), 1);
+    EnableOutput(device, smu_no);
 }
 
-void IVLMeasurement::measureStep(int lux_sensor, double volts, PixelRecord& record,
+bool IVLMeasurement::measureStep(int lux_sensor, double volts, PixelRecord& record,
                                  const DataCallback& data_callback) {
-    PointMath::appendPoint(record, measureIVL(lux_sensor, volts));
+    const std::optional<PointRecord> point = measureIVL(lux_sensor, volts);
+    if (!point)
+        return false;
+    PointMath::appendPoint(record, *point);
     // Each report is a copy of the record as it stands now; the sweep goes on growing its own.
     data_callback(QVariant::fromValue(record));
+    return true;
 }
 
 std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataCallback& data_callback) {
@@ -108,7 +128,8 @@ std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataC
     for (double volts : volt_list) {
         if (stop)
             return {record, compliance};
-        measureStep(lux_sensor, volts, record, data_callback);
+        if (!measureStep(lux_sensor, volts, record, data_callback))
+            continue; // stopped inside the point: the next stop test ends the leg
         if (led_auto_range && !stop)
             compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
     }
@@ -116,7 +137,8 @@ std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataC
         for (int i = int(volt_list.size()) - 2; i >= 0; --i) {
             if (stop)
                 return {record, compliance};
-            measureStep(lux_sensor, volt_list[i], record, data_callback);
+            if (!measureStep(lux_sensor, volt_list[i], record, data_callback))
+                continue;
             if (led_auto_range)
                 compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
         }
@@ -124,17 +146,22 @@ std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataC
     return {record, compliance};
 }
 
-PointRecord IVLMeasurement::measureIVL(int lux_sensor, double volts) {
+std::optional<PointRecord> IVLMeasurement::measureIVL(int lux_sensor, double volts) {
     const bool isInverted = inverted == 1;
     const PointRecord zero = PointMath::zeroRecord(volts, isInverted);
 
-    Device device(address, port);
+    Device device = openConnection();
     const auto [firstCurrent, compliance] = setVoltage(device, volts);
     if (compliance)
         return zero;
     const bool inPointCompliance = checkCompliance(device, volts, firstCurrent);
-    if (!settleWait(settle_time, stop, inPointCompliance))
-        return zero;
+    if (!settleWait(settle_time, stop, inPointCompliance)) {
+        // Compliance is a result and keeps its zero record; a stop leaves the point unmeasured,
+        // and a point that was not measured is no row.
+        if (inPointCompliance)
+            return zero;
+        return std::nullopt;
+    }
 
     Reading reading{volts, 0.0};
     if (std::optional<Reading> measured = oneShot(device, volts))
@@ -149,9 +176,9 @@ PointRecord IVLMeasurement::measureIVL(int lux_sensor, double volts) {
         record.insert(QStringLiteral("Current"), reading.current);
         return record;
     }
-    const double illuminance = cleanIlluminance(readLight(device, QStringLiteral("lux"), lux_sensor));
+    const double illuminance = cleanIlluminance(ReadLux(device, lux_sensor));
     const double lum = PointMath::luminance(illuminance, pixel_area);
-    const double white = readLight(device, QStringLiteral("white"), lux_sensor);
+    const double white = ReadWhite(device, lux_sensor);
     PointRecord record{{QStringLiteral("voltage"), reading.voltage},
                        {QStringLiteral("Current"), reading.current},
                        {QStringLiteral("Illuminance"), illuminance},

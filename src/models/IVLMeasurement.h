@@ -28,8 +28,9 @@ public:
     void initialiseDevice(int pixel);
     // One pixel's sweep: its record and the compliance of the last range adjustment.
     std::pair<PixelRecord, bool> sweepVoltage(int pixel, const DataCallback& data_callback);
-    // One point at set voltage v on the pixel's light sensor.
-    PointRecord measureIVL(int lux_sensor, double volts);
+    // One point at set voltage v on the pixel's light sensor. nullopt when a stop request cut the
+    // point short before its reading: a point that was not measured is no record at all.
+    std::optional<PointRecord> measureIVL(int lux_sensor, double volts);
 
     // The one-shot with range recovery: (current, compliance).
     std::pair<double, bool> setVoltage(quellith::Device& device, double volts);
@@ -53,6 +54,6 @@ protected:
     double rangeSearchVoltage() const override { return start_v; }
 
 private:
-    // One point of a leg, appended to the record and reported.
-    void measureStep(int lux_sensor, double volts, PixelRecord& record, const DataCallback& data_callback);
+    // One point of a leg, appended to the record and reported; false when it was not measured.
+    bool measureStep(int lux_sensor, double volts, PixelRecord& record, const DataCallback& data_callback);
 };

@@ -1,18 +1,19 @@
 #include "LifeMeasurement.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "models/PointMath.h"
+#include "models/VoltageList.h"
+#include "util/SmuCommands.h"
 
 using quellith::Device;
 
 namespace {
 const QString LIFETIME = QStringLiteral("LIFETIME");
-const QString CommunicationText = QStringLiteral("Error communicating with system.");
-const QString NoHolderText = QStringLiteral("No device holder detected.");
-const QString ComplianceText = QStringLiteral("Current compliance reached, stopping measurement");
 constexpr std::chrono::milliseconds CyclePoll(10);
 
 void sleepSeconds(double seconds) {
@@ -32,12 +33,25 @@ void LifeMeasurement::updateSettings(const SettingsDict& dict) {
     hold_v = dict.real(LIFETIME, QStringLiteral("hold_v"));
     if (inverted == 1)
         hold_v = -hold_v;
+
+    // A hand-edited profile can hold anything. A negative or non-finite time would make the cycle
+    // loop spin or never end, and a voltage past the panel's bound must never reach the channel.
+    if (!std::isfinite(duration) || duration < 0)
+        throw SettingsError(ModelMessages::badDuration());
+    if (!std::isfinite(interval) || interval < 0)
+        throw SettingsError(ModelMessages::badInterval());
+    if (!std::isfinite(hold_v) || std::abs(hold_v) > kVoltageLimit)
+        throw SettingsError(ModelMessages::voltageOutOfRange(QStringLiteral("Hold voltage"), kVoltageLimit));
 }
 
 bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallback& message_callback,
                                   const DataCallback& data_callback, const NextCallback& /*next_callback*/) {
     stop = false;
     updateSettings(dict);
+    return switchingOffOnFailure([&] { return runCycles(message_callback, data_callback); });
+}
+
+bool LifeMeasurement::runCycles(const MessageCallback& message_callback, const DataCallback& data_callback) {
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
@@ -45,11 +59,12 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
     try {
         initialiseDevice();
     } catch (const SerialPortError&) {
-        message_callback(CommunicationText);
+        message_callback(ModelMessages::communicationError());
+        trySwitchOff();
         return false;
     } catch (const ConnectionError&) {
-        message_callback(NoHolderText);
-        switchOff();
+        message_callback(ModelMessages::noHolder());
+        trySwitchOff();
         return false;
     }
 
@@ -58,8 +73,8 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         try {
             setCurrentRange();
         } catch (const ComplianceError&) {
-            message_callback(ComplianceText);
-            switchOff();
+            message_callback(ModelMessages::lifetimeCompliance());
+            trySwitchOff();
             return false;
         }
     }
@@ -88,7 +103,7 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         if (multiPixel) {
             toggleAllPixels(false);
             ++cycle;
-            message_callback(QStringLiteral("Measurement cycle %1").arg(cycle));
+            message_callback(ModelMessages::measurementCycle(cycle));
         }
         for (int pixel : pixel_list) {
             if (stop) {
@@ -99,12 +114,12 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
                 try {
                     pixelOn(pixel);
                 } catch (const SerialPortError&) {
-                    message_callback(CommunicationText);
-                    switchOff();
+                    message_callback(ModelMessages::communicationError());
+                    trySwitchOff();
                     return false;
                 } catch (const ConnectionError& error) {
                     message_callback(QString::fromUtf8(error.what()));
-                    switchOff();
+                    trySwitchOff();
                     return false;
                 }
             }
@@ -112,8 +127,8 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
             if (singlePixel && led_auto_range)
                 compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             if (compliance) {
-                message_callback(ComplianceText);
-                switchOff();
+                message_callback(ModelMessages::lifetimeCompliance());
+                trySwitchOff();
                 return false;
             }
             PointRecord timed{{QStringLiteral("time"), elapsed}};
@@ -127,27 +142,29 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
         next_time += interval;
         if (multiPixel)
             toggleAllPixels(true);
+        // A cycle with nothing to measure takes no time: without this poll an interval of 0 would
+        // send empty cycles as fast as the thread can for the whole duration.
+        if (pixel_list.isEmpty())
+            std::this_thread::sleep_for(CyclePoll);
     }
     switchOff();
     return true;
 }
 
 void LifeMeasurement::initialiseDevice() {
-    Device device(address, port);
+    Device device = openConnection();
     setRange(device, led_smu_no,
              led_i_range == RangeTables::OverRange ? RangeTables::LargestRange : led_i_range);
-    sendSetting(device, QStringLiteral("osr"), osr);
-    sendSetting(device, QStringLiteral("voltage"), hold_v);
+    SetOsr(device, led_smu_no, osr);
+    SetVoltage(device, led_smu_no, hold_v);
     requireHolder(device);
-    device.value(led_smu_no)
-        .word(QStringLiteral("set"))
-        .word(QStringLiteral("enabled"))
-        .call({1}, {.response = false});
-    std::this_thread::sleep_for(kOutputSettle);
+    // The switch-on's own settings pause is the first part of the settling time.
+    EnableOutput(device, led_smu_no);
+    std::this_thread::sleep_for(kOutputSettle - kSmuSettingPause);
 }
 
 void LifeMeasurement::pixelOn(int pixel) {
-    Device device(address, port);
+    Device device = openConnection();
     Initialise(device);
     LuxSensor(device, false);
     Pixel(device, pixel, true);
@@ -158,11 +175,8 @@ void LifeMeasurement::pixelOn(int pixel) {
 
 bool LifeMeasurement::luxSensorOff(int pixel) {
     try {
-        Device device(address, port);
-        device.word(QStringLiteral("smartio"))
-            .word(QStringLiteral("set"))
-            .word(QStringLiteral("luxenable"))
-            .call({lux_map.at(pixel).lux_sensor, 0});
+        Device device = openConnection();
+        LuxEnable(device, lux_map.at(pixel).lux_sensor, false);
         return true;
     } catch (const SerialPortError&) {
         return false;
@@ -173,7 +187,7 @@ bool LifeMeasurement::luxSensorOff(int pixel) {
 
 bool LifeMeasurement::toggleAllPixels(bool enable) {
     try {
-        Device device(address, port);
+        Device device = openConnection();
         if (enable)
             setRange(device, led_smu_no, RangeTables::LargestRange);
         return PixelMultiple(device, pixel_list, enable);
@@ -188,11 +202,11 @@ PointRecord LifeMeasurement::measureIVL(int lux_sensor) {
     double illuminance = 0.0;
     double white = 0.0;
     {
-        Device device(address, port);
+        Device device = openConnection();
         std::tie(voltage, current, std::ignore) = measureLED(device);
         sleepSeconds(delay);
-        illuminance = cleanIlluminance(readLight(device, QStringLiteral("lux"), lux_sensor));
-        white = readLight(device, QStringLiteral("white"), lux_sensor);
+        illuminance = cleanIlluminance(ReadLux(device, lux_sensor));
+        white = ReadWhite(device, lux_sensor);
     }
     const double lum = PointMath::luminance(illuminance, pixel_area);
     if (inverted == 1) {
@@ -219,6 +233,6 @@ void LifeMeasurement::setCurrentRange() {
             throw ComplianceError(std::string());
         return;
     }
-    Device device(address, port);
+    Device device = openConnection();
     setRange(device, led_smu_no, led_i_range);
 }

@@ -15,9 +15,9 @@ class LifeMeasurement : public MeasurementCore {
 public:
     explicit LifeMeasurement(QObject* parent = nullptr);
 
-    // After the output is switched on the channel gets this long to settle, instead of the usual
-    // pause.
-    static constexpr std::chrono::seconds kOutputSettle{1};
+    // After the output is switched on the channel gets this long to settle, the settings pause of
+    // the switch-on included.
+    static constexpr std::chrono::milliseconds kOutputSettle{1000};
 
     // The run: true when it reached its duration, false when it was stopped or ended after
     // reporting a failure by message. data_callback receives one CycleRecord per cycle;
@@ -25,6 +25,8 @@ public:
     bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
+    // The settings intake. Refuses (SettingsError) a negative or non-finite duration or interval
+    // and a hold voltage beyond the panel's bound, before any instrument contact.
     void updateSettings(const SettingsDict& setting_dict);
     // Channel set up and output on, once per run.
     void initialiseDevice();
@@ -55,4 +57,8 @@ public:
 protected:
     const QString& channelName() const override { return led_smu_no; }
     double rangeSearchVoltage() const override { return hold_v; }
+
+private:
+    // The run after the settings intake: initialisation, single-pixel preparation, cycle loop.
+    bool runCycles(const MessageCallback& message_callback, const DataCallback& data_callback);
 };

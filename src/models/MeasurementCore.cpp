@@ -5,12 +5,18 @@
 #include <thread>
 
 #include "common/Errors.h"
+#include "common/Logger.h"
+#include "models/ModelMessages.h"
 #include "models/PointMath.h"
+#include "util/SmuCommands.h"
 
 using quellith::Device;
 
 namespace {
-const QString NoHolderText = QStringLiteral("No device holder detected.");
+const Logger& log() {
+    static const Logger logger(QStringLiteral("models"));
+    return logger;
+}
 
 // The holder line reads 0 (or the check failed on the serial port) when no holder is fitted; any
 // other reply means one is.
@@ -27,8 +33,11 @@ MeasurementCore::MeasurementCore(QObject* parent) : QObject(parent) {
 
 MeasurementCore::~MeasurementCore() = default;
 
-void MeasurementCore::pause() {
-    std::this_thread::sleep_for(kSettingsPause);
+Device MeasurementCore::openConnection(std::chrono::milliseconds replyLimit) const {
+    Device device(address, port);
+    for (const auto& connection : device.connections)
+        connection->first_byte_limit = replyLimit;
+    return device;
 }
 
 void MeasurementCore::takeCommonSettings(const SettingsDict& dict) {
@@ -38,45 +47,30 @@ void MeasurementCore::takeCommonSettings(const SettingsDict& dict) {
 
     const int range = dict.integer(QStringLiteral("SYSTEM"), QStringLiteral("led_i_range"));
     if (range < 0 || range > RangeTables::SmallestRange)
-        throw SettingsError(QStringLiteral("Current range %1 does not exist.").arg(range));
+        throw SettingsError(ModelMessages::noSuchCurrentRange(range));
     led_auto_range = range == 0;
     led_i_range = led_auto_range ? RangeTables::LargestRange : range;
 
     lux_range_index = dict.integer(QStringLiteral("SYSTEM"), QStringLiteral("lux_range"));
     if (lux_range_index < 0 || lux_range_index > 2)
-        throw SettingsError(QStringLiteral("Illuminance range %1 does not exist.").arg(lux_range_index));
+        throw SettingsError(ModelMessages::noSuchIlluminanceRange(lux_range_index));
     osr = dict.integer(QStringLiteral("SYSTEM"), QStringLiteral("osr")) + 1;
 
     pixel_list = dict.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
     for (int pixel : pixel_list)
         if (!lux_map.count(pixel))
-            throw SettingsError(QStringLiteral("Pixel %1 does not exist.").arg(pixel));
+            throw SettingsError(ModelMessages::noSuchPixel(pixel));
     pixel_area = dict.real(QStringLiteral("DEVICE"), QStringLiteral("pixel_area")) * 0.0001;
     inverted = dict.integer(QStringLiteral("DEVICE"), QStringLiteral("inverted"));
 }
 
-void MeasurementCore::sendSetting(Device& device, const QString& noun, const quellith::Arg& value) {
-    device.value(channelName()).word(QStringLiteral("set")).word(noun).call({value}, {.response = false});
-    pause();
-}
-
 bool MeasurementCore::setRange(Device& device, const QString& channel, int range) {
-    device.value(channel)
-        .word(QStringLiteral("set"))
-        .word(QStringLiteral("range"))
-        .call({range}, {.response = false});
-    pause();
+    SetRange(device, channel, range);
     return false;
 }
 
-bool MeasurementCore::errorFlag(Device& device) {
-    const quellith::Reply reply =
-        device.value(channelName()).word(QStringLiteral("get")).word(QStringLiteral("error")).call();
-    return quellith::textOf(reply) == QStringLiteral("true") + QChar(0);
-}
-
 std::optional<MeasurementCore::Reading> MeasurementCore::oneShot(Device& device, double volts) {
-    const quellith::Reply reply = device.value(channelName()).word(QStringLiteral("oneshot")).call({volts});
+    const quellith::Reply reply = OneShot(device, channelName(), volts);
     if (const auto* matrix = std::get_if<quellith::Matrix>(&reply);
         matrix && !matrix->isEmpty() && matrix->front().size() == 2)
         return Reading{matrix->front()[0], matrix->front()[1]};
@@ -107,8 +101,8 @@ bool MeasurementCore::changeLEDRangeUp(Device& device) {
 }
 
 bool MeasurementCore::autoRangeLED(double current) {
-    Device device(address, port);
-    const bool tripped = errorFlag(device);
+    Device device = openConnection();
+    const bool tripped = ChannelTripped(device, channelName());
     const int n = led_i_range;
     const double magnitude = std::abs(current);
     if (magnitude > limit_i_up[std::size_t(n)] || tripped)
@@ -125,10 +119,10 @@ bool MeasurementCore::resetRangeLED() {
     led_i_range = RangeTables::LargestRange;
     double current = 0.0;
     {
-        Device device(address, port);
+        Device device = openConnection();
         setRange(device, channelName(), led_i_range);
-        sendSetting(device, QStringLiteral("voltage"), volts);
-        if (errorFlag(device))
+        SetVoltage(device, channelName(), volts);
+        if (ChannelTripped(device, channelName()))
             return true;
         current = requireOneShot(device, volts).current;
     }
@@ -136,7 +130,7 @@ bool MeasurementCore::resetRangeLED() {
            std::abs(current) < limit_i_down[std::size_t(led_i_range + 1)]) {
         if (autoRangeLED(current))
             return true;
-        Device device(address, port);
+        Device device = openConnection();
         current = requireOneShot(device, volts).current;
     }
     return false;
@@ -151,11 +145,6 @@ std::optional<MeasurementCore::Reading> MeasurementCore::oneShotWithRecovery(Dev
     }
 }
 
-double MeasurementCore::readLight(Device& device, const QString& what, int sensor) {
-    return quellith::toDouble(
-        device.word(QStringLiteral("smartio")).word(QStringLiteral("get")).word(what).call({sensor}));
-}
-
 double MeasurementCore::cleanIlluminance(double reading) const {
     return PointMath::cleanIlluminance(reading, lux_range_index);
 }
@@ -166,23 +155,39 @@ PointRecord MeasurementCore::calculateEfficiency(PointRecord record) const {
 
 void MeasurementCore::requireHolder(Device& device) {
     if (riserAbsent(getRiserConnected(device)))
-        throw ConnectionError(NoHolderText);
+        throw ConnectionError(ModelMessages::noHolder());
 }
 
-void MeasurementCore::switchOff() {
-    Device device(address, port);
-    sendSetting(device, QStringLiteral("voltage"), 0);
-    sendSetting(device, QStringLiteral("enabled"), false);
+namespace {
+
+// The switch-off sequence on an open handle. The output goes first: it is what must not stay on.
+void switchOffOn(Device& device, const QString& channel, const std::map<int, LuxMap>& lux_map) {
+    SetVoltage(device, channel, 0);
+    DisableOutput(device, channel);
     Initialise(device);
     for (const auto& [pixel, sensor] : lux_map) {
-        device.word(QStringLiteral("smartio"))
-            .word(QStringLiteral("set"))
-            .word(QStringLiteral("channel"))
-            .call({sensor.channel});
-        device.word(QStringLiteral("smartio"))
-            .word(QStringLiteral("set"))
-            .word(QStringLiteral("luxenable"))
-            .call({sensor.lux_sensor, 0});
-        pause();
+        SelectLuxChannel(device, sensor.channel);
+        LuxEnable(device, sensor.lux_sensor, false);
+        std::this_thread::sleep_for(kBoardWritePause);
+    }
+}
+
+} // namespace
+
+void MeasurementCore::switchOff() {
+    Device device = openConnection();
+    switchOffOn(device, channelName(), lux_map);
+}
+
+void MeasurementCore::trySwitchOff() noexcept {
+    try {
+        Device device = openConnection(SwitchOffReplyLimit);
+        switchOffOn(device, channelName(), lux_map);
+    } catch (const std::exception& e) {
+        log().warning(QStringLiteral("The instrument at %1 could not be switched off after the failure: %2")
+                          .arg(address, QString::fromUtf8(e.what())));
+    } catch (...) {
+        log().warning(
+            QStringLiteral("The instrument at %1 could not be switched off after the failure.").arg(address));
     }
 }

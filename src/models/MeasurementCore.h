@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <optional>
 
@@ -34,9 +35,6 @@ public:
         double current = 0.0;
     };
 
-    // The pause after every settings command.
-    static constexpr std::chrono::milliseconds kSettingsPause{50};
-
     // Asks the run to stop at its next stop test. Safe from any thread.
     void setStop() { stop = true; }
 
@@ -60,6 +58,19 @@ public:
 
     // Channel output to 0 V and off, board reset, all twelve light sensors disabled.
     void switchOff();
+    // The switch-off sequence on the way out of a failure: its own errors are logged and
+    // swallowed, so the failure that ended the run is the one reported. A link that is gone is
+    // given up at once (a refused or lost connection) or after a short reply limit (a silent one).
+    void trySwitchOff() noexcept;
+
+    // Every instrument connection of the models opens here: a handle on the run's instrument,
+    // whose awaited replies give up after replyLimit.
+    quellith::Device
+    openConnection(std::chrono::milliseconds replyLimit = quellith::Limits::kFirstByteLimit) const;
+
+    // Reply limit of the switch-off after a failure: long enough for any instrument that still
+    // answers, short enough that a silent one does not hold the run's end for minutes.
+    static constexpr std::chrono::milliseconds SwitchOffReplyLimit{2000};
 
     // --- State ---
     SettingsDict setting_dict;
@@ -93,12 +104,17 @@ protected:
     // range, oversampling, and the DEVICE section.
     void takeCommonSettings(const SettingsDict& dict);
 
-    // Fixed pause after every settings command.
-    static void pause();
-    // "<channel> set <noun> <value>" without awaiting a reply, then the pause.
-    void sendSetting(quellith::Device& device, const QString& noun, const quellith::Arg& value);
-    // The channel's error flag: set when the reply is exactly "true" and one NUL.
-    bool errorFlag(quellith::Device& device);
+    // Runs the instrument part of a run. Any failure that escapes it gets the best-effort
+    // switch-off first and then goes on to the worker unchanged.
+    template <class Body> auto switchingOffOnFailure(Body&& body) -> decltype(body()) {
+        try {
+            return body();
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            trySwitchOff();
+            std::rethrow_exception(failure);
+        }
+    }
     // One one-shot at v; nullopt for an empty reply (no reading on the present range).
     std::optional<Reading> oneShot(quellith::Device& device, double volts);
     // One one-shot at v where an empty reply cannot be interpreted: it is an error.
@@ -106,8 +122,6 @@ protected:
     // The one-shot with range recovery behind setVoltage and measureLED: on an empty reply with
     // automatic ranging, step up and try again. nullopt with compliance when nothing was read.
     std::optional<Reading> oneShotWithRecovery(quellith::Device& device, double volts);
-    // "smartio get lux|white <sensor>", converted to a number.
-    double readLight(quellith::Device& device, const QString& what, int sensor);
     // Device holder check: a missing holder is a connection error, as the callers treat it.
     void requireHolder(quellith::Device& device);
 };

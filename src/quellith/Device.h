@@ -32,6 +32,9 @@ public:
     ~Device();
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
+    // A handle can be handed out by a function that opens it; the moved-from one holds nothing.
+    Device(Device&&) noexcept = default;
+    Device& operator=(Device&&) = delete;
 
     // Append to the command path; both return the handle so components chain.
     Device& word(const QString& word);

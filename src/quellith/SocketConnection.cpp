@@ -17,9 +17,18 @@ bool isConnectionFailure(QAbstractSocket::SocketError error) {
 
 SocketConnection::SocketConnection(const QString& host, quint16 port) : host_(host), port_(port) {
     socket_.connectToHost(host, port);
-    // -1: the system's own connect time-out decides.
-    if (!socket_.waitForConnected(-1))
+    if (!socket_.waitForConnected(static_cast<int>(Limits::kConnectLimit.count()))) {
+        if (socket_.error() == QAbstractSocket::SocketTimeoutError) {
+            socket_.abort();
+            throw ConnectionError(
+                QStringLiteral("Could not connect to the instrument at %1:%2 within %3 s. Check "
+                               "the address and that the instrument is on the network.")
+                    .arg(host_)
+                    .arg(port_)
+                    .arg(static_cast<double>(Limits::kConnectLimit.count()) / 1000.0));
+        }
         failFromSocket(QStringLiteral("connect to"));
+    }
     // Commands are small and answered at once; do not let Nagle hold them back.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
 }

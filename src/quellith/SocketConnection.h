@@ -11,8 +11,8 @@ namespace quellith {
 // that made it.
 class SocketConnection : public Connection {
 public:
-    // Connects at once, with the system's own connect time-out. ConnectionError when refused or
-    // reset, IOError for other network failures (unreachable host, time-out).
+    // Connects at once, waiting at most Limits::kConnectLimit. ConnectionError when refused, reset
+    // or not made in that time; IOError for other network failures (an unreachable host).
     SocketConnection(const QString& host, quint16 port);
     ~SocketConnection() override;
 

@@ -150,6 +150,14 @@ CsvTable lifetimeSettingsTable(const SettingsDict& s) {
 
 FreshPath freshPath(const QString& directory, const QString& fileName) {
     FreshPath result;
+    // The name is checked on its own first: a device label holding a slash would otherwise be
+    // taken for a subfolder (and "../" for a way out of the save directory), and the user told
+    // that a folder is missing rather than that the label cannot be used.
+    if (const auto [valid, message] = FilePathCheck::validSaveCheck(directory, fileName); !valid) {
+        result.path = QDir(directory).filePath(fileName);
+        result.message = message;
+        return result;
+    }
     result.path = FilePathCheck::checkExisting(QDir(directory).filePath(fileName));
     const auto [valid, message] = FilePathCheck::validFullPathCheck(result.path);
     result.valid = valid;

@@ -43,6 +43,8 @@ struct FreshPath {
     QString message; // the check's message when not valid
 };
 // Folder joined with the file name, numbered (checkExisting) and then checked (validFullPathCheck).
+// The name is first checked on its own with the folder (validSaveCheck), so that a forbidden
+// character in a device label is reported as such and never turns into a path of other folders.
 FreshPath freshPath(const QString& directory, const QString& fileName);
 
 } // namespace DataFiles

@@ -16,7 +16,8 @@ inline const QString SOFTWARE_NAME = ORGANISATION_NAME + QLatin1Char(' ') + APPL
 
 inline const QString REMOTE_UPDATE_URL =
     QStringLiteral("https://downloads.zelvan.example/zelvan-downloads/software/quarvel/version.txt");
-inline const QString DOWNLOAD_PAGE = QStringLiteral("https://www.zelvan.example/pages/software-drivers#quarvel");
+inline const QString DOWNLOAD_PAGE =
+    QStringLiteral("https://www.zelvan.example/pages/software-drivers#quarvel");
 inline const QString MANUAL_PAGE = QStringLiteral("https://www.zelvan.example/pages/kandrel-user-manual");
 
 // Where the instrument search sends its datagram unless QUARVEL_DISCOVERY_ADDRESS names another

@@ -1,7 +1,4 @@
 # Data files, save-path checks and the settings-profile store (library quarvel_files).
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
-
 set(quarvel_files_platform)
 if(WIN32)
     list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_win.cpp)
@@ -9,7 +6,7 @@ else()
     list(APPEND quarvel_files_platform ${CMAKE_CURRENT_LIST_DIR}/DurableSync_posix.cpp)
 endif()
 
-add_library(quarvel_files STATIC
+quarvel_unit_library(quarvel_files
     ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileFunctions.h
     ${CMAKE_CURRENT_LIST_DIR}/FilePathCheck.cpp
@@ -20,6 +17,5 @@ add_library(quarvel_files STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DataFiles.h
     ${CMAKE_CURRENT_LIST_DIR}/DurableSync.h
     ${quarvel_files_platform}
+    LINK quarvel_common Qt5::Core
 )
-target_include_directories(quarvel_files PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_files PUBLIC quarvel_common Qt5::Core PRIVATE PkgConfig::INIH quarvel_warnings)

@@ -70,7 +70,9 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new GlyphEngine(family_, glyph_.toUcs4().value(0), colour_); }
+    QIconEngine* clone() const override {
+        return new GlyphEngine(family_, glyph_.toUcs4().value(0), colour_);
+    }
 
 private:
     QString family_;
@@ -84,9 +86,10 @@ std::optional<char32_t> codepoint(Set set, const QString& name) {
     const IconFontTable::Table& table = tableOf(set);
     const QByteArray key = name.toUtf8();
     const auto* end = table.entries + table.count;
-    const auto* found = std::lower_bound(table.entries, end, key, [](const IconFontTable::Entry& e, const QByteArray& k) {
-        return std::strcmp(e.name, k.constData()) < 0;
-    });
+    const auto* found =
+        std::lower_bound(table.entries, end, key, [](const IconFontTable::Entry& e, const QByteArray& k) {
+            return std::strcmp(e.name, k.constData()) < 0;
+        });
     if (found == end || key != found->name)
         return std::nullopt;
     return found->codepoint;

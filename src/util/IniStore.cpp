@@ -1,6 +1,6 @@
 #include "IniStore.h"
 
-#include <ini.h>
+#include <QTextCodec>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -21,84 +21,30 @@ void requireOneLine(const QString& text, const QString& what) {
                 .arg(what, text));
 }
 
-// libinih sees only a skeleton of the text: every section name, key and value is replaced by a short
-// token and the real texts are looked up again in the handler. libinih thereby decides the structure
-// of the file (sections, key lines, comments, malformed lines) while the texts themselves never pass
-// through its fixed line buffer (which cuts lines at 200 characters), its inline-comment rule (which
-// cuts a value at " ;") or its continuation rule (which glues an indented line onto the value above).
-struct Skeleton {
-    QByteArray text;
-    QVector<QByteArray> sections;
-    QVector<QPair<QByteArray, QByteArray>> entries;
-};
-
-Skeleton skeletonOf(QByteArray input) {
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (input.startsWith(bom))
-        input.remove(0, bom.size());
-
-    Skeleton s;
-    const QList<QByteArray> lines = input.split('\n');
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.trimmed();
-        if (line.isEmpty()) {
-            s.text += '\n';
-        } else if (line.startsWith('#') || line.startsWith(';')) {
-            s.text += "#\n";
-        } else if (line.startsWith('[')) {
-            const int close = line.indexOf(']');
-            if (close < 0) {
-                s.text += "!\n"; // libinih reports it as a malformed line
-                continue;
-            }
-            s.text += "[s" + QByteArray::number(s.sections.size()) + "]\n";
-            s.sections.append(line.mid(1, close - 1));
-        } else {
-            const int eq = line.indexOf('=');
-            const int colon = line.indexOf(':');
-            const int split = eq < 0 ? colon : (colon < 0 ? eq : qMin(eq, colon));
-            if (split < 0) {
-                s.text += "!\n";
-                continue;
-            }
-            const QByteArray key = line.left(split).trimmed();
-            const QByteArray value = line.mid(split + 1).trimmed();
-            if (key.isEmpty()) {
-                s.text += "!\n";
-                continue;
-            }
-            s.text += "k" + QByteArray::number(s.entries.size()) + "=v\n";
-            s.entries.append({key, value});
-        }
-    }
-    return s;
+// The whole text, decoded from the system's 8-bit encoding in one go, so that every line break
+// stays a line break: bytes that are not valid in the encoding become U+FFFD in place, NUL bytes
+// stay (Qt 5's QByteArray overload would stop at the first), and a byte-order mark that starts
+// the file is dropped while one inside it stays a character.
+QString decoded(QByteArray bytes) {
+    static const QByteArray utf8Mark("\xEF\xBB\xBF"); // also in files of an 8-bit code page
+    if (bytes.startsWith(utf8Mark))
+        bytes.remove(0, utf8Mark.size());
+    QString text = QTextCodec::codecForLocale()->toUnicode(bytes.constData(), bytes.size());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
-struct HandlerState {
-    const Skeleton* skeleton;
-    Profile profile;
-    int outsideSection = 0;
-};
-
-int handler(void* user, const char* section, const char* name, const char* /*value*/) {
-    auto* state = static_cast<HandlerState*>(user);
-    const QByteArray sectionToken(section);
-    const QByteArray nameToken(name);
-    bool ok = false;
-    const int entry = nameToken.mid(1).toInt(&ok);
-    if (!ok || entry < 0 || entry >= state->skeleton->entries.size())
-        return 0;
-    if (!sectionToken.startsWith('s')) {
-        ++state->outsideSection;
-        return 1;
-    }
-    const int sectionIndex = sectionToken.mid(1).toInt(&ok);
-    if (!ok || sectionIndex < 0 || sectionIndex >= state->skeleton->sections.size())
-        return 0;
-    const auto& [key, value] = state->skeleton->entries.at(entry);
-    const QString sectionName = QString::fromLocal8Bit(state->skeleton->sections.at(sectionIndex));
-    state->profile[sectionName].insert(QString::fromLocal8Bit(key).toLower(), QString::fromLocal8Bit(value));
-    return 1;
+// Where a key line splits into key and value: the first "=" or ":", whichever comes first; -1 when
+// the line has neither.
+int separatorOf(const QString& line) {
+    const int eq = line.indexOf(QLatin1Char('='));
+    const int colon = line.indexOf(QLatin1Char(':'));
+    if (eq < 0)
+        return colon;
+    if (colon < 0)
+        return eq;
+    return qMin(eq, colon);
 }
 
 } // namespace
@@ -120,16 +66,48 @@ QByteArray iniText(const SettingsDict& settings) {
 }
 
 Profile parseIni(const QByteArray& text) {
-    const Skeleton skeleton = skeletonOf(text);
-    HandlerState state{&skeleton, {}, 0};
-    const int firstError = ini_parse_string(skeleton.text.constData(), handler, &state);
-    if (firstError != 0)
+    Profile profile;
+    Section* current = nullptr;
+    int firstMalformed = 0;
+    int outsideSection = 0;
+    int lineNumber = 0;
+    // Each line stands alone ("\r\n" ends a line too, as trimming takes the "\r"): no continuation
+    // lines, no inline comments, no length limit. Blanks are white space as Unicode has it, as in
+    // other INI readers that work on text (configparser).
+    for (const QString& raw : decoded(text).split(QLatin1Char('\n'))) {
+        ++lineNumber;
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            const int close = line.indexOf(QLatin1Char(']'));
+            if (close < 0) {
+                firstMalformed = firstMalformed ? firstMalformed : lineNumber;
+                current = nullptr; // keys below an unreadable section line belong to no section
+                continue;
+            }
+            current = &profile[line.mid(1, close - 1)];
+            continue;
+        }
+        const int split = separatorOf(line);
+        const QString key = split < 0 ? QString() : line.left(split).trimmed().toLower();
+        if (key.isEmpty()) {
+            firstMalformed = firstMalformed ? firstMalformed : lineNumber;
+            continue;
+        }
+        if (current == nullptr) {
+            ++outsideSection;
+            continue;
+        }
+        current->insert(key, line.mid(split + 1).trimmed());
+    }
+    if (firstMalformed != 0)
         log().warning(QStringLiteral("Profile text has a malformed line (first at line %1); it was skipped.")
-                          .arg(firstError));
-    if (state.outsideSection > 0)
+                          .arg(firstMalformed));
+    if (outsideSection > 0)
         log().warning(QStringLiteral("Profile text has %1 key(s) before any section; they were skipped.")
-                          .arg(state.outsideSection));
-    return state.profile;
+                          .arg(outsideSection));
+    return profile;
 }
 
 } // namespace IniStore

@@ -6,8 +6,9 @@
 #include "common/OrderedMap.h"
 #include "common/SettingsDict.h"
 
-// The INI text of settings profiles. Writing is the project's own; reading goes through libinih,
-// wrapped so that none of its traps can change a value the application wrote.
+// The INI text of settings profiles, written and read by the project's own code. The reading rules
+// are short and a general INI library's extras (continuation lines, inline comments, line-length
+// limits) would only change values the application wrote.
 namespace IniStore {
 
 // A read profile: section -> lower-case key -> value text, in file order.
@@ -22,8 +23,9 @@ QByteArray iniText(const SettingsDict& settings);
 // Parses INI text. Keys are split from values at the first "=" or ":", keys are lower-cased, keys
 // and values trimmed of blanks; empty lines and lines starting with "#" or ";" are ignored. Each
 // line stands alone: an indented line is not a continuation, " ;" inside a value is part of the
-// value, and lines have no length limit. Keys before any section and malformed lines are skipped
-// (and logged); a repeated section is merged, a repeated key keeps the last value.
+// value, and lines have no length limit. A section line is "[" up to the first "]"; keys before any
+// section, keys below a "[" line without "]", and lines without a key are skipped (and logged); a
+// repeated section is merged, a repeated key keeps the last value.
 Profile parseIni(const QByteArray& text);
 
 } // namespace IniStore

@@ -1,4 +1,3 @@
-# Test board control: free operations on an open instrument handle.
-add_library(quarvel_board STATIC ${CMAKE_CURRENT_LIST_DIR}/Smartboardv2.cpp ${CMAKE_CURRENT_LIST_DIR}/Smartboardv2.h)
-target_include_directories(quarvel_board PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_board PUBLIC quarvel_quellith quarvel_common PRIVATE quarvel_warnings)
+# Test board control and the SMU channel's commands: free operations on an open instrument handle.
+quarvel_unit_library(quarvel_board Smartboardv2.cpp Smartboardv2.h SmuCommands.cpp SmuCommands.h
+    LINK quarvel_quellith quarvel_common)

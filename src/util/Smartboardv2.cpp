@@ -75,13 +75,30 @@ bool PixelMultiple(Device& device, const QList<int>& pixels, bool enable) {
 }
 
 bool initLuxPixel(Device& device, int channel, int sensor, int resolution) {
-    const Reply selected = device.word("smartio").word("set").word("channel").call({channel});
+    const Reply selected = SelectLuxChannel(device, channel);
     if (const double* value = std::get_if<double>(&selected); value && *value == -1.0)
         throw LidOpenWarning(QStringLiteral("Warning: sensor lid open."));
-    device.word("smartio").word("set").word("luxenable").call({sensor, 1});
+    LuxEnable(device, sensor, true);
     device.word("smartio").word("initlux").call({sensor});
     device.word("smartio").word("set").word("luxres").call({sensor, resolution});
     return true;
+}
+
+Reply SelectLuxChannel(Device& device, int channel) {
+    return device.word("smartio").word("set").word("channel").call({channel});
+}
+
+void LuxEnable(Device& device, int sensor, bool enable) {
+    // The sensor takes its state as a number, unlike the pins.
+    device.word("smartio").word("set").word("luxenable").call({sensor, enable ? 1 : 0});
+}
+
+double ReadLux(Device& device, int sensor) {
+    return quellith::toDouble(device.word("smartio").word("get").word("lux").call({sensor}));
+}
+
+double ReadWhite(Device& device, int sensor) {
+    return quellith::toDouble(device.word("smartio").word("get").word("white").call({sensor}));
 }
 
 bool ExternalBNC(Device& device, bool enable) {

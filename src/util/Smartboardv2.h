@@ -43,6 +43,13 @@ bool PixelMultiple(quellith::Device& device, const QList<int>& pixels, bool enab
 // LidOpenWarning ("Warning: sensor lid open.") when the channel selection answers -1, sending
 // nothing more. Serial-port errors reach the caller.
 bool initLuxPixel(quellith::Device& device, int channel, int sensor, int resolution);
+// The light sensor commands one by one, each awaiting its reply. SelectLuxChannel gives the
+// converted reply (-1 means the sensor lid is open); LuxEnable ignores its reply.
+quellith::Reply SelectLuxChannel(quellith::Device& device, int channel);
+void LuxEnable(quellith::Device& device, int sensor, bool enable);
+// The sensor's readings, converted to numbers; ConversionError for a reply that is not one.
+double ReadLux(quellith::Device& device, int sensor);
+double ReadWhite(quellith::Device& device, int sensor);
 bool ExternalBNC(quellith::Device& device, bool enable);
 // 0 selects SMU 1, 1 selects SMU 2.
 bool SwitchSMU(quellith::Device& device, int smu);

@@ -58,5 +58,6 @@ void Worker::run() {
     // queued to its thread behind the deliveries already posted there, so every receiver gets
     // `finished` first. (Tying deleteLater to `finished` itself is not enough: the GUI thread could
     // run that deletion while this thread is still walking the other connections of the emission.)
-    QMetaObject::invokeMethod(s, [s] { s->deleteLater(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        s, [s] { s->deleteLater(); }, Qt::QueuedConnection);
 }

@@ -22,4 +22,11 @@ QString styleSheet();
 QIcon windowIcon();
 QPixmap picture(const QString& path);
 
+// High-DPI forms. A PNG of the bundle that has an SVG drawing beside it ("<path>-svg") is drawn
+// from that drawing wherever the screen has more pixels than the PNG: picture() renders it at the
+// device pixel ratio (the pixmap carries the ratio, so its logical size is the PNG's), icon() adds
+// renderings at 1.5, 2 and 3 times the PNG's size. Without a drawing both give the PNG alone.
+QPixmap picture(const QString& path, qreal devicePixelRatio);
+QIcon icon(const QString& path);
+
 } // namespace ZelvanRC

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTime>
 
+#include "util/ZelvanRC.h"
+
 RegularButton::RegularButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setCursor(Qt::PointingHandCursor);
 }
@@ -18,12 +20,12 @@ GreenButton::GreenButton(const QString& text, QWidget* parent) : RegularButton(t
 RedButton::RedButton(const QString& text, QWidget* parent) : RegularButton(text, parent) {}
 
 RefreshButton::RefreshButton(QWidget* parent) : BlueButton(QString(), parent) {
-    setIcon(QIcon(QStringLiteral(":/refresh-icon")));
+    setIcon(ZelvanRC::icon(QStringLiteral(":/refresh-icon")));
     setIconSize(QSize(15, 15));
 }
 
 DeleteButton::DeleteButton(QWidget* parent) : RedButton(QString(), parent) {
-    setIcon(QIcon(QStringLiteral(":/delete-icon")));
+    setIcon(ZelvanRC::icon(QStringLiteral(":/delete-icon")));
     setIconSize(QSize(15, 15));
     setToolTip(QStringLiteral("Delete the currently selected option"));
 }
@@ -46,7 +48,8 @@ SaveLineEdit::SaveLineEdit(const QString& text, QWidget* parent) : QLineEdit(tex
 }
 
 DirectoryLineEdit::DirectoryLineEdit(const QString& text, QWidget* parent)
-    : QLineEdit(text, parent), open(new QAction(QIcon(QStringLiteral(":/directory-icon")), QString(), this)) {
+    : QLineEdit(text, parent),
+      open(new QAction(ZelvanRC::icon(QStringLiteral(":/directory-icon")), QString(), this)) {
     addAction(open, QLineEdit::TrailingPosition);
 }
 

@@ -1,6 +1,7 @@
 #include "views/IVLPlot.h"
 
 #include <cmath>
+#include <utility>
 
 #include <QGridLayout>
 
@@ -25,6 +26,13 @@ IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     right_box = new QComboBox(this);
     right_box->addItems(PlotQuantities::names());
     right_box->setCurrentText(secondary_);
+    // The boxes have no label beside them; screen readers name a combo box after its current
+    // text where it has one, so the description says which axis a box chooses for.
+    for (auto [box, axis] : {std::pair{left_box, QStringLiteral("Primary Axis Units")},
+                             std::pair{right_box, QStringLiteral("Secondary Axis Units")}}) {
+        box->setAccessibleName(axis);
+        box->setAccessibleDescription(axis);
+    }
 
     const PlotControls overlay = makePlotControls(this);
     reset_button = overlay.reset_button;

@@ -1,5 +1,2 @@
-# MainView: the main window's tab container.
-add_library(quarvel_mainview STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/MainView.cpp ${CMAKE_CURRENT_LIST_DIR}/MainView.h)
-target_include_directories(quarvel_mainview PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_mainview PUBLIC Qt5::Widgets quarvel_defaults PRIVATE quarvel_warnings)
+# MainView: the main window's tab container, holding the two measurement tab views.
+quarvel_unit_library(quarvel_mainview MainView.cpp MainView.h LINK Qt5::Widgets quarvel_tab_views quarvel_defaults)

@@ -1,15 +1,19 @@
 #include "views/MainView.h"
 
 #include "util/Defaults.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
 
 MainView::MainView(QWidget* parent) : QTabWidget(parent) {
     // Every plot built from here on takes these colours (see Defaults::plotColours).
     Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
 
-    ivl_view = new QWidget(this);
-    lifetime_view = new QWidget(this);
+    ivl_view = new IVLView(this);
+    lifetime_view = new LifetimeView(this);
     addTab(ivl_view, IVL_TAB_TEXT);
     addTab(lifetime_view, LIFETIME_TAB_TEXT);
+    connect(this, &MainView::print_message_signal, ivl_view, &IVLView::printMessage);
+    connect(this, &MainView::print_message_signal, lifetime_view, &LifetimeView::printMessage);
 }
 
 void MainView::setIVLUnsaved() {

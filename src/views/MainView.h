@@ -4,6 +4,9 @@
 
 #include <QTabWidget>
 
+class IVLView;
+class LifetimeView;
+
 // The main window's tab container: the characterisation tab (index 0) and the lifetime tab
 // (index 1). It marks unsaved characterisation data in the tab text and writes the update
 // check's outcome into both tabs' message logs.
@@ -26,11 +29,11 @@ public:
     void updateError();
 
     // The tab pages, in tab order.
-    QWidget* ivl_view = nullptr;
-    QWidget* lifetime_view = nullptr;
+    IVLView* ivl_view = nullptr;
+    LifetimeView* lifetime_view = nullptr;
 
 signals:
-    // A message (rich text) for the message logs of both tabs; each tab view's printMessage
-    // takes it.
+    // A message (rich text) for the message logs of both tabs; both tab views' printMessage take
+    // it.
     void print_message_signal(const QString& text);
 };

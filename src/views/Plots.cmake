@@ -2,7 +2,7 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS PrintSupport Svg)
 find_package(QCustomPlot REQUIRED)
 
-add_library(quarvel_plots STATIC
+quarvel_unit_library(quarvel_plots
     ${CMAKE_CURRENT_LIST_DIR}/PlotSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PlotSupport.h
     ${CMAKE_CURRENT_LIST_DIR}/PlotViewBox.cpp
@@ -41,8 +41,6 @@ add_library(quarvel_plots STATIC
     ${CMAKE_CURRENT_LIST_DIR}/IVLPlot.h
     ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.h
+    LINK Qt5::Widgets QCustomPlot::QCustomPlot quarvel_widgets quarvel_common
+    PRIVATE quarvel_defaults Qt5::Svg Qt5::PrintSupport
 )
-target_include_directories(quarvel_plots PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quarvel_plots
-    PUBLIC Qt5::Widgets QCustomPlot::QCustomPlot quarvel_widgets quarvel_common
-    PRIVATE quarvel_defaults quarvel_warnings Qt5::Svg Qt5::PrintSupport)

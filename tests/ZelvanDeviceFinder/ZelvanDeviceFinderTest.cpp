@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 
 #include "DiscoveryResponder.h"
@@ -163,6 +168,74 @@ TEST(ZelvanDeviceFinder, WithoutNetworkTheUsbResultsStillCome) {
         DiscoveryTransport::ScopedFactory broken(
             [canOpen] { return std::make_unique<BrokenTransport>(canOpen); });
         EXPECT_EQ(itemsOf(findSMUs()), (std::vector<SearchResult::Item>{item(1234, smu.pty.path())}));
+    }
+}
+
+// Runs the search with notes as a user who is not root (root opens every port) and returns the
+// notes' messages. As root the search runs in a child process that gives root up first.
+QStringList deniedMessagesAsUser() {
+    if (::geteuid() != 0) {
+        SearchNotes notes;
+        findSMUs(&notes);
+        return notes.messages();
+    }
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {QStringLiteral("pipe failed")};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        int status = 3;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            SearchNotes notes;
+            findSMUs(&notes);
+            const QByteArray text = notes.messages().join(QLatin1Char('\n')).toUtf8();
+            status = ::write(channel[1], text.constData(), static_cast<size_t>(text.size())) == text.size()
+                         ? 0
+                         : 4;
+        }
+        ::_exit(status);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<int>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {QStringLiteral("child search failed (%1)").arg(status)};
+    return text.isEmpty() ? QStringList() : QString::fromUtf8(text).split(QLatin1Char('\n'));
+}
+
+// A port of the maker that this user may not open is named, once, instead of leaving "nothing
+// found" unexplained; other makers' ports that cannot be opened stay silent, as before.
+TEST(ZelvanDeviceFinder, NamesTheMakersPortsThisUserMayNotOpen) {
+    PtyPair smu;
+    PtyPair other;
+    ASSERT_TRUE(smu.isValid() && other.isValid());
+    if (::geteuid() != 0) { // a user's own terminal: take the permission away
+        ASSERT_EQ(::chmod(QFile::encodeName(smu.path()).constData(), 0), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(other.path()).constData(), 0), 0);
+    }
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        {smu.path(), kVid, 0x0051},
+        {other.path(), 0x0403, 0x6001},
+    }));
+    const QStringList messages = deniedMessagesAsUser();
+    ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Permission denied on %1: ").arg(smu.path())))
+        << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("udev rule"))) << messages.first().toStdString();
+
+    // The same port, opened as this process may: no note.
+    if (::geteuid() == 0) {
+        SearchNotes notes;
+        PortLister::Scoped none(
+            std::make_shared<FixedPortLister>(QList<SerialPortEntry>{{other.path(), kVid, 0x0099}}));
+        findSMUs(&notes);
+        EXPECT_TRUE(notes.permission_denied.isEmpty());
     }
 }
 

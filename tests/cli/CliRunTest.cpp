@@ -7,11 +7,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 
@@ -176,6 +180,22 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
 
+TEST_F(CliRun, PixelsNineToTwelveOfATwelvePixelRiserRun) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.5"), QStringLiteral("[9, 12]"));
+    const int mark = sim_.mark();
+    Cli cli(args("ivl", profile, QStringLiteral("Twelve")));
+    ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+    ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    for (int pixel : {9, 12})
+        EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Twelve Pixel %1.csv").arg(pixel)).size(), 4)
+            << "pixel " << pixel;
+    // The board switched the two pixels' relays (pins 8 and 11).
+    const QStringList cmds = sim_.commands(mark);
+    for (const char* on : {"smartio set value pin 8 True", "smartio set value pin 11 True"})
+        EXPECT_TRUE(cmds.contains(QString::fromLatin1(on))) << on << "\n" << cmds.join('\n').toStdString();
+}
+
 TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
     const QString profile =
         writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.25"), QStringLiteral("[1, 2, 3]"));
@@ -324,6 +344,12 @@ TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
         QString message;
     };
     const QString missing = dir_.filePath(QStringLiteral("missing"));
+    const QString life = dir_.filePath(QStringLiteral("life.ini"));
+    QFile::copy(writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]")), life);
+    writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.1"), QStringLiteral("[1]"));
+    const QString badName = QStringLiteral("File name not valid, cannot contain \\ / : * ? \" < > |");
+    // A label the file system cannot take: the data file name would be longer than a name may be.
+    const QString longLabel(250, QLatin1Char('L'));
     const int mark = sim_.mark();
     const QVector<Case> cases{
         {{"ivl", "--profile", dir_.filePath("none.ini"), "--address", sim_.address()},
@@ -339,6 +365,19 @@ TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
         {{"ivl", "--profile", ivl}, "No instrument address given"},
         {{"ivl", "--profile", ivl, "--address", sim_.address(), "--plot", dir_.filePath("plot.jpg")},
          "must end in .png, .pdf or .svg"},
+        // A label holding a path would put the files outside the save directory: both commands
+        // refuse it with the save-path check's message.
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", data_, "--device", "../x"},
+         badName},
+        {{"lifetime", "--profile", life, "--address", sim_.address(), "--directory", data_, "--device",
+          "../x"},
+         badName},
+        {{"lifetime", "--profile", life, "--address", sim_.address(), "--directory", data_, "--device",
+          dir_.filePath("elsewhere")},
+         badName},
+        // Every file name of the sweep is tried before it starts, not after it.
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", data_, "--device", longLabel},
+         "Cannot create the file " + data_ + "/" + longLabel + " Pixel 1.csv"},
     };
     for (const Case& c : cases) {
         Cli cli(c.args);
@@ -348,7 +387,95 @@ TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
                                                    << cli.err().toStdString();
     }
     EXPECT_TRUE(QDir(data_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains("data"));
+    EXPECT_FALSE(QFile::exists(dir_.filePath("x Pixel 1 Lifetime.csv")));
     EXPECT_TRUE(sim_.commands(mark).isEmpty());
+}
+
+TEST_F(CliRun, ASweepThatCannotBeSavedAfterAllGoesToARecoveryFolder) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.25"), QStringLiteral("[1, 2]"));
+    Cli cli(args("ivl", profile, QStringLiteral("Lost")));
+    // The save directory goes away while the sweep runs.
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return cli.out().contains(QStringLiteral("Measuring pixel 2")); }, 120s))
+        << cli.all().toStdString();
+    ASSERT_TRUE(QDir(data_).removeRecursively());
+    ASSERT_TRUE(cli.finish());
+    EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
+    const QRegularExpression where(QStringLiteral("the measured data were written to (.+)$"),
+                                   QRegularExpression::MultilineOption);
+    const auto match = where.match(cli.err());
+    ASSERT_TRUE(match.hasMatch()) << cli.all().toStdString();
+    const QString folder = match.captured(1);
+    EXPECT_TRUE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+    for (int pixel : {1, 2}) {
+        const QList<QByteArray> rows = rowsOf(folder + QStringLiteral("/Pixel %1.csv").arg(pixel));
+        ASSERT_EQ(rows.size(), 14) << pixel;
+        EXPECT_TRUE(rows[0].startsWith("V (V),I (A)"));
+        EXPECT_TRUE(rows[13].startsWith("3.0,"));
+    }
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/IVL Settings.csv")));
+    QDir(folder).removeRecursively();
+}
+
+TEST_F(CliRun, AClosedTerminalStopsTheRunAsATerminationRequestDoes) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    Cli cli(args("lifetime", profile, QStringLiteral("Hangup")));
+    const QString file = data_ + QStringLiteral("/Hangup Pixel 2 Lifetime.csv");
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+        << cli.all().toStdString();
+    const int mark = sim_.mark();
+    cli.signal(SIGHUP);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 129) << cli.all().toStdString();
+    EXPECT_TRUE(cli.out().contains(QStringLiteral("SIGHUP received"))) << cli.out().toStdString();
+    EXPECT_TRUE(switchedOffAfter(mark));
+}
+
+// Several pixels of clearly different currents: each row lands in its own pixel's file.
+TEST(CliLifetime, MultiPixelRowsLandInTheirPixelsFiles) {
+    if (!QFile::exists(cliPath()) || !QFile::exists(SimulatorFixture::simulatorPath()))
+        GTEST_SKIP() << "quarvel-cli or quarvel-sim not built";
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("resistors.ini"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Plain resistors: 1.5 mA and 15 uA at the profile's 3 V.
+        file.write("[pixel1]\nturn_on_v=1000\nseries_ohm=0\nshunt_ohm=2000\n"
+                   "[pixel2]\nturn_on_v=1000\nseries_ohm=0\nshunt_ohm=200000\n");
+    }
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start(QStringList{"--noise", "0", "--spread", "0", "--config", config}))
+        << sim.lastError().toStdString();
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    // One cycle at the start (several pixels need an interval of a minute or more); the run is
+    // then stopped.
+    QString section = lifetimeSection("1.0");
+    section.replace(QStringLiteral("interval = 0.0"), QStringLiteral("interval = 1.0"));
+    const QString profile = writeProfile(dir.path(), section, QStringLiteral("[1, 2]"));
+    Cli cli({"lifetime", "--profile", profile, "--address", sim.address(), "--directory", data, "--device",
+             "Two"});
+    const auto fileOf = [&](int pixel) {
+        return data + QStringLiteral("/Two Pixel %1 Lifetime.csv").arg(pixel);
+    };
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return rowsOf(fileOf(1)).size() >= 2 && rowsOf(fileOf(2)).size() >= 2; }, 120s))
+        << cli.all().toStdString();
+    cli.signal(SIGTERM);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
+    for (const auto& [pixel, current] : {std::pair{1, 1.5e-3}, std::pair{2, 1.5e-5}}) {
+        const QList<QByteArray> rows = rowsOf(fileOf(pixel));
+        ASSERT_EQ(rows.size(), 2) << pixel << "\n" << cli.all().toStdString();
+        for (int i = 1; i < rows.size(); ++i) {
+            const double measured = rows[i].split(',').at(2).toDouble();
+            EXPECT_NEAR(measured, current, current * 0.1)
+                << "pixel " << pixel << ": " << rows[i].toStdString();
+        }
+    }
 }
 
 TEST(CliDiscover, ListsTheSimulatedSystem) {
@@ -364,6 +491,43 @@ TEST(CliDiscover, ListsTheSimulatedSystem) {
     EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().split('\n').contains(QStringLiteral("4711  ") + sim.ip()))
         << cli.out().toStdString();
+
+    // The same search as one JSON document on standard output.
+    Cli json({QStringLiteral("discover"), QStringLiteral("--json")});
+    ASSERT_TRUE(json.finish(60s));
+    EXPECT_EQ(json.exitCode(), 0) << json.all().toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json.out().toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out().toStdString();
+    QJsonObject mine;
+    for (const QJsonValue system : document.object().value(QStringLiteral("systems")).toArray())
+        if (system.toObject().value(QStringLiteral("board_number")).toInt() == 4711)
+            mine = system.toObject();
+    EXPECT_EQ(mine.value(QStringLiteral("address")).toString(), sim.ip()) << json.out().toStdString();
+    EXPECT_EQ(mine.value(QStringLiteral("transport")).toString(), QStringLiteral("network"));
+    EXPECT_EQ(mine.value(QStringLiteral("answering_address")).toString(), sim.ip());
+    EXPECT_TRUE(document.object().value(QStringLiteral("permission_denied")).isArray());
+}
+
+// --version and --help answer at once, from any working folder, without a test system.
+TEST(CliInfo, VersionAndHelp) {
+    if (!QFile::exists(cliPath()))
+        GTEST_SKIP() << "quarvel-cli not built";
+    Cli version({QStringLiteral("--version")});
+    ASSERT_TRUE(version.finish(30s));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.out(), QStringLiteral("quarvel-cli " QUARVEL_VERSION_TEXT "\n"));
+
+    Cli help({QStringLiteral("ivl"), QStringLiteral("--help")});
+    ASSERT_TRUE(help.finish(30s));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.out().startsWith(QStringLiteral("Usage:"))) << help.out().toStdString();
+
+    Cli wrong({QStringLiteral("discover"), QStringLiteral("--profile"), QStringLiteral("x.ini")});
+    ASSERT_TRUE(wrong.finish(30s));
+    EXPECT_EQ(wrong.exitCode(), 2);
+    EXPECT_TRUE(wrong.err().startsWith(QStringLiteral("Option --profile does not apply to discover.")))
+        << wrong.err().toStdString();
 }
 
 } // namespace

@@ -1,9 +1,15 @@
 // The headless runner's own logic: command line, profile-to-settings conversion, progress figures.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "CliOptions.h"
+#include "DiscoverCommand.h"
 #include "ProfileSettings.h"
 #include "Progress.h"
+#include "QuarvelVersion.h"
 #include "common/Errors.h"
 
 namespace {
@@ -29,6 +35,15 @@ TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
         {{"ivl", "--profile", "a.ini", "--address"}, CliOptions::Command::Ivl, true},
         {{"ivl", "--profile", "a.ini", "--address", "x", "--bogus"}, CliOptions::Command::Ivl, true},
         {{"discover", "--address", "x"}, CliOptions::Command::Discover, true},
+        {{"--version"}, CliOptions::Command::Version, false},
+        {{"lifetime", "--version"}, CliOptions::Command::Version, false},
+        {{"help"}, CliOptions::Command::Help, false},
+        {{"-h"}, CliOptions::Command::Help, false},
+        {{"discover", "--json"}, CliOptions::Command::Discover, false},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "--json"}, CliOptions::Command::Ivl, true},
+        {{"discover", "more"}, CliOptions::Command::Discover, true},
+        // Options may come before the command too.
+        {{"--profile", "a.ini", "--address", "x", "ivl"}, CliOptions::Command::Ivl, false},
     };
     for (const Case& c : cases) {
         const CliOptions o = CliOptions::parse(QStringList{"quarvel-cli"} + c.args);
@@ -43,6 +58,64 @@ TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
     ASSERT_TRUE(o.device.has_value());
     EXPECT_TRUE(o.device->isEmpty());
     EXPECT_FALSE(o.directory.has_value());
+    EXPECT_FALSE(o.json);
+    EXPECT_TRUE(CliOptions::parse({"quarvel-cli", "discover", "--json"}).json);
+}
+
+// Scripts read these messages; they are the runner's own, not the option parser's.
+TEST(CliOptions, RefusalsSayWhatIsWrongInTheRunnersWords) {
+    const std::vector<std::pair<QStringList, QString>> cases{
+        {{}, "No command given."},
+        {{"sweep"}, "Unknown command \"sweep\"."},
+        {{"ivl", "--profile", "a.ini", "--address"}, "Option --address needs a value."},
+        {{"ivl", "--profile"}, "Option --profile needs a value."},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "--bogus"}, "Unknown argument \"--bogus\"."},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "--bogus=1"}, "Unknown argument \"--bogus=1\"."},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "extra"}, "Unknown argument \"extra\"."},
+        {{"discover", "--device", "d"}, "Option --device does not apply to discover."},
+        {{"ivl", "--address", "x"}, "No profile given (--profile FILE.ini)."},
+        {{"lifetime", "--profile", "a.ini"}, "No instrument address given (--address ADDR)."},
+        {{"lifetime", "--profile", "a.ini", "--address", "x", "--json"},
+         "Option --json applies only to discover."},
+    };
+    for (const auto& [args, message] : cases)
+        EXPECT_EQ(CliOptions::parse(QStringList{"quarvel-cli"} + args).error, message)
+            << args.join(' ').toStdString();
+    EXPECT_EQ(CliOptions::versionLine(), QStringLiteral("quarvel-cli " QUARVEL_VERSION_TEXT));
+}
+
+TEST(DiscoverCommand, JsonNamesTransportAndAnsweringAddress) {
+    SearchResult found;
+    found.insert(4711, QStringLiteral("/dev/ttyACM0"));
+    found.insert(77, QStringLiteral("127.0.0.5"));
+    found.insert(12, QStringLiteral("COM5"));
+    SearchNotes notes;
+    notes.permission_denied.append({QStringLiteral("/dev/ttyACM1"), QStringLiteral("Permission denied")});
+
+    QJsonParseError error;
+    const QJsonDocument document =
+        QJsonDocument::fromJson(DiscoverCommand::jsonDocument(found, notes), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    const QJsonArray systems = document.object().value(QStringLiteral("systems")).toArray();
+    ASSERT_EQ(systems.size(), 3);
+    const QJsonObject usb = systems.at(0).toObject();
+    EXPECT_EQ(usb.value(QStringLiteral("board_number")).toInt(), 4711);
+    EXPECT_EQ(usb.value(QStringLiteral("address")).toString(), QStringLiteral("/dev/ttyACM0"));
+    EXPECT_EQ(usb.value(QStringLiteral("transport")).toString(), QStringLiteral("serial"));
+    EXPECT_FALSE(usb.contains(QStringLiteral("answering_address")));
+    const QJsonObject network = systems.at(1).toObject();
+    EXPECT_EQ(network.value(QStringLiteral("board_number")).toInt(), 77);
+    EXPECT_EQ(network.value(QStringLiteral("transport")).toString(), QStringLiteral("network"));
+    EXPECT_EQ(network.value(QStringLiteral("answering_address")).toString(), QStringLiteral("127.0.0.5"));
+    EXPECT_EQ(systems.at(2).toObject().value(QStringLiteral("transport")).toString(),
+              QStringLiteral("serial"));
+    const QJsonArray denied = document.object().value(QStringLiteral("permission_denied")).toArray();
+    ASSERT_EQ(denied.size(), 1);
+    EXPECT_EQ(denied.at(0).toObject().value(QStringLiteral("port")).toString(),
+              QStringLiteral("/dev/ttyACM1"));
+
+    const QJsonDocument empty = QJsonDocument::fromJson(DiscoverCommand::jsonDocument({}, {}));
+    EXPECT_TRUE(empty.object().value(QStringLiteral("systems")).toArray().isEmpty());
 }
 
 IniStore::Profile ivlProfile() {
@@ -66,6 +139,12 @@ TEST(ProfileSettings, ConvertsTextsAsThePanelsDo) {
     EXPECT_EQ(s.real("IVL", "inc_v"), 0.013);   // three decimals
     EXPECT_EQ(s.intList("DEVICE", "pixel_list"), (QList<int>{1, 3, 4}));
     EXPECT_EQ(s.text("SAVE", "device"), QStringLiteral("50% A"));
+    // Twelve-pixel risers: pixels 9 to 12 are runnable.
+    IniStore::Profile twelve = ivlProfile();
+    twelve["DEVICE"].insert("pixel_list", "[12, 9]");
+    EXPECT_EQ(ProfileSettings::fromProfile(twelve, ProfileSettings::Tab::Characterisation, {"a", {}, {}})
+                  .intList("DEVICE", "pixel_list"),
+              (QList<int>{9, 12}));
 
     IniStore::Profile sparse;
     for (const char* section : {"SYSTEM", "IVL", "DEVICE", "SAVE"})
@@ -89,7 +168,7 @@ TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
     const QVector<Case> cases{
         {"SYSTEM", "osr", "9"},          {"SYSTEM", "led_i_range", "1.0"}, {"IVL", "start_v", "-11"},
         {"IVL", "inc_v", "abc"},         {"IVL", "settle_time", "nan"},    {"DEVICE", "pixel_list", "1, 2"},
-        {"DEVICE", "pixel_list", "[0]"}, {"DEVICE", "pixel_list", "[9]"},  {"DEVICE", "pixel_area", "0"},
+        {"DEVICE", "pixel_list", "[0]"}, {"DEVICE", "pixel_list", "[13]"}, {"DEVICE", "pixel_area", "0"},
         {"SYSTEM", "lux_range", "3"},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,9 @@
 #include "common/Errors.h"
 
 namespace {
-[[gnu::noinline]] void raiseDeep() { throw SerialWriteTimeoutError(std::string("Write timeout on COM5")); }
+[[gnu::noinline]] void raiseDeep() {
+    throw SerialWriteTimeoutError(std::string("Write timeout on COM5"));
+}
 } // namespace
 
 TEST(Errors, KindsAndReport) {

@@ -39,3 +39,19 @@ TEST(SettingsDict, StoredTextForms) {
     EXPECT_EQ(SettingsDict::toText(QList<int>{1, 2, 3}), "[1, 2, 3]");
     EXPECT_EQ(SettingsDict::toText(QList<int>{}), "[]");
 }
+
+TEST(SettingsDict, PixelListsReadBackFromTheirStoredForm) {
+    const std::pair<const char*, QList<int>> good[] = {
+        {"[1, 2, 3]", {1, 2, 3}},
+        {"[]", {}},
+        {" [ 12,9 ,9] ", {9, 12}},
+        {"[8]", {8}},
+    };
+    for (const auto& [text, pixels] : good)
+        EXPECT_EQ(SettingsDict::pixelListFromText(text), pixels) << text;
+    for (const char* text : {"1, 2", "[0]", "[13]", "[1; 2]", "[1,,2]", "(1)", "[x]", ""})
+        EXPECT_THROW(SettingsDict::pixelListFromText(text), ConversionError) << text;
+    // What toText writes reads back.
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(SettingsDict::pixelListFromText(SettingsDict::toText(all)), all);
+}

@@ -3,6 +3,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QTest>
@@ -12,15 +14,22 @@
 #include <thread>
 
 #include "LogRecords.h"
+#include "SimulatorFixture.h"
 #include "StderrCapture.h"
 #include "TestSupport.h"
+#include "ZelvanDeviceFinder/PortLister.h"
+#include "ZelvanDeviceFinder/UsbIds.h"
 #include "common/Errors.h"
+#include "common/Logger.h"
+#include "common/SlotGuard.h"
 #include "gui/ErrorDialog.h"
 #include "gui/ErrorHook.h"
 #include "gui/LogSetup.h"
 #include "gui/MainWindow.h"
 #include "gui/Startup.h"
 #include "util/Defaults.h"
+#include "views/IVLView.h"
+#include "views/MainView.h"
 
 namespace {
 
@@ -91,11 +100,13 @@ TEST_F(HookTest, SlotErrorIsReportedOnceAndTheWindowStillResponds) {
     ASSERT_EQ(dialogs.size(), 1u);
     const SeenDialog& d = dialogs.front();
     EXPECT_EQ(d.title, "Zelvan Quarvel Error");
-    EXPECT_EQ(d.text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " + LogSetup::logPath());
+    EXPECT_EQ(d.text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " +
+                          LogSetup::logPath());
     EXPECT_EQ(d.icon, QMessageBox::Critical);
     EXPECT_EQ(d.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_TRUE(d.hasWindowIcon);
-    EXPECT_TRUE(d.details.endsWith("SerialPortError: Could not open port /dev/ttyACM7\n")) << d.details.toStdString();
+    EXPECT_TRUE(d.details.endsWith("SerialPortError: Could not open port /dev/ttyACM7\n"))
+        << d.details.toStdString();
     // The trace was captured where the error arose, so the throwing function is in it.
     EXPECT_TRUE(d.details.contains("failInDepth")) << d.details.toStdString();
 
@@ -112,6 +123,27 @@ TEST_F(HookTest, SlotErrorIsReportedOnceAndTheWindowStillResponds) {
     QTest::mouseClick(failing, Qt::LeftButton);
     EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(errorRecords().size(), 2);
+}
+
+// The dialog names the file the report really went to: the per-user file when the shared one
+// could not be created, and no file at all when none could be.
+TEST_F(HookTest, DialogSaysWhereTheReportWent) {
+    const QString shared = LogSetup::logPath();
+    QFile::remove(shared);
+    ASSERT_TRUE(QDir().mkdir(shared)); // stands in for another user's file
+    ASSERT_TRUE(LogSetup::configureLogging());
+    QDir().rmdir(shared);
+    ErrorHook::except_hook(ErrorReport::fromException(IOError(std::string("first"))));
+    Logger::shutdown();
+    ErrorHook::except_hook(ErrorReport::fromException(IOError(std::string("second"))));
+    ASSERT_TRUE(LogSetup::configureLogging());
+
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[0].text, "Zelvan Quarvel has encountered an unexpected error.\nIt has been logged in " +
+                                   LogSetup::userLogPath());
+    EXPECT_EQ(dialogs[1].text,
+              "Zelvan Quarvel has encountered an unexpected error.\nIt could not be logged: no "
+              "log file could be created.");
 }
 
 TEST_F(HookTest, QueuedCallErrorAndUnknownErrorKind) {
@@ -192,3 +224,80 @@ TEST(HookDeathTest, ErrorEscapingAThreadIsReportedBeforeTheProcessEnds) {
 }
 
 } // namespace
+
+namespace {
+
+// A guarded connection: the failing receiver is reported once, the emit returns normally, and the
+// receivers connected after it still run.
+class Emitter : public QObject {
+    Q_OBJECT
+signals:
+    void fired(const QString& text);
+};
+
+class FailingReceiver : public QObject {
+public:
+    void take(const QString& text) {
+        seen << text;
+        failInDepth(2);
+    }
+    QStringList seen;
+};
+
+TEST_F(HookTest, AGuardedDirectConnectionReportsTheFailureAndTheEmitterCarriesOn) {
+    ErrorHook::install();
+    Emitter emitter;
+    FailingReceiver failing;
+    SlotGuard::connect(&emitter, &Emitter::fired, &failing, &FailingReceiver::take);
+    QStringList later;
+    QObject::connect(&emitter, &Emitter::fired, [&](const QString& text) { later << text; });
+
+    StderrCapture capture;
+    bool returned = false;
+    emit emitter.fired(QStringLiteral("one"));
+    returned = true;
+    const QString stderrText = QString::fromLocal8Bit(capture.text());
+
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(failing.seen, QStringList{"one"});
+    EXPECT_EQ(later, QStringList{"one"});
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].details.endsWith("SerialPortError: Could not open port /dev/ttyACM7\n"));
+    EXPECT_EQ(stderrText, dialogs[0].details);
+    EXPECT_EQ(errorRecords().size(), 1);
+}
+
+// The riser lookup of a system that answers it with nonsense fails while the window is being
+// built: the failure is reported and the window is built all the same.
+TEST_F(HookTest, ARiserLookupFailingWhileTheWindowIsBuiltIsReportedAndStartUpGoesOn) {
+    ErrorHook::install();
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    SimulatorFixture sim;
+    SimulatorFixture::Options options;
+    options.mode = SimulatorFixture::Mode::Serial;
+    options.args = QStringList{"--fault", "garbage", "--fault-match", "smartio get rbid"};
+    ASSERT_TRUE(sim.start(options)) << sim.lastError().toStdString();
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        SerialPortEntry{sim.serialPath(), ZelvanIds::kZelvanVendorId, SMU_PIDS.front()}}));
+
+    StderrCapture capture;
+    std::unique_ptr<MainWindow> window;
+    ASSERT_NO_THROW(window = std::make_unique<MainWindow>());
+    const QString stderrText = QString::fromLocal8Bit(capture.text());
+
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->mainView()->ivl_view->ivl_system->address_box->findText(sim.serialPath()), -1);
+    ASSERT_GE(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs[0].details.contains("ConversionError: The riser board id reply"))
+        << dialogs[0].details.toStdString();
+    EXPECT_TRUE(stderrText.contains(dialogs[0].details));
+    EXPECT_EQ(errorRecords().size(), int(dialogs.size()));
+    // Both tabs keep the riser id they had: the eight boxes of no riser.
+    EXPECT_TRUE(window->mainView()->ivl_view->ivl_device->pixel_boxes[7]->isEnabled());
+    EXPECT_FALSE(window->mainView()->ivl_view->ivl_device->pixel_boxes[8]->isEnabled());
+}
+
+} // namespace
+
+#include "ErrorHookTest.moc"

@@ -13,8 +13,8 @@ struct LogRecord {
 };
 
 inline const QRegularExpression& logRecordStart() {
-    static const QRegularExpression start(
-        QStringLiteral(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - ([^ ]+) - (DEBUG|INFO|WARNING|ERROR|CRITICAL) - (.*)$)"));
+    static const QRegularExpression start(QStringLiteral(
+        R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} - ([^ ]+) - (DEBUG|INFO|WARNING|ERROR|CRITICAL) - (.*)$)"));
     return start;
 }
 

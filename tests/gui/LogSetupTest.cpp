@@ -86,13 +86,62 @@ TEST(LogSetup, UnwritableTemporaryFolderGivesWarningAndNoLog) {
     const QString path = LogSetup::logPath();
     qputenv("TMPDIR", savedTmp);
 
-    EXPECT_EQ(QDir::fromNativeSeparators(path), QString::fromLocal8Bit(savedTmp) + "/no/such/folder/Zelvan Quarvel.log");
+    EXPECT_EQ(QDir::fromNativeSeparators(path),
+              QString::fromLocal8Bit(savedTmp) + "/no/such/folder/Zelvan Quarvel.log");
     EXPECT_FALSE(configured);
     EXPECT_FALSE(Logger::active());
+    EXPECT_TRUE(LogSetup::activeLogPath().isEmpty());
     EXPECT_TRUE(warning.startsWith("Warning: cannot create the log file " + path)) << warning.toStdString();
     // Records are dropped without harm.
     Logger(QStringLiteral("gui.main")).error(QStringLiteral("nowhere to go"));
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(LogSetup, EachStartKeepsThePreviousStartsLogBesideIt) {
+    const QString path = LogSetup::logPath();
+    const QString previous = LogSetup::previousLogPath(path);
+    EXPECT_EQ(QDir::fromNativeSeparators(previous), QDir::tempPath() + "/Zelvan Quarvel.previous.log");
+    QFile::remove(previous);
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("first")).info(QStringLiteral("first start"));
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("second")).info(QStringLiteral("second start"));
+    ASSERT_TRUE(LogSetup::configureLogging());
+    Logger(QStringLiteral("third")).info(QStringLiteral("third start"));
+
+    // One generation: the last start's records beside the present ones, older ones gone.
+    const auto current = readLogRecords(path);
+    ASSERT_EQ(current.size(), 1);
+    EXPECT_EQ(current[0].name, "third");
+    const auto kept = readLogRecords(previous);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept[0].name, "second");
+}
+
+// On a machine with several users the shared file can belong to someone else. A folder in its
+// place stands in for that here (the tests run with every permission): the log goes to the
+// user's own file, and the program says where records really go.
+TEST(LogSetup, SharedFileThatCannotBeCreatedFallsBackToAPerUserFile) {
+    const QString shared = LogSetup::logPath();
+    QFile::remove(shared);
+    QFile::remove(LogSetup::previousLogPath(shared));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    StderrCapture capture;
+    const bool configured = LogSetup::configureLogging();
+    const QString warning = QString::fromLocal8Bit(capture.text());
+    Logger(QStringLiteral("gui.main")).error(QStringLiteral("where did it go"));
+    const QString active = LogSetup::activeLogPath();
+    QDir().rmdir(shared);
+
+    EXPECT_TRUE(configured);
+    EXPECT_TRUE(warning.isEmpty()) << warning.toStdString();
+    const QString user = LogSetup::userLogPath();
+    EXPECT_NE(user, shared);
+    EXPECT_TRUE(QDir::fromNativeSeparators(user).startsWith(QDir::tempPath() + "/Zelvan Quarvel "));
+    EXPECT_EQ(active, user);
+    const auto records = readLogRecords(user);
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].message, "where did it go");
 }
 
 // Two real starts of the program: the log holds only the second start's records.
@@ -108,15 +157,17 @@ TEST(LogSetup, SecondStartOfTheProgramEmptiesTheLog) {
         process->start(program, QStringList());
         EXPECT_TRUE(process->waitForStarted());
         // Up once its start record is there and the stale record is gone.
-        EXPECT_TRUE(TestSupport::waitFor([&] {
-            bool started = false;
-            for (const auto& r : readLogRecords(path)) {
-                if (r.name == "stale")
-                    return false;
-                started = started || r.message.contains("starting");
-            }
-            return started;
-        }, std::chrono::seconds(30)));
+        EXPECT_TRUE(TestSupport::waitFor(
+            [&] {
+                bool started = false;
+                for (const auto& r : readLogRecords(path)) {
+                    if (r.name == "stale")
+                        return false;
+                    started = started || r.message.contains("starting");
+                }
+                return started;
+            },
+            std::chrono::seconds(30)));
         process->kill();
         process->waitForFinished();
     };
@@ -131,7 +182,9 @@ TEST(LogSetup, SecondStartOfTheProgramEmptiesTheLog) {
     ASSERT_FALSE(records.isEmpty());
     for (const auto& r : records)
         EXPECT_NE(r.name, "stale");
-    EXPECT_EQ(std::count_if(records.begin(), records.end(), [](const LogRecord& r) { return r.message.contains("starting"); }), 1);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const LogRecord& r) { return r.message.contains("starting"); }),
+              1);
 }
 
 } // namespace

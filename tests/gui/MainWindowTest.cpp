@@ -4,16 +4,17 @@
 #include <atomic>
 #include <thread>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QRunnable>
 #include <QScreen>
 #include <QSettings>
 #include <QThreadPool>
 #include <QTimer>
-#include <QApplication>
-#include <QPushButton>
 
+#include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
 #include "util/ZelvanRC.h"
@@ -36,11 +37,12 @@ TEST_F(MainWindowTest, FirstStartOpensMaximisedOnTheFirstTab) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isMaximized());
     EXPECT_EQ(window.mainView()->currentIndex(), 0);
-    EXPECT_EQ(window.windowTitle(), "Zelvan Quarvel 3.0.2");
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zelvan Quarvel " QUARVEL_VERSION_TEXT));
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_EQ(window.minimumSize(), QSize(1440, 960));
     EXPECT_EQ(window.centralWidget(), window.mainView());
-    EXPECT_EQ(window.mainView()->getTabTitles(), std::make_pair(QString("&Characterisation"), QString("&Lifetime")));
+    EXPECT_EQ(window.mainView()->getTabTitles(),
+              std::make_pair(QString("&Characterisation"), QString("&Lifetime")));
 }
 
 TEST_F(MainWindowTest, StateWrittenOnCloseIsRestoredAtTheNextStart) {
@@ -113,7 +115,8 @@ TEST_F(MainWindowTest, CentrePointTruncatesTowardZero) {
 // A measurement task that runs until released, then takes a moment to wind down.
 class HeldTask : public QRunnable {
 public:
-    HeldTask(std::atomic<bool>& release, std::atomic<bool>& finished) : release_(release), finished_(finished) {}
+    HeldTask(std::atomic<bool>& release, std::atomic<bool>& finished)
+        : release_(release), finished_(finished) {}
     void run() override {
         while (!release_.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -180,18 +183,21 @@ TEST_P(CloseTest, AsksAtMostOneQuestion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CloseTest,
-    ::testing::Values(
-        CloseCase{"Idle", false, false, QMessageBox::No, nullptr, nullptr, true},
-        CloseCase{"UnsavedYes", false, true, QMessageBox::Yes, "Unsaved Data", "There is unsaved data, close anyway?", true},
-        CloseCase{"UnsavedNo", false, true, QMessageBox::No, "Unsaved Data", "There is unsaved data, close anyway?", false},
-        CloseCase{"UnsavedDismissed", false, true, QMessageBox::NoButton, "Unsaved Data",
-                  "There is unsaved data, close anyway?", false},
-        CloseCase{"RunningYes", true, false, QMessageBox::Yes, "Close?", "Measurement is still running, close anyway?", true},
-        CloseCase{"RunningNo", true, false, QMessageBox::No, "Close?", "Measurement is still running, close anyway?", false},
-        CloseCase{"RunningAndUnsavedNo", true, true, QMessageBox::No, "Close?",
-                  "Measurement is still running, close anyway?", false},
-        CloseCase{"RunningAndUnsavedYes", true, true, QMessageBox::Yes, "Close?",
-                  "Measurement is still running, close anyway?", true}),
+    ::testing::Values(CloseCase{"Idle", false, false, QMessageBox::No, nullptr, nullptr, true},
+                      CloseCase{"UnsavedYes", false, true, QMessageBox::Yes, "Unsaved Data",
+                                "There is unsaved data, close anyway?", true},
+                      CloseCase{"UnsavedNo", false, true, QMessageBox::No, "Unsaved Data",
+                                "There is unsaved data, close anyway?", false},
+                      CloseCase{"UnsavedDismissed", false, true, QMessageBox::NoButton, "Unsaved Data",
+                                "There is unsaved data, close anyway?", false},
+                      CloseCase{"RunningYes", true, false, QMessageBox::Yes, "Close?",
+                                "Measurement is still running, close anyway?", true},
+                      CloseCase{"RunningNo", true, false, QMessageBox::No, "Close?",
+                                "Measurement is still running, close anyway?", false},
+                      CloseCase{"RunningAndUnsavedNo", true, true, QMessageBox::No, "Close?",
+                                "Measurement is still running, close anyway?", false},
+                      CloseCase{"RunningAndUnsavedYes", true, true, QMessageBox::Yes, "Close?",
+                                "Measurement is still running, close anyway?", true}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, SavedDataAsksNothing) {

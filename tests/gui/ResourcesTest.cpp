@@ -30,14 +30,12 @@ TEST_P(PictureTest, HasItsSize) {
     EXPECT_EQ(pixmap.size(), QSize(c.width, c.height)) << c.path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Bundle, PictureTest,
-                         ::testing::Values(PictureCase{":/zelvan-logo-tagline", 630, 387},
-                                           PictureCase{":/zelvan-logo", 834, 447},
-                                           PictureCase{":/zelvan-splash", 480, 230},
-                                           PictureCase{":/refresh-icon", 20, 20},
-                                           PictureCase{":/delete-icon", 20, 20},
-                                           PictureCase{":/save-icon", 20, 20},
-                                           PictureCase{":/directory-icon", 16, 16}));
+INSTANTIATE_TEST_SUITE_P(
+    Bundle, PictureTest,
+    ::testing::Values(PictureCase{":/zelvan-logo-tagline", 630, 387}, PictureCase{":/zelvan-logo", 834, 447},
+                      PictureCase{":/zelvan-splash", 480, 230}, PictureCase{":/refresh-icon", 20, 20},
+                      PictureCase{":/delete-icon", 20, 20}, PictureCase{":/save-icon", 20, 20},
+                      PictureCase{":/directory-icon", 16, 16}));
 
 TEST(Resources, IconFileHoldsSevenSquareImages) {
     ZelvanRC::registerResources();
@@ -102,30 +100,49 @@ TEST(StyleSheet, RulesInOrderWithTheirDeclarations) {
         selectors << selector;
         declarations[selector] = m.captured(2).simplified();
     }
-    const QStringList expected = {
-        "QMainWindow", "QProgressBar", "QProgressBar::chunk", "SplashProgress", "SplashProgress::chunk",
-        "QGroupBox", "QTabWidget::pane", "QTabWidget::tab-bar", "QTextEdit", "QSpinBox", "QDoubleSpinBox",
-        "QRadioButton", "QDialog > QLabel", "RegularButton", "BlueButton", "BlueButton:hover",
-        "BlueButton:pressed", "BlueButton:disabled", "GreenButton", "GreenButton:hover", "GreenButton:pressed",
-        "GreenButton:disabled", "RedButton", "RedButton:hover", "RedButton:pressed", "RedButton:disabled",
-        "RefreshButton, DeleteButton"};
+    const QStringList expected = {"QMainWindow",
+                                  "QProgressBar",
+                                  "QProgressBar::chunk",
+                                  "SplashProgress",
+                                  "SplashProgress::chunk",
+                                  "QGroupBox",
+                                  "QTabWidget::pane",
+                                  "QTabWidget::tab-bar",
+                                  "QTextEdit",
+                                  "QSpinBox",
+                                  "QDoubleSpinBox",
+                                  "QRadioButton",
+                                  "QDialog > QLabel",
+                                  "RegularButton",
+                                  "BlueButton",
+                                  "BlueButton:hover",
+                                  "BlueButton:pressed",
+                                  "BlueButton:disabled",
+                                  "GreenButton",
+                                  "GreenButton:hover",
+                                  "GreenButton:pressed",
+                                  "GreenButton:disabled",
+                                  "RedButton",
+                                  "RedButton:hover",
+                                  "RedButton:pressed",
+                                  "RedButton:disabled",
+                                  "RefreshButton, DeleteButton"};
     EXPECT_EQ(selectors, expected);
 
     struct Expect {
         const char* selector;
         const char* declaration;
     };
-    for (const Expect& e : {Expect{"QMainWindow", "background-color: #EBEDF5;"},
-                            Expect{"SplashProgress", "min-width: 600px;"},
-                            Expect{"SplashProgress", "max-width: 600px;"},
-                            Expect{"SplashProgress::chunk", "background-color: #39499c;"},
-                            Expect{"QProgressBar::chunk", "background-color: #418FDE;"},
-                            Expect{"RegularButton", "max-width: 180px;"},
-                            Expect{"BlueButton:pressed", "background-color: #213188;"},
-                            Expect{"GreenButton:hover", "background-color: #13B44F;"},
-                            Expect{"RedButton", "background-color: #AC1B2C;"},
-                            Expect{"RedButton:disabled", "color: grey;"},
-                            Expect{"RefreshButton, DeleteButton", "max-height: 25px;"}})
+    for (const Expect& e :
+         {Expect{"QMainWindow", "background-color: #EBEDF5;"}, Expect{"SplashProgress", "min-width: 600px;"},
+          Expect{"SplashProgress", "max-width: 600px;"},
+          Expect{"SplashProgress::chunk", "background-color: #39499c;"},
+          Expect{"QProgressBar::chunk", "background-color: #418FDE;"},
+          Expect{"RegularButton", "max-width: 180px;"},
+          Expect{"BlueButton:pressed", "background-color: #213188;"},
+          Expect{"GreenButton:hover", "background-color: #13B44F;"},
+          Expect{"RedButton", "background-color: #AC1B2C;"}, Expect{"RedButton:disabled", "color: grey;"},
+          Expect{"RefreshButton, DeleteButton", "max-height: 25px;"}})
         EXPECT_TRUE(declarations.value(e.selector).contains(QLatin1String(e.declaration)))
             << e.selector << " lacks " << e.declaration;
 }

@@ -1,88 +1,90 @@
-// Not a test: a real run against a simulated test system, drawn on the plot view with its time
-// left in a main window's status bar, held up for scripts/extras-screenshots.sh.
-//   run_preview ivl|lifetime ADDRESS [--log]
+// Not a test: drives the real main window against a running quarvel-sim for
+// scripts/run-screenshots.sh, and holds the state to be photographed until it is killed.
+//   run_preview ivl <address> <folder> <ready file>: a finished four-pixel IVL run with hysteresis
+//   run_preview lifetime <address> <folder> <ready file>: a lifetime test of four pixels, running
+// The ready file is written once the state has been reached and painted.
+#include <cstdio>
+
 #include <QApplication>
-#include <QMainWindow>
-#include <QStatusBar>
+#include <QCheckBox>
+#include <QFile>
+#include <QRadioButton>
 #include <QThreadPool>
 #include <QTimer>
 
-#include "common/Records.h"
-#include "gui/RunStatus.h"
-#include "models/IVLMeasurement.h"
-#include "models/LifeMeasurement.h"
-#include "models/SettingsDefaults.h"
-#include "util/ThreadWorker.h"
-#include "views/IVLPlot.h"
-#include "views/LifetimePlot.h"
-#include "views/PlotMenu.h"
+#include "TestSupport.h"
+#include "gui/InstrumentQueries.h"
+#include "gui/MainWindow.h"
+#include "presenters/IVLPresenter.h"
+#include "presenters/LifePresenter.h"
+#include "util/ZelvanRC.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
+#include "views/MainView.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    qRegisterMetaType<ErrorReport>();
-    qRegisterMetaType<PixelRecord>();
-    qRegisterMetaType<CycleRecord>();
-    const QStringList args = app.arguments();
-    if (args.size() < 3)
+    if (argc != 5) {
+        std::fputs("usage: run_preview ivl|lifetime <address> <folder> <ready file>\n", stderr);
         return 2;
-    const bool sweep = args.at(1) == QLatin1String("ivl");
-    const QString address = args.at(2);
-    DoubleYPlot::setPlotDefaults(QColor(Qt::white), QColor(0x15, 0x16, 0x17));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zelvan Quarvel"));
-    RunStatus status(window.statusBar());
-    QThreadPool pool;
-    IVLMeasurement ivlModel;
-    LifeMeasurement lifeModel;
-    Worker* worker = nullptr;
-    SettingsDict settings;
-    if (sweep) {
-        auto* plot = new IVLPlot();
-        window.setCentralWidget(plot);
-        plot->plot_menu->log_left_action->setChecked(args.contains(QStringLiteral("--log")));
-        settings = SettingsDefaults::initialCharacterisation();
-        settings.set("SYSTEM", "address", address);
-        settings.set("IVL", "end_v", 6.0);
-        settings.set("IVL", "inc_v", 0.1);
-        settings.set("IVL", "settle_time", 0.1);
-        settings.set("DEVICE", "pixel_list", QList<int>{2, 5, 7, 8});
-        plot->resetPlot({2, 5, 7, 8}, true);
-        worker =
-            new Worker([&ivlModel](const SettingsDict& s, const MessageCallback& m, const DataCallback& d,
-                                   const NextCallback& n) { return ivlModel.measurement(s, m, d, n); },
-                       settings);
-        QObject::connect(worker->workerSignals(), &WorkerSignals::next_signal, plot, &IVLPlot::addCurve);
-        QObject::connect(worker->workerSignals(), &WorkerSignals::measdata, plot,
-                         [plot](const QVariant& r) { plot->updatePlot(r.value<PixelRecord>()); });
-    } else {
-        auto* plot = new LifetimePlot();
-        window.setCentralWidget(plot);
-        settings = SettingsDefaults::initialLifetime();
-        settings.set("SYSTEM", "address", address);
-        settings.set("LIFETIME", "duration", 100.0);
-        settings.set("LIFETIME", "interval", 0.02);
-        settings.set("LIFETIME", "hold_v", 4.0);
-        settings.set("DEVICE", "pixel_list", QList<int>{3});
-        plot->resetPlot({3});
-        worker =
-            new Worker([&lifeModel](const SettingsDict& s, const MessageCallback& m, const DataCallback& d,
-                                    const NextCallback& n) { return lifeModel.measurement(s, m, d, n); },
-                       settings);
-        QObject::connect(worker->workerSignals(), &WorkerSignals::measdata, plot,
-                         [plot](const QVariant& r) { plot->updatePlot(r.value<CycleRecord>()); });
     }
-    WorkerSignals* signals_ = worker->workerSignals();
-    QObject::connect(signals_, &WorkerSignals::next_signal, &status, &RunStatus::next);
-    QObject::connect(signals_, &WorkerSignals::measdata, &status, &RunStatus::data);
-    QObject::connect(signals_, &WorkerSignals::finished, &status, &RunStatus::runFinished);
-    window.resize(1400, 900);
-    window.show();
-    status.runStarted(sweep ? RunProgress::Kind::Sweep : RunProgress::Kind::Lifetime, settings);
-    pool.start(worker);
-    const int code = app.exec();
-    ivlModel.setStop();
-    lifeModel.setStop();
-    pool.waitForDone();
-    return code;
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    ZelvanRC::registerResources();
+    const bool lifetime = QString::fromLocal8Bit(argv[1]) == QStringLiteral("lifetime");
+    const QString address = QString::fromLocal8Bit(argv[2]);
+    const QString folder = QString::fromLocal8Bit(argv[3]);
+    const QString ready = QString::fromLocal8Bit(argv[4]);
+
+    MainWindow window;
+    const OrderedMap<int, QString> own{{1, address}};
+    window.ivlPresenter()->setDeviceAddresses(own);
+    window.lifePresenter()->setDeviceAddresses(own);
+    TestSupport::waitFor([&] { return window.instrumentQueries()->pending() == 0; },
+                         std::chrono::seconds(60));
+    IVLView& ivl = *window.mainView()->ivl_view;
+    LifetimeView& life = *window.mainView()->lifetime_view;
+
+    if (lifetime) {
+        window.mainView()->setCurrentIndex(1);
+        for (int i = 0; i < life.life_device->pixel_boxes.size(); ++i)
+            life.life_device->pixel_boxes[i]->setChecked(i < 4);
+        // Cycles back to back, so that the picture shows a few of them.
+        life.life_settings->interval_box->setMinimum(0.0);
+        life.life_settings->interval_box->setValue(0.0);
+        life.life_settings->hold_v_box->setValue(3.2);
+        life.life_save->directory_box->setText(folder);
+        life.life_save->device_box->setText(QStringLiteral("OLED 7"));
+        life.life_controls->start_btn->click();
+        const QString file = folder + QStringLiteral("/OLED 7 Pixel 4 Lifetime.csv");
+        TestSupport::waitFor(
+            [&] {
+                QFile f(file);
+                return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') >= 12;
+            },
+            std::chrono::minutes(5));
+    } else {
+        for (int i = 0; i < ivl.ivl_device->pixel_boxes.size(); ++i)
+            ivl.ivl_device->pixel_boxes[i]->setChecked(i < 4);
+        ivl.ivl_settings->start_v_box->setValue(0.0);
+        ivl.ivl_settings->end_v_box->setValue(4.0);
+        ivl.ivl_settings->inc_v_box->setValue(0.1);
+        ivl.ivl_settings->hysteresis_on->setChecked(true);
+        ivl.ivl_save->directory_box->setText(folder);
+        ivl.ivl_save->device_box->setText(QStringLiteral("OLED 7"));
+        ivl.ivl_controls->start_btn->click();
+        TestSupport::waitFor([&] { return window.threadPool()->activeThreadCount() > 0; },
+                             std::chrono::seconds(10));
+        TestSupport::waitFor(
+            [&] {
+                return !window.ivlPresenter()->running() && window.threadPool()->activeThreadCount() == 0;
+            },
+            std::chrono::minutes(10));
+    }
+    QTimer::singleShot(1500, [&] {
+        QFile f(ready);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("ready\n");
+    });
+    return app.exec();
 }

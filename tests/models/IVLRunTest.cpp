@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "ModelTestSupport.h"
+#include "TestSupport.h"
 #include "common/Records.h"
 #include "models/IVLMeasurement.h"
 
@@ -127,16 +128,15 @@ TEST_F(IVLRunTest, InvertedDeviceIsDrivenNegativeAndRecordedPositive) {
     for (const QString& c : commands)
         if (c.startsWith("smu1 oneshot"))
             oneshots << c;
-    // 0 to 0.2 by 0.1, negated, comes out as four values: rounding adds one past the end.
-    EXPECT_EQ(oneshots,
-              (QStringList{"smu1 oneshot -0.0", "smu1 oneshot -0.0", "smu1 oneshot -0.1", "smu1 oneshot -0.1",
-                           "smu1 oneshot -0.2", "smu1 oneshot -0.2", "smu1 oneshot -0.30000000000000004",
-                           "smu1 oneshot -0.30000000000000004"}));
+    // 0 to 0.2 by 0.1, negated: two whole increments, so three values (rounding once added a
+    // fourth, -0.30000000000000004, past the end).
+    EXPECT_EQ(oneshots, (QStringList{"smu1 oneshot -0.0", "smu1 oneshot -0.0", "smu1 oneshot -0.1",
+                                     "smu1 oneshot -0.1", "smu1 oneshot -0.2", "smu1 oneshot -0.2"}));
     EXPECT_EQ(indexOf(commands, "smartio get lux"), -1);
 
     const PixelRecord record = run.result->value<ResultsByPixel>().at(5);
-    EXPECT_EQ(record.at("voltage"), (QVector<double>{0.0, 0.1, 0.2, 0.3}));
-    ASSERT_EQ(record.at("Current").size(), 4);
+    EXPECT_EQ(record.at("voltage"), (QVector<double>{0.0, 0.1, 0.2}));
+    ASSERT_EQ(record.at("Current").size(), 3);
     EXPECT_NEAR(record.at("Current")[1], 0.1 / 3000, 1e-9);
     EXPECT_NEAR(record.at("Current")[2], 0.2 / 3000, 1e-9);
 }
@@ -218,6 +218,86 @@ TEST_F(IVLRunTest, UnreachableInstrumentEndsTheRunWithAMessage) {
             EXPECT_EQ(failed.messages[0], c.message);
         EXPECT_TRUE(failed.result->value<ResultsByPixel>().empty());
     }
+}
+
+TEST_F(IVLRunTest, PointWithLightReadsThePixelsSensorAndConvertsByTheArea) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    SettingsDict settings = characterisationSettings(sim.address());
+    settings.set("SYSTEM", "led_i_range", 2);
+    settings.set("IVL", "start_v", 3.0);
+    settings.set("IVL", "end_v", 3.05); // one step past the end: 3.0 and 3.1
+    settings.set("DEVICE", "pixel_list", QList<int>{6});
+    settings.set("DEVICE", "pixel_area", 0.04); // cm2: luminance is 25 times the illuminance
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    const PixelRecord record = run.result->value<ResultsByPixel>().at(6);
+    EXPECT_EQ(keysOf(record), SevenKeys);
+
+    // The readings as the simulator sent them: pixel 6 is sensor 0 on channel 2.
+    QList<double> lux;
+    QList<double> white;
+    const QList<SimLogEntry> log = sim.log();
+    for (int i = 0; i + 1 < log.size(); ++i) {
+        if (log[i].kind != "cmd" || log[i + 1].kind != "reply")
+            continue;
+        const double value = QString(log[i + 1].text).remove("\\n").toDouble();
+        if (log[i].text.startsWith("smartio get lux"))
+            lux << value;
+        if (log[i].text.startsWith("smartio get white"))
+            white << value;
+        if (log[i].text.startsWith("smartio get lux") || log[i].text.startsWith("smartio get white")) {
+            EXPECT_TRUE(log[i].text.endsWith(" 0")) << log[i].text.toStdString();
+        }
+    }
+    const QStringList c = sim.commands();
+    EXPECT_EQ(c.count("smartio get lux 0"), 2);
+    EXPECT_EQ(c.count("smartio get white 0"), 2);
+    EXPECT_EQ(c.mid(indexOf(c, "smartio set channel 2"), 4),
+              (QStringList{"smartio set channel 2", "smartio set luxenable 0 1", "smartio initlux 0",
+                           "smartio set luxres 0 4"}));
+    ASSERT_EQ(lux.size(), 2);
+    ASSERT_EQ(white.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(lux[i], 0.0); // a lit pixel at 3 V
+        EXPECT_EQ(record.at("Illuminance")[i], lux[i]);
+        EXPECT_NEAR(record.at("Luminance")[i], 25.0 * lux[i], 1e-9 * lux[i]);
+        EXPECT_EQ(record.at("White Count")[i], white[i]);
+        EXPECT_GT(record.at("Current Efficiency")[i], 0.0);
+    }
+}
+
+TEST_F(IVLRunTest, APointCutShortByAStopIsNoRow) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    SettingsDict settings = characterisationSettings(sim.address());
+    settings.set("SYSTEM", "led_i_range", 2);
+    settings.set("IVL", "meas_light", 0);
+    settings.set("IVL", "settle_time", 1.0);
+    settings.set("IVL", "start_v", 2.0);
+    settings.set("IVL", "end_v", 3.0);
+    settings.set("IVL", "inc_v", 0.5);
+    settings.set("DEVICE", "pixel_list", QList<int>{6});
+    run.start(settings);
+    // The first point is in; the second has set its voltage and is settling.
+    ASSERT_TRUE(TestSupport::waitFor([&] { return run.records.size() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(sim.waitForLog([](const QList<SimLogEntry>& log) {
+        int oneShots = 0;
+        for (const SimLogEntry& e : log)
+            oneShots += e.kind == "cmd" && e.text.startsWith("smu1 oneshot");
+        return oneShots >= 3;
+    }));
+    model.setStop();
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+
+    // The settling point was never read: no zero record at 2.5 V, in the reports or the result.
+    EXPECT_EQ(run.records.size(), 1);
+    const PixelRecord record = run.result->value<ResultsByPixel>().at(6);
+    EXPECT_EQ(record.at("voltage"), QVector<double>{2.0});
+    for (const auto& [key, values] : record)
+        EXPECT_EQ(values.size(), 1) << key.toStdString();
+    const QStringList c = sim.commands();
+    EXPECT_EQ(c.count("smu1 oneshot 2.5"), 1); // set, but no reading
+    EXPECT_EQ(c.mid(c.indexOf("smu1 set voltage 0")), switchOffCommands());
 }
 
 } // namespace

@@ -75,13 +75,15 @@ TEST(IVLTcpTest, HolderMissingAtTheSecondPixel) {
     const ResultsByPixel result = run.result->value<ResultsByPixel>();
     ASSERT_EQ(result.keys(), std::vector<int>{6});
     EXPECT_EQ(result.at(6).at("voltage").size(), 2);
-    // The first pixel's switch-off only; the second pixel's initialisation stops at the check.
+    // The second pixel's initialisation stops at the check, having set the start voltage; the
+    // switch-off runs again on the way out, so nothing is left driven.
     const QStringList c = sim.commands();
-    EXPECT_EQ(c.count("smu1 set enabled False"), 1);
-    // It ends with the holder check's restoring writes: no board reset, no output for pixel 7.
-    EXPECT_EQ(c.last(), "smartio set direction ppins 1 0");
-    EXPECT_EQ(c.count("smartio set value pin 13 0"), 2); // pixel 6's reset and its switch-off
-    EXPECT_EQ(c.count("smu1 set enabled 1"), 1);
+    EXPECT_EQ(c.count("smu1 set enabled False"), 2);
+    // (The relay answered the second check itself, so the simulator saw only its direction writes.)
+    const int check = c.lastIndexOf("smartio set direction ppins 1 1");
+    EXPECT_EQ(c.mid(check + 1, 3), (QStringList{"smartio set direction ppins 0 0",
+                                                "smartio set direction ppins 1 0", "smu1 set voltage 0"}));
+    EXPECT_EQ(c.count("smu1 set enabled 1"), 1); // no output for pixel 7
 }
 
 } // namespace

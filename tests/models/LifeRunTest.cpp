@@ -1,6 +1,9 @@
 // Lifetime runs on a worker against the simulated test system on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QDateTime>
 #include <QTemporaryDir>
 
@@ -183,6 +186,15 @@ TEST_F(LifeRunTest, InitialisationFailures) {
         EXPECT_EQ(failed.messages, QStringList{"Error communicating with system."});
         EXPECT_FALSE(failed.result->toBool());
     }
+    {
+        // Nothing listens at the address: the connection error is the handled "no holder" message,
+        // and the switch-off that cannot reach the instrument either adds no error report.
+        WorkerRun failed(runFunctionOf(model));
+        ASSERT_TRUE(failed.run(lifetimeSettings("127.213.251.251")));
+        ASSERT_FALSE(failed.error.has_value()) << failed.error->full_traceback.toStdString();
+        EXPECT_EQ(failed.messages, QStringList{"No device holder detected."});
+        EXPECT_FALSE(failed.result->toBool());
+    }
 }
 
 TEST_F(LifeRunTest, EmptyPixelListSendsEmptyCyclesUntilTheDuration) {
@@ -198,6 +210,90 @@ TEST_F(LifeRunTest, EmptyPixelListSendsEmptyCyclesUntilTheDuration) {
     const QStringList c = sim.commands();
     EXPECT_EQ(indexOf(c, "smu1 oneshot"), -1);
     EXPECT_EQ(indexOf(c, "smartio set value pin 0 True"), -1);
+}
+
+TEST_F(LifeRunTest, InvertedDeviceIsHeldAtTheNegatedVoltageAndRecordedWithFlippedSigns) {
+    // Resistor pixel 5 is mounted inverted: -1 mA at -3 V.
+    startSimulator(sim, Mode::Serial, quietArgs() + QStringList{"--config", writeResistorConfig(dir.path())});
+    SettingsDict settings = settingsFor({5}, 1.0, 1.0); // cycles due at 0 and 1 s
+    settings.set("SYSTEM", "led_i_range", 3);
+    settings.set("DEVICE", "inverted", 1);
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_TRUE(run.result->toBool());
+    ASSERT_EQ(run.records.size(), 2);
+    for (const QVariant& v : run.records) {
+        const PointRecord point = v.value<CycleRecord>().at(5);
+        EXPECT_EQ(point.at("voltage"), 3.0);
+        EXPECT_NEAR(point.at("Current"), 0.001, 1e-9);
+    }
+    const QStringList c = sim.commands();
+    EXPECT_EQ(c[2], "smu1 set voltage -3.0");
+    EXPECT_EQ(c.count("smu1 oneshot -3.0"), 2);
+    EXPECT_EQ(indexOf(c, "smu1 oneshot 3.0"), -1);
+}
+
+TEST_F(LifeRunTest, MultiPixelFixedRangeIsSentAgainAtEverySwitchOn) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    SettingsDict settings = settingsFor({7, 8}, 1.0, 0.0); // two back-to-back cycles (see above)
+    settings.set("SYSTEM", "led_i_range", 2);
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    ASSERT_EQ(run.records.size(), 2);
+    const QStringList c = sim.commands();
+    // Each pixel's switch-on ends with its sensor's resolution and then the fixed range, before
+    // its one-shot: two pixels in each of two cycles.
+    int switchOns = 0;
+    for (int i = 0; i + 2 < c.size(); ++i) {
+        if (!c[i].startsWith("smartio set luxres"))
+            continue;
+        ++switchOns;
+        EXPECT_EQ(c[i + 1], "smu1 set range 2") << i;
+        EXPECT_EQ(c[i + 2], "smu1 oneshot 3.0") << i;
+    }
+    EXPECT_EQ(switchOns, 4);
+}
+
+TEST_F(LifeRunTest, TimesAndVoltagesAProfileCannotMeanAreRefusedBeforeAnyContact) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    struct Case {
+        const char* key;
+        double value;
+        QString refusal;
+    };
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString duration = "Duration must be a number of hours, 0 or more.";
+    const QString interval = "Interval must be a number of minutes, 0 or more.";
+    const QString hold = "Hold voltage must be a number from -10.5 V to 10.5 V.";
+    const std::vector<Case> cases{
+        {"duration", -1.0, duration}, {"duration", nan, duration}, {"duration", inf, duration},
+        {"interval", -0.5, interval}, {"interval", nan, interval}, {"interval", -inf, interval},
+        {"hold_v", 10.6, hold},       {"hold_v", -11.0, hold},     {"hold_v", nan, hold},
+    };
+    for (const Case& c : cases) {
+        SettingsDict settings = settingsFor({6}, 60.0, 0.0);
+        settings.set("LIFETIME", c.key, c.value);
+        WorkerRun refused(runFunctionOf(model));
+        ASSERT_TRUE(refused.run(settings, std::chrono::seconds(10))) << c.key << " " << c.value;
+        ASSERT_TRUE(refused.error.has_value()) << c.key << " " << c.value;
+        EXPECT_EQ(refused.error->error_type, "SettingsError");
+        EXPECT_EQ(refused.error->error_value, c.refusal);
+        EXPECT_EQ(refused.events, (QStringList{"error", "finished"}));
+    }
+    EXPECT_TRUE(sim.commands().isEmpty());
+}
+
+TEST_F(LifeRunTest, NothingToMeasureAtIntervalZeroSendsAtMostOneCyclePerPoll) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    ASSERT_TRUE(run.run(settingsFor({}, 0.5, 0.0)));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_TRUE(run.result->toBool());
+    // One empty cycle per 10 ms poll at most: some fifty in half a second, not the hundreds of
+    // thousands a spinning loop sent.
+    RecordProperty("empty_cycles", int(run.records.size()));
+    EXPECT_GE(run.records.size(), 1);
+    EXPECT_LE(run.records.size(), 52);
 }
 
 } // namespace

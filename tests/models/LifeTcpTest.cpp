@@ -3,6 +3,8 @@
 // with -1).
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "ModelTestSupport.h"
 #include "models/LifeMeasurement.h"
 
@@ -44,7 +46,7 @@ TEST(LifeTcpTest, SinglePixelCyclesAtZeroIntervalAndTwiceTheInterval) {
     EXPECT_EQ(c.count("smu1 set enabled False"), 1);
 }
 
-TEST(LifeTcpTest, LidOpenAtTheSecondPixelEndsTheRunWithoutSwitchOff) {
+TEST(LifeTcpTest, LidOpenAtTheSecondPixelEndsTheRunWithTheWarningAndSwitchesOff) {
     SimulatorFixture sim;
     startSimulator(sim, Mode::Tcp, quietArgs());
     ReplyOverrideProxy proxy(sim.ip(), "smartio set channel", 2, "-1\n");
@@ -65,9 +67,45 @@ TEST(LifeTcpTest, LidOpenAtTheSecondPixelEndsTheRunWithoutSwitchOff) {
     EXPECT_TRUE(run.records.isEmpty()); // the cycle is not reported
     EXPECT_EQ(run.messages, QStringList{"Measurement cycle 1"});
     const QStringList c = sim.commands();
-    EXPECT_EQ(indexOf(c, "smu1 set enabled False"), -1); // the output stays enabled
-    EXPECT_EQ(c.count("smu1 oneshot 1.0"), 1);           // pixel 6 was measured
-    EXPECT_EQ(c.last(), "smartio set value pin 6 True"); // pixel 7's relay, then the refused selection
+    EXPECT_EQ(c.count("smu1 oneshot 1.0"), 1); // pixel 6 was measured
+    // Pixel 7's relay, then the refused selection, then the switch-off on the way out.
+    const int off = c.indexOf("smu1 set voltage 0");
+    ASSERT_GT(off, 0);
+    EXPECT_EQ(c[off - 1], "smartio set value pin 6 True");
+    EXPECT_EQ(c[off + 1], "smu1 set enabled False");
+    EXPECT_EQ(c.size() - off, 41); // the whole sequence
+}
+
+TEST(LifeTcpTest, SinglePixelComplianceMidRunStopsWithItsMessageAndSwitchesOff) {
+    // Resistor pixel 3 draws 50 mA at 1 V: the start-range search stays on range 1 with one error
+    // query. The range adjustment after the first point finds the channel tripped (the relay
+    // answers its error query so): a step up from range 1 is compliance.
+    QTemporaryDir dir;
+    SimulatorFixture sim;
+    startSimulator(sim, Mode::Tcp, quietArgs() + QStringList{"--config", writeResistorConfig(dir.path())});
+    ReplyOverrideProxy proxy(sim.ip(), "smu1 get error", 2, QByteArray("true\0", 5));
+    ASSERT_TRUE(proxy.start());
+    LifeMeasurement model;
+    WorkerRun run(runFunctionOf(model));
+    SettingsDict settings = lifetimeSettings(proxy.address());
+    settings.set("LIFETIME", "duration", 1.0);
+    settings.set("LIFETIME", "interval", 1.0);
+    settings.set("LIFETIME", "hold_v", 1.0);
+    settings.set("DEVICE", "pixel_list", QList<int>{3});
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(proxy.overridden(), 1);
+
+    EXPECT_EQ(run.messages, QStringList{"Current compliance reached, stopping measurement"});
+    ASSERT_TRUE(run.result.has_value());
+    EXPECT_FALSE(run.result->toBool());
+    EXPECT_TRUE(run.records.isEmpty()); // the cycle that found compliance is not reported
+    const QStringList c = sim.commands();
+    EXPECT_EQ(c.count("smu1 oneshot 1.0"), 2); // the search's and the first point's
+    const int off = c.indexOf("smu1 set voltage 0");
+    ASSERT_GT(off, indexOf(c, "smartio get white"));
+    EXPECT_EQ(c.size() - off, 41);
+    EXPECT_EQ(c.count("smu1 set enabled False"), 1);
 }
 
 } // namespace

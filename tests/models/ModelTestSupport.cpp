@@ -129,9 +129,9 @@ int countOf(const QStringList& commands, const QString& prefix) {
 
 class ReplyOverrideProxy::Thread : public QThread {
 public:
-    Thread(QString targetIp, QString match, int occurrence, QByteArray reply)
+    Thread(QString targetIp, QString match, int occurrence, QByteArray reply, Fault fault)
         : target_(std::move(targetIp)), match_(std::move(match)), occurrence_(occurrence),
-          reply_(std::move(reply)) {}
+          reply_(std::move(reply)), fault_(fault) {}
 
     QString address;
     std::atomic<int> seen{0};
@@ -148,9 +148,14 @@ protected:
             address = QStringLiteral("127.213.%1.%2").arg(base).arg(host);
             listening = server.listen(QHostAddress(address), 8888);
         }
+        server_ = &server;
         QObject::connect(&server, &QTcpServer::newConnection, &server, [this, &server] {
-            while (QTcpSocket* client = server.nextPendingConnection())
-                relay(client);
+            while (QTcpSocket* client = server.nextPendingConnection()) {
+                if (refusing_)
+                    client->abort();
+                else
+                    relay(client);
+            }
         });
         ready.release();
         if (listening)
@@ -164,9 +169,29 @@ private:
         upstream->waitForConnected(2000);
         QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, upstream] {
             const QByteArray data = client->readAll();
+            if (silent_)
+                return;
             if (QString::fromUtf8(data).startsWith(match_) && ++seen == occurrence_) {
                 ++replaced;
-                client->write(reply_);
+                switch (fault_) {
+                case Fault::Reply:
+                    client->write(reply_);
+                    break;
+                case Fault::Silent:
+                    break;
+                case Fault::SilentForGood:
+                    silent_ = true;
+                    break;
+                case Fault::CloseAndRefuse:
+                    refusing_ = true;
+                    server_->close(); // later connects are refused by the system
+                    [[fallthrough]];
+                case Fault::Close:
+                    upstream->abort();
+                    client->abort();
+                    client->deleteLater();
+                    break;
+                }
                 return;
             }
             upstream->write(data);
@@ -185,11 +210,15 @@ private:
     QString match_;
     int occurrence_;
     QByteArray reply_;
+    Fault fault_;
+    QTcpServer* server_ = nullptr;
+    bool refusing_ = false;
+    bool silent_ = false;
 };
 
 ReplyOverrideProxy::ReplyOverrideProxy(const QString& targetIp, const QString& match, int occurrence,
-                                       const QByteArray& reply)
-    : thread_(std::make_unique<Thread>(targetIp, match, occurrence, reply)) {}
+                                       const QByteArray& reply, Fault fault)
+    : thread_(std::make_unique<Thread>(targetIp, match, occurrence, reply, fault)) {}
 
 ReplyOverrideProxy::~ReplyOverrideProxy() {
     if (thread_->isRunning()) {

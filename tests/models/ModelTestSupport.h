@@ -90,8 +90,17 @@ template <class Model> WorkerRun::RunFunction runFunctionOf(Model& model) {
 // a holder that disappears at the second pixel, a lid that opens at the second sensor.
 class ReplyOverrideProxy {
 public:
-    ReplyOverrideProxy(const QString& targetIp, const QString& match, int occurrence,
-                       const QByteArray& reply);
+    // What happens to the chosen command instead of passing it on.
+    enum class Fault {
+        Reply,          // answered with `reply`
+        Silent,         // never answered
+        Close,          // the connection is closed: a link lost mid-command
+        CloseAndRefuse, // closed, and every later connection refused: a link gone for good
+        SilentForGood   // neither it nor any later command is answered or passed on
+    };
+
+    ReplyOverrideProxy(const QString& targetIp, const QString& match, int occurrence, const QByteArray& reply,
+                       Fault fault = Fault::Reply);
     ~ReplyOverrideProxy();
 
     bool start();            // listens on an address of its own, port 8888

@@ -262,7 +262,7 @@ TEST_F(RangingTest, InvertedPointWithoutLightIsRecordedWithFlippedSigns) {
     configure(model, 3, 0.0, 1); // fixed 2000 uA, inverted device
     drive(5, -3.0, 3);
     const int mark = sim.mark();
-    const PointRecord point = model.measureIVL(model.lux_map.at(5).lux_sensor, -3.0);
+    const PointRecord point = model.measureIVL(model.lux_map.at(5).lux_sensor, -3.0).value();
     EXPECT_EQ(point.at("voltage"), 3.0);
     EXPECT_EQ(point.at("Current"), 0.001);
     for (const char* key :
@@ -278,7 +278,7 @@ TEST_F(RangingTest, ComplianceOnTheFirstOneShotGivesTheZeroRecord) {
     configure(model, 5, 0.0, 1); // fixed 20 uA: the inverted pixel's 1.3 mA cannot be measured
     drive(5, -4.0, 5);
     const int mark = sim.mark();
-    const PointRecord point = model.measureIVL(model.lux_map.at(5).lux_sensor, -4.0);
+    const PointRecord point = model.measureIVL(model.lux_map.at(5).lux_sensor, -4.0).value();
     EXPECT_EQ(point.at("voltage"), 4.0);
     for (const char* key :
          {"Current", "Illuminance", "Luminance", "White Count", "Current Efficiency", "Power Efficiency"})
@@ -286,14 +286,16 @@ TEST_F(RangingTest, ComplianceOnTheFirstOneShotGivesTheZeroRecord) {
     EXPECT_EQ(commandsSince(mark), QStringList{"smu1 oneshot -4.0"});
 }
 
-TEST_F(RangingTest, StopDuringALongSettleReturnsTheZeroRecordAtOnce) {
+// A point cut short by a stop was never read: it gives no record at all (not a zero record that
+// would be saved as data).
+TEST_F(RangingTest, StopDuringALongSettleReturnsNoRecordAtOnce) {
     startSim();
     IVLMeasurement model;
     configure(model, 3);
     model.settle_time = 10.0;
     drive(1, 1.0, 3);
     const int mark = sim.mark();
-    PointRecord point;
+    std::optional<PointRecord> point = PointRecord{};
     std::chrono::steady_clock::time_point returned;
     std::thread run([&] {
         point = model.measureIVL(model.lux_map.at(1).lux_sensor, 1.0);
@@ -308,8 +310,7 @@ TEST_F(RangingTest, StopDuringALongSettleReturnsTheZeroRecordAtOnce) {
     RecordProperty("stop_to_return_ms", int(took.count()));
     // "Within a few milliseconds" on an idle machine; the bound only proves the 10 s were not waited.
     EXPECT_LT(took, std::chrono::seconds(2));
-    EXPECT_EQ(point.at("voltage"), 1.0);
-    EXPECT_EQ(point.at("Current"), 0.0);
+    EXPECT_FALSE(point.has_value());
     EXPECT_EQ(commandsSince(mark), QStringList{"smu1 oneshot 1.0"}); // no reading after the stop
 }
 

@@ -2,6 +2,15 @@
 
 #include <chrono>
 
+#include <QElapsedTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "ScriptedPeer.h"
 #include "TestSupport.h"
 #include "common/Errors.h"
@@ -104,6 +113,64 @@ TEST(DeviceTcp, ConnectionFailuresAreConnectionErrors) {
         // The closed connection refuses the next command.
         EXPECT_THROW(dev.word("more").call(), ConnectionError);
     }
+}
+
+// A listening port whose accept queue is full and never drained: the system drops further
+// connection requests, so a connect to it hangs as one to a filtered port does.
+class StalledPort {
+public:
+    explicit StalledPort(const QString& host) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 0) != 0)
+            return;
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        // Fill the queue until a connection request goes unanswered.
+        for (int i = 0; i < 16 && !stalled_; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+            ::fcntl(filler, F_SETFL, O_NONBLOCK);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers_.push_back(filler);
+            pollfd done{filler, POLLOUT, 0};
+            stalled_ = ::poll(&done, 1, 300) == 0;
+        }
+    }
+    ~StalledPort() {
+        for (int fd : fillers_)
+            ::close(fd);
+        ::close(listener_);
+    }
+    bool stalled() const { return stalled_; }
+    quint16 port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    bool stalled_ = false;
+    std::vector<int> fillers_;
+};
+
+TEST(DeviceTcp, ConnectThatIsNeverAnsweredGivesUpWithAConnectionError) {
+    StalledPort stalled(kHost);
+    ASSERT_TRUE(stalled.stalled()) << "could not stall a port on " << kHost.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        Device dev(kHost, stalled.port());
+        FAIL() << "connected to a stalled port";
+    } catch (const ConnectionError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("within 3 s"))) << e.what();
+    }
+    const qint64 took = clock.elapsed();
+    RecordProperty("connect_give_up_ms", int(took));
+    // The bound, not the system's own two minutes; a loaded machine may add a little.
+    EXPECT_GE(took, std::chrono::milliseconds(Limits::kConnectLimit).count() - 100);
+    EXPECT_LT(took, 30000);
 }
 
 TEST(DeviceTcp, InvalidUtf8IsAConversionError) {

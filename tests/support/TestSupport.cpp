@@ -19,11 +19,13 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 }
 
 QString sourcePath(const QString& relative) {
-    return qEnvironmentVariable("QUARVEL_SOURCE_DIR", QStringLiteral(QUARVEL_SOURCE_DIR_DEFAULT)) + "/" + relative;
+    return qEnvironmentVariable("QUARVEL_SOURCE_DIR", QStringLiteral(QUARVEL_SOURCE_DIR_DEFAULT)) + "/" +
+           relative;
 }
 
 QString binaryPath(const QString& relative) {
-    return qEnvironmentVariable("QUARVEL_BINARY_DIR", QStringLiteral(QUARVEL_BINARY_DIR_DEFAULT)) + "/" + relative;
+    return qEnvironmentVariable("QUARVEL_BINARY_DIR", QStringLiteral(QUARVEL_BINARY_DIR_DEFAULT)) + "/" +
+           relative;
 }
 
 } // namespace TestSupport

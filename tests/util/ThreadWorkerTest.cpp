@@ -224,9 +224,11 @@ TEST_F(ThreadWorkerTest, EveryReceiverGetsFinishedWhileTheGuiThreadKeepsRunning)
     constexpr int kReceivers = 20;
     int delivered = 0;
     for (int run = 0; run < kRuns; ++run) {
-        auto* worker = new Worker([](const MessageCallback&, const DataCallback&, const NextCallback&) { return 0; });
+        auto* worker =
+            new Worker([](const MessageCallback&, const DataCallback&, const NextCallback&) { return 0; });
         for (int r = 0; r < kReceivers; ++r)
-            QObject::connect(worker->workerSignals(), &WorkerSignals::finished, &context, [&] { ++delivered; });
+            QObject::connect(worker->workerSignals(), &WorkerSignals::finished, &context,
+                             [&] { ++delivered; });
         pool.start(worker);
     }
     EXPECT_TRUE(waitFor([&] { return delivered == kRuns * kReceivers; }, std::chrono::seconds(30)));

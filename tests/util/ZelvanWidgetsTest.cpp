@@ -15,9 +15,7 @@
 #include "TestSupport.h"
 #include "util/ZelvanWidgets.h"
 
-#ifdef QUARVEL_HAVE_RESOURCES
 #include "util/ZelvanRC.h"
-#endif
 
 namespace {
 
@@ -253,7 +251,6 @@ TEST(KitClasses, RegisterTheirOwnClassNames) {
     EXPECT_TRUE(message.isReadOnly());
 }
 
-#ifdef QUARVEL_HAVE_RESOURCES
 TEST(KitClasses, StyleSheetKeepsTheIconButtonsSquare) {
     ZelvanRC::registerResources();
     const QString sheet = ZelvanRC::styleSheet();
@@ -277,6 +274,5 @@ TEST(KitClasses, StyleSheetKeepsTheIconButtonsSquare) {
     EXPECT_FALSE(refresh->icon().isNull());
     EXPECT_FALSE(remove->icon().isNull());
 }
-#endif
 
 #include "ZelvanWidgetsTest.moc"

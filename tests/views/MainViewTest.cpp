@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include "util/Defaults.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
 #include "views/MainView.h"
 
 namespace {
@@ -11,8 +14,8 @@ namespace {
 TEST(MainView, TabsAndUnsavedMarker) {
     MainView view;
     ASSERT_EQ(view.count(), 2);
-    EXPECT_EQ(view.widget(0), view.ivl_view);
-    EXPECT_EQ(view.widget(1), view.lifetime_view);
+    EXPECT_EQ(view.widget(0), static_cast<QWidget*>(view.ivl_view));
+    EXPECT_EQ(view.widget(1), static_cast<QWidget*>(view.lifetime_view));
     EXPECT_EQ(view.getTabTitles(), std::make_pair(QString("&Characterisation"), QString("&Lifetime")));
 
     view.setIVLUnsaved();
@@ -22,6 +25,17 @@ TEST(MainView, TabsAndUnsavedMarker) {
     EXPECT_EQ(view.getTabTitles().second, "&Lifetime");
     view.setIVLSaved();
     EXPECT_EQ(view.getTabTitles().first, "&Characterisation");
+}
+
+TEST(MainView, TabMnemonicsSwitchTabs) {
+    MainView view;
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(view.currentIndex(), 1);
+    QTest::keyClick(&view, Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(view.currentIndex(), 0);
 }
 
 TEST(MainView, SetsThePlotColoursBeforeItsTabsExist) {
@@ -43,6 +57,15 @@ TEST(MainView, UpdateMessagesForBothLogs) {
     EXPECT_TRUE(spy[0][0].toString().contains(Defaults::DOWNLOAD_PAGE));
     EXPECT_EQ(spy[1][0].toString(), "Software is up to date.");
     EXPECT_EQ(spy[2][0].toString(), "Error: Unable to check if software update is available");
+
+    // Each message lands in both tabs' logs, the link kept as a link.
+    for (MessageText* log : {view.ivl_view->ivl_message, view.lifetime_view->life_message}) {
+        const QString text = log->toPlainText();
+        EXPECT_TRUE(text.contains("Version 3.1.0rc1 available, click to visit the downloads page."));
+        EXPECT_TRUE(text.contains("Software is up to date."));
+        EXPECT_TRUE(text.contains("Error: Unable to check if software update is available"));
+        EXPECT_TRUE(log->toHtml().contains(Defaults::DOWNLOAD_PAGE));
+    }
 }
 
 } // namespace

@@ -1,10 +1,14 @@
-// The settings-profile store: the exact INI text, reading back through the libinih wrapper, the
-// traps of Debian's libinih, the folder rules, and Python's configparser as an independent reader
-// and writer.
+// The settings-profile store: the exact INI text, reading it back, values that general INI readers
+// would cut or glue (inline comments, long lines, continuation lines), the folder rules, and Python's
+// configparser as an independent reader and writer.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -160,6 +164,30 @@ TEST_F(ProfileStore, HandWrittenTextIsReadLineByLine) {
     EXPECT_EQ(p.at("DEVICE").at("pixel_list"), QStringLiteral("[1, 2]"));
 }
 
+// NUL bytes and byte-order marks in a damaged file are text like any other: a key must not lose
+// everything after a NUL, and a key made of such bytes must not become the empty key.
+TEST_F(ProfileStore, NulBytesAndMarksDoNotCutKeysOrValues) {
+    const QByteArray text("[S\0X]\n\0\0k = a\0b\nafter = 1\n", 26);
+    const IniStore::Profile p = IniStore::parseIni(text);
+    const QString section = QString::fromLatin1("S\0X", 3);
+    ASSERT_EQ(p.keys(), std::vector<QString>{section});
+    EXPECT_EQ(p.at(section).keys(), (std::vector<QString>{QString::fromLatin1("\0\0k", 3), "after"}));
+    EXPECT_EQ(p.at(section).at(QString::fromLatin1("\0\0k", 3)), QString::fromLatin1("a\0b", 3));
+
+    // The mark at the start of the file is dropped; one at the start of a later line is a key.
+    const IniStore::Profile marked = IniStore::parseIni("\xEF\xBB\xBF[S]\n\xEF\xBB\xBF = 2\n");
+    ASSERT_EQ(marked.keys(), std::vector<QString>{"S"});
+    ASSERT_EQ(marked.at("S").size(), 1u);
+    EXPECT_FALSE(marked.at("S").keys().front().isEmpty());
+    EXPECT_EQ(marked.at("S").begin()->second, QStringLiteral("2"));
+
+    // A byte the encoding cannot read, right before the separator, stays one character of the key.
+    const IniStore::Profile damaged = IniStore::parseIni("[S]\nk\xE0 = v\n");
+    ASSERT_EQ(damaged.at("S").size(), 1u);
+    EXPECT_EQ(damaged.at("S").keys().front().size(), 2);
+    EXPECT_EQ(damaged.at("S").begin()->second, QStringLiteral("v"));
+}
+
 TEST_F(ProfileStore, UnstorableValuesAndUnwritableFoldersAreReportedNotThrown) {
     SettingsDict s = ivlSettings();
     s.set("SAVE", "device", QStringLiteral("two\nlines"));
@@ -247,6 +275,83 @@ TEST_F(ProfileStore, PythonConfigparserAgreesBothWays) {
     EXPECT_EQ(theirs.at("LIFETIME").at("hold_v"), QStringLiteral("-3.25"));
     EXPECT_EQ(theirs.at("DEVICE").at("pixel_list"), QStringLiteral("[1, 8]"));
     EXPECT_EQ(theirs.at("SAVE").at("device"), QStringLiteral("100% ;test"));
+}
+
+// Hand-edited profiles: seeded random INI texts within the rules both readers share (no indented
+// lines, a section first, no key without "=" or ":") read the same through configparser and here,
+// with separators, comment markers and percent signs inside values, blanks around the separator,
+// repeated sections and keys, comments and empty lines, and either line end.
+TEST_F(ProfileStore, RandomHandWrittenTextsReadAsConfigparserReadsThem) {
+    FILES_REQUIRE_PYTHON();
+    std::mt19937 random(20240501);
+    const auto pick = [&random](const char* alphabet, int minLength, int maxLength) {
+        const int length = std::uniform_int_distribution<int>(minLength, maxLength)(random);
+        const int size = static_cast<int>(std::strlen(alphabet));
+        QByteArray text;
+        for (int i = 0; i < length; ++i)
+            text += alphabet[std::uniform_int_distribution<int>(0, size - 1)(random)];
+        return text;
+    };
+    const auto chance = [&random](int percent) {
+        return std::uniform_int_distribution<int>(1, 100)(random) <= percent;
+    };
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    QList<QByteArray> texts;
+    for (int file = 0; file < 300; ++file) {
+        const QByteArray end = chance(50) ? "\r\n" : "\n";
+        QByteArray text;
+        QList<QByteArray> sections;
+        const int lines = std::uniform_int_distribution<int>(1, 25)(random);
+        for (int line = 0; line < lines; ++line) {
+            if (line == 0 || chance(15)) {
+                // Now and then a section seen before: configparser merges it as this reader does.
+                const QByteArray name =
+                    !sections.isEmpty() && chance(30)
+                        ? sections.at(std::uniform_int_distribution<int>(0, sections.size() - 1)(random))
+                        : "S" + pick("ABCXYZabc0129_ .-%", 1, 8);
+                sections.append(name);
+                text += '[' + name + ']' + end;
+            } else if (chance(10)) {
+                text += (chance(50) ? "#" : ";") + pick("abc =:;#[]%", 0, 12) + end;
+            } else if (chance(8)) {
+                text += end;
+            } else {
+                const QByteArray key = pick("abcXYZ_09", 1, 1) + pick("abcXYZ_09 .%-", 0, 10);
+                const QByteArray blanks = chance(50) ? " " : "";
+                const QByteArray value = pick("abcXYZ 09=:;#[]%()$,.\\/\"'", 0, 30);
+                text += key + blanks + (chance(70) ? "=" : ":") + blanks + value + end;
+            }
+        }
+        const QString path = dir.filePath(QStringLiteral("p%1.ini").arg(file));
+        writeAll(path, text);
+        paths.append(path);
+        texts.append(text);
+    }
+
+    const QString read = QStringLiteral("import configparser, json, sys\n"
+                                        "out = []\n"
+                                        "for path in sys.argv[1:]:\n"
+                                        "    c = configparser.RawConfigParser(strict=False)\n"
+                                        "    with open(path, encoding='ascii') as f:\n"
+                                        "        c.read_file(f)\n"
+                                        "    out.append([[s, list(c[s].items())] for s in c.sections()])\n"
+                                        "print(json.dumps(out))\n");
+    const QJsonArray theirs = runPythonJson(read, paths).array();
+    ASSERT_EQ(theirs.size(), paths.size());
+    for (int file = 0; file < paths.size(); ++file) {
+        const IniStore::Profile mine = IniStore::parseIni(texts.at(file));
+        QJsonArray mineJson;
+        for (const auto& [section, values] : mine) {
+            QJsonArray items;
+            for (const auto& [key, value] : values)
+                items.append(QJsonArray{key, value});
+            mineJson.append(QJsonArray{section, items});
+        }
+        EXPECT_EQ(mineJson, theirs.at(file).toArray()) << texts.at(file).toStdString();
+    }
 }
 
 } // namespace

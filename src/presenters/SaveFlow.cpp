@@ -1,9 +1,9 @@
-#include "SaveFlow.h"
+#include "presenters/SaveFlow.h"
 
 #include <QDir>
 
-#include "Console.h"
 #include "common/Errors.h"
+#include "presenters/MessageSink.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 
@@ -26,30 +26,30 @@ struct SettingsFileTexts {
     QString writeFailed;
 };
 
-bool writeSettingsFile(const SettingsDict& settings, const QString& fileName,
+bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& values, const QString& fileName,
                        CsvTable (*table)(const SettingsDict&), const SettingsFileTexts& texts,
-                       Console& console) {
-    const QString directory = saveText(settings, "directory");
+                       MessageSink& sink) {
+    const QString directory = saveText(saveSettings, "directory");
     if (!DataFiles::ensureSettingsFolder(directory)) {
-        console.failure(texts.folderFailed);
+        sink.failure(texts.folderFailed);
         return false;
     }
     const DataFiles::FreshPath target = DataFiles::freshPath(DataFiles::settingsFolder(directory), fileName);
     if (!target.valid) {
-        console.failure(target.message);
+        sink.failure(target.message);
         return false;
     }
     CsvTable rows;
     try {
-        rows = table(settings);
+        rows = table(values);
     } catch (const SettingsError&) {
-        console.failure(texts.valueMissing);
+        sink.failure(texts.valueMissing);
         return false;
     }
     try {
         FileFunctions::saveToCsv(rows, target.path);
     } catch (const IOError&) {
-        console.failure(texts.writeFailed);
+        sink.failure(texts.writeFailed);
         return false;
     }
     return true;
@@ -69,45 +69,49 @@ QString checkSaveFields(const SettingsDict& settings) {
     return {};
 }
 
-bool saveIvlData(const ResultsByPixel& results, const SettingsDict& settings, Console& console) {
+bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
+                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved) {
     if (results.empty()) {
-        console.failure(QStringLiteral("No data to save."));
+        sink.failure(QStringLiteral("No data to save."));
         return false;
     }
-    const QString directory = saveText(settings, "directory");
-    const QString device = saveText(settings, "device");
+    const QString directory = saveText(saveSettings, "directory");
+    const QString device = saveText(saveSettings, "device");
     for (const auto& [pixel, record] : results) {
         const DataFiles::FreshPath target =
             DataFiles::freshPath(directory, DataFiles::ivlDataFileName(device, pixel));
         if (!target.valid) {
-            console.failure(target.message);
+            sink.failure(target.message);
             return false;
         }
         try {
             FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), target.path);
             FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), target.path);
         } catch (const IOError&) {
-            console.failure(QStringLiteral("Error saving data."));
+            sink.failure(QStringLiteral("Error saving data."));
             return false;
         }
     }
-    saveIvlSettings(settings, console);
-    console.message(QStringLiteral("Data saved to %1").arg(directory));
+    saveIvlSettings(saveSettings, runSettings, sink);
+    if (saved)
+        saved();
+    sink.message(QStringLiteral("Data saved to %1").arg(directory));
     return true;
 }
 
-bool saveIvlSettings(const SettingsDict& settings, Console& console) {
+bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink) {
     return writeSettingsFile(
-        settings, DataFiles::ivlSettingsFileName(saveText(settings, "device")), &DataFiles::ivlSettingsTable,
+        saveSettings, runSettings, DataFiles::ivlSettingsFileName(saveText(saveSettings, "device")),
+        &DataFiles::ivlSettingsTable,
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving settings"),
          QStringLiteral("Error saving settings.")},
-        console);
+        sink);
 }
 
-QStringList createLifetimeFiles(const SettingsDict& settings, Console& console, bool* ok) {
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok) {
     *ok = false;
     if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
-        console.failure(problem);
+        sink.failure(problem);
         return {};
     }
     const QString directory = saveText(settings, "directory");
@@ -117,41 +121,46 @@ QStringList createLifetimeFiles(const SettingsDict& settings, Console& console, 
         const DataFiles::FreshPath target =
             DataFiles::freshPath(directory, DataFiles::lifetimeDataFileName(device, pixel));
         if (!target.valid) {
-            console.failure(target.message);
+            sink.failure(target.message);
             return {};
         }
         try {
             FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), target.path);
         } catch (const IOError&) {
-            console.failure(QStringLiteral("Error saving data."));
+            sink.failure(QStringLiteral("Error saving data."));
             return {};
         }
         files << target.path;
     }
-    writeSettingsFile(
-        settings, DataFiles::lifetimeSettingsFileName(device), &DataFiles::lifetimeSettingsTable,
-        {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
-         QStringLiteral("Error saving measurement settings.")},
-        console);
+    saveLifetimeSettings(settings, sink);
     *ok = true;
     return files;
 }
 
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, Console& console) {
+bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink) {
+    return writeSettingsFile(
+        settings, settings, DataFiles::lifetimeSettingsFileName(saveText(settings, "device")),
+        &DataFiles::lifetimeSettingsTable,
+        {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
+         QStringLiteral("Error saving measurement settings.")},
+        sink);
+}
+
+int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink) {
     int failed = 0;
     int index = 0;
     for (const auto& [pixel, point] : cycle) {
         Q_UNUSED(pixel);
         const int i = index++;
         if (i >= files.size()) {
-            console.failure(QStringLiteral("Error saving data."));
+            sink.failure(QStringLiteral("Error saving data."));
             ++failed;
             continue;
         }
         try {
             FileFunctions::appendToCsv(DataFiles::lifetimeDataRow(point), files.at(i));
         } catch (const QuarvelError&) {
-            console.failure(QStringLiteral("Error saving data."));
+            sink.failure(QStringLiteral("Error saving data."));
             ++failed;
         }
     }

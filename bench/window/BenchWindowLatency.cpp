@@ -1,0 +1,211 @@
+// Event-loop latency of the real main window: a precise 5 ms timer records how late it fires while
+// the window (1) runs a 12-pixel lifetime test at the shortest interval the panel allows (one
+// minute), (2) runs a two-pixel IVL sweep with live plotting and automatic saving, and (3) searches
+// for instruments from the refresh button. Prints p50, p99 and the worst lateness of each.
+// Target: p99 under 50 ms.
+//
+// Also prints what writing one 12-pixel cycle's rows (append and sync per file) costs, which the
+// lifetime tab does on its writer thread rather than on the GUI thread.
+//
+// Usage: bench_window_latency [lifetime cycles] (default 2). Offscreen unless QT_QPA_PLATFORM is set.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "SimulatorFixture.h"
+#include "TestSupport.h"
+#include "common/Records.h"
+#include "gui/InstrumentQueries.h"
+#include "gui/MainWindow.h"
+#include "presenters/IVLPresenter.h"
+#include "presenters/LifePresenter.h"
+#include "presenters/MessageSink.h"
+#include "presenters/SaveFlow.h"
+#include "util/ZelvanRC.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
+#include "views/MainView.h"
+
+namespace {
+
+// How late a 5 ms timer fires, sample by sample.
+class LatencyProbe {
+public:
+    LatencyProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kIntervalMs);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = clock_.nsecsElapsed() / 1e6;
+            samples_.push_back(std::max(0.0, now - last_ - kIntervalMs));
+            last_ = now;
+        });
+    }
+    void start() {
+        samples_.clear();
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    std::vector<double> stop() {
+        timer_.stop();
+        return samples_;
+    }
+
+private:
+    static constexpr int kIntervalMs = 5;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+    std::vector<double> samples_;
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void report(const char* name, const std::vector<double>& samples, double seconds) {
+    std::printf("%-42s %6zu samples over %6.1f s   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms\n", name,
+                samples.size(), seconds, percentile(samples, 50), percentile(samples, 99),
+                samples.empty() ? 0.0 : *std::max_element(samples.begin(), samples.end()));
+    std::fflush(stdout);
+}
+
+struct NullSink : MessageSink {
+    void message(const QString&) override {}
+    void failure(const QString&) override {}
+};
+
+void choosePixels(DeviceSettings* device, int count) {
+    for (int i = 0; i < device->pixel_boxes.size(); ++i)
+        device->pixel_boxes[i]->setChecked(i < count);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir sandbox;
+    // Profiles, window state and the log stay in a folder of their own.
+    qputenv("LOCALAPPDATA", sandbox.filePath("appdata").toUtf8());
+    qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
+    qputenv("QUARVEL_DISCOVERY_ADDRESS", "127.255.255.255");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    ZelvanRC::registerResources();
+
+    SimulatorFixture sim;
+    if (!sim.start(SimulatorFixture::Options{SimulatorFixture::Mode::Tcp, true, {}})) {
+        std::fprintf(stderr, "quarvel-sim did not start: %s\n", qPrintable(sim.lastError()));
+        return 1;
+    }
+    const QString data = sandbox.filePath("data");
+    QDir().mkpath(data);
+
+    MainWindow window;
+    IVLView& ivl = *window.mainView()->ivl_view;
+    LifetimeView& life = *window.mainView()->lifetime_view;
+    InstrumentQueries* queries = window.instrumentQueries();
+    const OrderedMap<int, QString> own{{1234, sim.address()}};
+    window.ivlPresenter()->setDeviceAddresses(own);
+    window.lifePresenter()->setDeviceAddresses(own);
+    TestSupport::waitFor([&] { return queries->pending() == 0; }, std::chrono::seconds(60));
+    auto idle = [&] {
+        return !window.ivlPresenter()->running() && !window.lifePresenter()->running() &&
+               window.threadPool()->activeThreadCount() == 0;
+    };
+    LatencyProbe probe;
+    QElapsedTimer wall;
+
+    // 1. Twelve pixels, one-minute interval, rows appended and synced every cycle.
+    choosePixels(life.life_device, 12);
+    life.life_settings->hold_v_box->setValue(3.0);
+    life.life_save->auto_save_on->setChecked(true);
+    life.life_save->directory_box->setText(data);
+    life.life_save->device_box->setText(QStringLiteral("Bench"));
+    const QString lastFile = QDir(data).filePath(QStringLiteral("Bench Pixel 12 Lifetime.csv"));
+    probe.start();
+    wall.start();
+    life.life_controls->start_btn->click();
+    TestSupport::waitFor(
+        [&] {
+            QFile f(lastFile);
+            return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') >= cycles + 1;
+        },
+        std::chrono::minutes(5 * cycles));
+    life.life_controls->stop_btn->click();
+    TestSupport::waitFor(idle, std::chrono::seconds(60));
+    report(qPrintable(QStringLiteral("lifetime, 12 pixels, %1 cycle(s) at 1 min").arg(cycles)), probe.stop(),
+           wall.elapsed() / 1000.0);
+
+    // 2. Two pixels, 0 to 5 V in 0.05 V steps, the curves drawn as the points arrive, then saved.
+    for (int i = 0; i < ivl.ivl_device->pixel_boxes.size(); ++i)
+        ivl.ivl_device->pixel_boxes[i]->setChecked(i < 2);
+    ivl.ivl_settings->start_v_box->setValue(0.0);
+    ivl.ivl_settings->end_v_box->setValue(5.0);
+    ivl.ivl_settings->inc_v_box->setValue(0.05);
+    ivl.ivl_save->auto_save_on->setChecked(true);
+    ivl.ivl_save->directory_box->setText(data);
+    ivl.ivl_save->device_box->setText(QStringLiteral("Bench"));
+    probe.start();
+    wall.start();
+    ivl.ivl_controls->start_btn->click();
+    TestSupport::waitFor([&] { return !idle(); }, std::chrono::seconds(5));
+    TestSupport::waitFor(idle, std::chrono::minutes(10));
+    report("IVL sweep, 2 pixels, 101 points, live plot", probe.stop(), wall.elapsed() / 1000.0);
+
+    // 3. The refresh button: the search, then the riser lookup of the first address found.
+    std::vector<double> search;
+    double searchSeconds = 0;
+    for (int i = 0; i < 5; ++i) {
+        probe.start();
+        wall.start();
+        ivl.ivl_system->refresh_btn->click();
+        TestSupport::waitFor([&] { return queries->pending() == 0; }, std::chrono::seconds(60));
+        const std::vector<double> s = probe.stop();
+        search.insert(search.end(), s.begin(), s.end());
+        searchSeconds += wall.elapsed() / 1000.0;
+    }
+    report("search from the refresh button (5 times)", search, searchSeconds);
+
+    // What the writer thread takes off the GUI thread: one cycle's twelve rows, appended and synced.
+    CycleRecord cycle;
+    QStringList files;
+    for (int pixel = 1; pixel <= 12; ++pixel) {
+        PointRecord point;
+        point.insert(QStringLiteral("time"), 60.0);
+        for (const QString& key : Quantities::recordKeys())
+            point.insert(key, 1.5);
+        cycle.insert(pixel, point);
+        files << QDir(data).filePath(QStringLiteral("sync %1.csv").arg(pixel));
+    }
+    std::vector<double> writes;
+    NullSink sink;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer t;
+        t.start();
+        SaveFlow::appendLifetimeCycle(cycle, files, sink);
+        writes.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::printf("%-42s %6zu cycles   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms\n",
+                "writing one 12-pixel cycle, synced", writes.size(), percentile(writes, 50),
+                percentile(writes, 99), *std::max_element(writes.begin(), writes.end()));
+    return 0;
+}

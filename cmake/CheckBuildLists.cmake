@@ -1,0 +1,43 @@
+# Script mode (cmake -P): the build names every unit, part and test folder, so taking one away must
+# stop configuration with a message that names it (instead of a silently missing program or test).
+#   cmake -DSOURCE_DIR=<checkout> -DWORK_DIR=<scratch folder> -P cmake/CheckBuildLists.cmake
+# Configures a copy of the tree once per missing piece.
+if(NOT SOURCE_DIR OR NOT WORK_DIR)
+    message(FATAL_ERROR "CheckBuildLists.cmake needs -DSOURCE_DIR=... and -DWORK_DIR=...")
+endif()
+set(tree ${WORK_DIR}/tree)
+file(REMOVE_RECURSE ${tree})
+file(MAKE_DIRECTORY ${tree})
+file(GLOB top LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+foreach(entry IN LISTS top)
+    if(entry MATCHES "^(build.*|node_modules|\\.git)$")
+        continue()
+    endif()
+    file(COPY ${SOURCE_DIR}/${entry} DESTINATION ${tree})
+endforeach()
+file(CREATE_LINK ${SOURCE_DIR}/node_modules ${tree}/node_modules SYMBOLIC)
+
+# A unit's folder, a part of a shared folder, a test folder, a benchmark part.
+set(victims src/quellith/CMakeLists.txt src/util/ThreadWorker.cmake tests/models bench/plots.cmake)
+set(failures 0)
+foreach(victim IN LISTS victims)
+    file(RENAME ${tree}/${victim} ${WORK_DIR}/aside)
+    file(REMOVE_RECURSE ${tree}/b)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${tree} -B ${tree}/b -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=ON
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    file(RENAME ${WORK_DIR}/aside ${tree}/${victim})
+    string(REPLACE "\n  " " " err "${err}")
+    if(status EQUAL 0)
+        message(SEND_ERROR "Without ${victim} the configuration still succeeded")
+        math(EXPR failures "${failures} + 1")
+    elseif(NOT err MATCHES "Missing ${victim}")
+        message(SEND_ERROR "Without ${victim} the configuration failed without naming it:\n${err}")
+        math(EXPR failures "${failures} + 1")
+    else()
+        message(STATUS "Without ${victim}: configuration stops naming it")
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${tree})
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} missing piece(s) went unnoticed")
+endif()

@@ -1,0 +1,77 @@
+#include "presenters/FileWriter.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QList>
+
+#include "presenters/MessageSink.h"
+
+namespace {
+
+// Collects a job's messages on the writer thread; they travel back as one batch.
+class CollectingSink : public MessageSink {
+public:
+    void message(const QString& text) override { lines.append({false, text}); }
+    void failure(const QString& text) override { lines.append({true, text}); }
+    QList<std::pair<bool, QString>> lines;
+};
+
+} // namespace
+
+FileWriter::FileWriter(MessageSink& sink, QObject* parent) : QObject(parent), sink_(sink) {
+    thread_.setObjectName(QStringLiteral("FileWriter"));
+    runner_ = new QObject;
+    runner_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, runner_, &QObject::deleteLater);
+    thread_.start();
+}
+
+FileWriter::~FileWriter() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+    thread_.quit();
+    thread_.wait();
+}
+
+void FileWriter::post(Job job) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++pending_;
+    }
+    QMetaObject::invokeMethod(
+        runner_,
+        [this, job = std::move(job)] {
+            CollectingSink collected;
+            job(collected);
+            QMetaObject::invokeMethod(
+                this, [this, lines = collected.lines] { deliver(lines); }, Qt::QueuedConnection);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (--pending_ == 0)
+                idle_.notify_all();
+        },
+        Qt::QueuedConnection);
+}
+
+void FileWriter::drain() {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return pending_ == 0; });
+    }
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+int FileWriter::pending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_;
+}
+
+void FileWriter::deliver(const QList<std::pair<bool, QString>>& messages) {
+    for (const auto& [failed, text] : messages) {
+        if (failed)
+            sink_.failure(text);
+        else
+            sink_.message(text);
+    }
+}

@@ -1,0 +1,95 @@
+#include "presenters/IVLPresenter.h"
+
+#include "models/IVLMeasurement.h"
+#include "util/ThreadWorker.h"
+
+IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& pool, QObject* parent)
+    : TabPresenter(view, pool,
+                   {FileFunctions::ivlProfilePath(), QStringLiteral("Error, could not delete profile.")},
+                   parent),
+      model_(model), run_(pool, [&model] { model.setStop(); }) {
+    findSettingsProfiles();
+    connectCommonViewSignals();
+    SlotGuard::connect(&view_, &IVLView::data_save_signal, this, &IVLPresenter::saveData);
+    SlotGuard::connect(&view_, &IVLView::axis_signal, this, &IVLPresenter::plottingChanged);
+    result_ = {};
+    loadSettings(default_name_);
+}
+
+void IVLPresenter::startMeasurement() {
+    stop_ = false;
+    result_ = {};
+    emit saved_signal();
+    emit start_signal();
+    const SettingsDict settings = view_.getSettings();
+    const QString save = QStringLiteral("SAVE");
+    if (settings.integer(save, QStringLiteral("auto_save")) != 0) {
+        if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
+            messages_.failure(problem);
+            emit finish_signal();
+            return;
+        }
+    }
+    view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
+                    settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
+    saveSettings(default_name_);
+
+    IVLMeasurement* model = &model_;
+    auto* worker = new Worker(
+        [model](const SettingsDict& setting_dict, const MessageCallback& message, const DataCallback& data,
+                const NextCallback& next) { return model->measurement(setting_dict, message, data, next); },
+        settings);
+    WorkerSignals* signals_ = worker->workerSignals();
+    SlotGuard::connect(signals_, &WorkerSignals::error, this, &IVLPresenter::displayError);
+    SlotGuard::connect(signals_, &WorkerSignals::next_signal, this, &IVLPresenter::addCurve);
+    SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &IVLPresenter::plotData);
+    SlotGuard::connect(signals_, &WorkerSignals::result, this, &IVLPresenter::getResult);
+    SlotGuard::connect(signals_, &WorkerSignals::finished, this, &IVLPresenter::measurementFinished);
+    messages_.message(QStringLiteral("Measurement started"));
+    run_.start(worker, &messages_);
+}
+
+void IVLPresenter::stopMeasurement() {
+    stop_ = true;
+    run_.requestStop();
+}
+
+void IVLPresenter::getResult(const QVariant& results) {
+    result_ = results.value<ResultsByPixel>();
+    const SettingsDict settings = view_.getSettings();
+    const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
+    if (autoSave && !stop_) {
+        // Results that could not be saved are marked, so that closing the window asks first.
+        if (!saveData() && !result_.empty())
+            emit unsaved_signal();
+    } else if (!autoSave && !result_.empty()) {
+        emit unsaved_signal();
+    }
+}
+
+void IVLPresenter::measurementFinished() {
+    emit finish_signal();
+    messages_.message(QStringLiteral("Measurement finished"));
+}
+
+bool IVLPresenter::saveData() {
+    return SaveFlow::saveIvlData(result_, view_.getSettings(), model_.setting_dict, messages_,
+                                 [this] { emit saved_signal(); });
+}
+
+void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {
+    SaveFlow::saveIvlSettings(settings, model_.setting_dict, messages_);
+}
+
+void IVLPresenter::addCurve(const QString& pixel) {
+    view_.addCurve(pixel);
+}
+
+void IVLPresenter::plotData(const QVariant& data) {
+    view_.plotData(data.value<PixelRecord>());
+}
+
+void IVLPresenter::plottingChanged() {
+    if (!result_.empty())
+        view_.changePlottedData(result_);
+}

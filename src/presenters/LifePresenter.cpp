@@ -1,0 +1,78 @@
+#include "presenters/LifePresenter.h"
+
+#include "models/LifeMeasurement.h"
+#include "util/ThreadWorker.h"
+
+LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent)
+    : TabPresenter(view, pool,
+                   {FileFunctions::lifetimeProfilePath(), QStringLiteral("Error deleting profile.")}, parent),
+      model_(model), run_(pool, [&model] { model.setStop(); }), writer_(messages_) {
+    findSettingsProfiles();
+    connectCommonViewSignals();
+    auto_save_ = true;
+    loadSettings(default_name_);
+}
+
+void LifePresenter::startMeasurement() {
+    emit start_signal();
+    const SettingsDict settings = view_.getSettings();
+    view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")));
+    saveSettings(default_name_);
+    bool goAhead = true;
+    if (settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0) {
+        auto_save_ = true;
+        goAhead = createDataFiles(settings);
+    } else {
+        auto_save_ = false;
+    }
+    view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
+    if (!goAhead) {
+        emit finish_signal();
+        return;
+    }
+    LifeMeasurement* model = &model_;
+    auto* worker = new Worker(
+        [model](const SettingsDict& setting_dict, const MessageCallback& message, const DataCallback& data,
+                const NextCallback& next) { return model->measurement(setting_dict, message, data, next); },
+        settings);
+    WorkerSignals* signals_ = worker->workerSignals();
+    SlotGuard::connect(signals_, &WorkerSignals::error, this, &LifePresenter::displayError);
+    SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
+    SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
+    messages_.message(QStringLiteral("Measurement started"));
+    run_.start(worker, &messages_);
+}
+
+bool LifePresenter::createDataFiles(const SettingsDict& settings) {
+    bool ok = false;
+    data_files_ = SaveFlow::createLifetimeFiles(settings, messages_, &ok);
+    return ok;
+}
+
+void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
+    SaveFlow::saveLifetimeSettings(settings, messages_);
+}
+
+void LifePresenter::getData(const QVariant& data) {
+    const CycleRecord cycle = data.value<CycleRecord>();
+    view_.plotData(cycle);
+    if (auto_save_)
+        saveData(cycle);
+}
+
+void LifePresenter::saveData(const CycleRecord& data) {
+    writer_.post(
+        [data, files = data_files_](MessageSink& sink) { SaveFlow::appendLifetimeCycle(data, files, sink); });
+}
+
+void LifePresenter::stopMeasurement() {
+    run_.requestStop();
+}
+
+void LifePresenter::finishWriting() {
+    writer_.drain();
+}
+
+void LifePresenter::measurementFinished() {
+    emit finish_signal();
+}

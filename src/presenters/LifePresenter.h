@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+
+#include "common/Records.h"
+#include "presenters/FileWriter.h"
+#include "presenters/RunControl.h"
+#include "presenters/TabPresenter.h"
+#include "views/LifetimeView.h"
+
+class LifeMeasurement;
+
+// Connects the lifetime tab's view with the lifetime model. Unlike the characterisation tab it
+// creates the data files when the run starts and appends every cycle to them as the cycle arrives;
+// the rows are written and synced on a writer thread, in cycle order, so the window never waits
+// for the disk.
+class LifePresenter : public TabPresenter<LifetimeView> {
+    Q_OBJECT
+public:
+    LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent = nullptr);
+
+    void startMeasurement() override;
+    void stopMeasurement() override;
+    void finishWriting() override;
+    void measurementFinished();
+    void getData(const QVariant& data);
+    // Creates the data files (header row) and the settings file; false refuses the start.
+    bool createDataFiles(const SettingsDict& settings);
+    void saveData(const CycleRecord& data);
+    void saveMeasurementSettings(const SettingsDict& settings);
+
+    bool autoSave() const { return auto_save_; }
+    const QStringList& dataFiles() const { return data_files_; }
+    bool running() const { return run_.running(); }
+
+private:
+    LifeMeasurement& model_;
+    RunControl run_;
+    FileWriter writer_;
+    bool auto_save_ = true;
+    QStringList data_files_;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "common/OrderedMap.h"
+
+// What the main window sees of either measurement presenter: the signals it wires and the
+// operations it calls on both tabs alike.
+class MeasurementPresenter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Enables or disables the tab's controls ("Abort" stays usable).
+    virtual void setEnabled(bool enabled) = 0;
+    // Board number -> address, as the instrument search found them.
+    virtual void setDeviceAddresses(const OrderedMap<int, QString>& addresses) = 0;
+    virtual void setRiserID(int riser_id) = 0;
+    virtual void startMeasurement() = 0;
+    virtual void stopMeasurement() = 0;
+    // Blocks until whatever the tab still has to write to its files is written (the window's close
+    // after a stopped run).
+    virtual void finishWriting() {}
+
+    // Emits refresh_signal: the instrument list should be searched again.
+    void getDeviceAddresses() { emit refresh_signal(); }
+    // Emits riser_signal with the address: the riser behind it should be looked up.
+    void getRiserID(const QString& address) { emit riser_signal(address); }
+
+signals:
+    void start_signal();
+    void finish_signal();
+    void refresh_signal();
+    void riser_signal(const QString& address);
+};

@@ -1,0 +1,3 @@
+#include "presenters/MessageSink.h"
+
+MessageSink::~MessageSink() = default;

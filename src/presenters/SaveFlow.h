@@ -1,0 +1,40 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+#include "common/Records.h"
+#include "common/SettingsDict.h"
+
+class MessageSink;
+
+// The file-writing steps of the two measurement tabs, with their files and their messages. The
+// tabs' presenters and quarvel-cli both go through these, so the window and the runner write the
+// same files and say the same things.
+namespace SaveFlow {
+
+// Both missing: "No save directory or device label entered"; else "No save directory entered" or
+// "No device label entered". Empty when both are there.
+QString checkSaveFields(const SettingsDict& settings);
+
+// IVL: one data file per pixel of the results, then the settings file. The save directory and the
+// device label come from the SAVE section of `saveSettings`; the settings file describes
+// `runSettings`, the settings the results were measured with. Returns false when a data file could
+// not be written (its message given); a settings-file failure is reported but does not count as
+// lost data. `saved` is called once the files are written, just before "Data saved to ...".
+bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
+                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved = {});
+bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink);
+
+// Lifetime: the data files with their header, one per selected pixel, and the settings file, before
+// the run. Returns the data file paths in pixel-list order; `ok` is false (message given) when the
+// start must be refused.
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok);
+bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink);
+// Appends one cycle: the i-th pixel of the cycle to the i-th file. A row that cannot be written
+// gives "Error saving data." and the next pixel is tried; returns the number of such rows.
+int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink);
+
+} // namespace SaveFlow

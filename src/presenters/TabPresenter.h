@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QStringList>
+#include <QThreadPool>
+
+#include "common/ErrorReport.h"
+#include "common/Errors.h"
+#include "common/Logger.h"
+#include "common/SlotGuard.h"
+#include "presenters/MeasurementPresenter.h"
+#include "presenters/SaveFlow.h"
+#include "presenters/ViewMessages.h"
+#include "util/FileDialogs.h"
+#include "util/FileFunctions.h"
+
+// What both measurement presenters do alike on their own tab view: addresses and riser, the
+// directory chooser, messages and error reports, the save-field check and the settings profiles.
+template <class View> class TabPresenter : public MeasurementPresenter {
+public:
+    struct Texts {
+        QString profile_path;   // "Quarvel/<tab folder>"
+        QString delete_refused; // a deletion the system refused
+    };
+
+    TabPresenter(View& view, QThreadPool& pool, Texts texts, QObject* parent)
+        : MeasurementPresenter(parent), view_(view), pool_(pool),
+          profile_path_(std::move(texts.profile_path)), default_name_(FileFunctions::lastUsedProfile()),
+          delete_refused_(std::move(texts.delete_refused)), messages_(view) {}
+
+    void setEnabled(bool enabled) override { view_.enableUI(enabled); }
+    void setDeviceAddresses(const OrderedMap<int, QString>& addresses) override {
+        view_.setAddresses(addresses);
+    }
+    void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
+
+    void printMessage(const QString& message) { messages_.message(message); }
+    void displayError(const ErrorReport& report) {
+        view_.showErrorDialog(report.error_type, report.error_value, report.full_traceback);
+    }
+
+    // The directory chooser, opened at the folder in the save-directory field.
+    void updateDirectory(const QString& start_folder) {
+        const QString chosen = FileFunctions::directoryFromDialog(&view_, start_folder);
+        if (!chosen.isEmpty())
+            view_.setDirectory(chosen);
+    }
+
+    // The message for missing save fields, empty when both are there.
+    QString checkSaveFields(const SettingsDict& settings) const {
+        return SaveFlow::checkSaveFields(settings);
+    }
+
+    // --- Settings profiles ---
+
+    void getProfileName() {
+        const FileFunctions::ProfileNameChoice choice = FileFunctions::getProfileName(&view_, profile_path_);
+        if (!choice.message.isEmpty())
+            messages_.message(choice.message);
+        else if (choice.name)
+            saveSettings(*choice.name);
+    }
+
+    void saveSettings(const QString& name) {
+        FileFunctions::writeConfigFile(profile_path_, name, view_.getSettings());
+        findSettingsProfiles(name);
+    }
+
+    void loadSettings(const QString& name) {
+        try {
+            const IniStore::Profile profile = FileFunctions::readConfigFile(profile_path_, name);
+            try {
+                view_.setSettings(profile);
+            } catch (const QuarvelError& e) {
+                // A section missing or a value that cannot be read: what was applied before stays.
+                const ErrorReport report = ErrorReport::fromException(e);
+                qWarning("%s", qUtf8Printable(report.lines.join(QString())));
+                messages_.failure(QStringLiteral("Error loading settings."));
+                messages_.message(QString::fromUtf8(e.what()));
+            }
+        } catch (const FileNotFoundError&) {
+            messages_.failure(QStringLiteral("Settings profile not found."));
+            findSettingsProfiles();
+        }
+        getDeviceAddresses();
+    }
+
+    void deleteProfile(const QString& name) {
+        try {
+            FileFunctions::deleteConfigFile(&view_, profile_path_, name);
+        } catch (const PermissionError&) {
+            messages_.failure(delete_refused_);
+        } catch (const IOError&) {
+            messages_.failure(QStringLiteral("Settings profile not found."));
+        }
+        findSettingsProfiles();
+    }
+
+    void findSettingsProfiles(const QString& selected = FileFunctions::lastUsedProfile()) {
+        QStringList profiles = FileFunctions::getConfigList(profile_path_);
+        if (profiles.isEmpty()) {
+            FileFunctions::writeConfigFile(profile_path_, default_name_, view_.getSettings());
+            profiles = FileFunctions::getConfigList(profile_path_);
+        }
+        view_.setProfiles(profiles, selected);
+    }
+
+protected:
+    // The view signals both tabs have, to their operations. Guarded: a failing operation is
+    // reported and the view carries on.
+    void connectCommonViewSignals() {
+        using Self = TabPresenter<View>;
+        SlotGuard::connect(&view_, &View::start_signal, this, &MeasurementPresenter::startMeasurement);
+        SlotGuard::connect(&view_, &View::stop_signal, this, &MeasurementPresenter::stopMeasurement);
+        SlotGuard::connect(&view_, &View::refresh_signal, this, &MeasurementPresenter::getDeviceAddresses);
+        SlotGuard::connect(&view_, &View::profile_signal, this, &Self::loadSettings);
+        SlotGuard::connect(&view_, &View::profile_save_signal, this, &Self::getProfileName);
+        SlotGuard::connect(&view_, &View::delete_signal, this, &Self::deleteProfile);
+        SlotGuard::connect(&view_, &View::directory_signal, this, &Self::updateDirectory);
+        SlotGuard::connect(&view_, &View::address_signal, this, &MeasurementPresenter::getRiserID);
+    }
+
+    View& view_;
+    QThreadPool& pool_;
+    const QString profile_path_;
+    const QString default_name_;
+    const QString delete_refused_;
+    ViewMessages<View> messages_;
+};

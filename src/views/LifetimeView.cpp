@@ -1,0 +1,63 @@
+#include "views/LifetimeView.h"
+
+#include "common/Errors.h"
+#include "models/SettingsDefaults.h"
+#include "views/DeviceSettings.h"
+#include "views/LifetimePlot.h"
+#include "views/LifetimeSettings.h"
+
+LifetimeView::LifetimeView(QWidget* parent)
+    : TabView(QStringLiteral("Life"), parent), life_controls(controls), life_system(system),
+      life_device(device), life_settings(new LifetimeSettings), life_save(save), life_message(message),
+      life_plot(new LifetimePlot) {
+    setObjectName(QStringLiteral("lifetime_view"));
+    life_controls->setObjectName(QStringLiteral("life_controls"));
+    life_system->setObjectName(QStringLiteral("life_system"));
+    life_device->setObjectName(QStringLiteral("life_device"));
+    life_settings->setObjectName(QStringLiteral("life_settings"));
+    life_save->setObjectName(QStringLiteral("life_save"));
+    life_message->setObjectName(QStringLiteral("life_message"));
+    life_plot->setObjectName(QStringLiteral("life_plot"));
+    layOut(life_settings, life_plot);
+
+    connect(life_device, &DeviceSettings::pixel_signal, life_settings, &LifetimeSettings::changeIntervalMin);
+}
+
+void LifetimeView::resetPlot(const QList<int>& pixel_list) {
+    life_plot->resetPlot(pixel_list);
+}
+
+void LifetimeView::plotData(const CycleRecord& data) {
+    life_plot->updatePlot(data);
+}
+
+void LifetimeView::changePlotAxes(const SettingsDict::Section& lifetime) {
+    const auto name = [&lifetime](const char* key) {
+        const QString k = QString::fromLatin1(key);
+        if (!lifetime.contains(k))
+            throw SettingsError(QStringLiteral("The lifetime settings have no %1.").arg(k));
+        return std::get<QString>(lifetime.at(k));
+    };
+    life_plot->updateLeftAxis(name("left_axis_label"));
+    life_plot->updateRightAxis(name("right_axis_label"));
+}
+
+QString LifetimeView::measurementSection() const {
+    return SettingsDefaults::LIFETIME;
+}
+
+SettingsDict::Section LifetimeView::measurementSettings() const {
+    return life_settings->getSettings();
+}
+
+void LifetimeView::setMeasurementSettings(const IniStore::Section& section) {
+    life_settings->setSettings(section);
+}
+
+void LifetimeView::enableMeasurementUI(bool enabled) {
+    life_settings->setEnabled(enabled);
+}
+
+void LifetimeView::enablePlotUI(bool enabled) {
+    life_plot->enableUI(enabled);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/Records.h"
+#include "views/LifetimePlot.h"
+#include "views/LifetimeSettings.h"
+#include "views/TabView.h"
+
+// The lifetime tab: lifetime settings (which also choose the plot's quantities), a save panel
+// for saving during the run, and the lifetime plot.
+class LifetimeView : public TabView {
+    Q_OBJECT
+public:
+    explicit LifetimeView(QWidget* parent = nullptr);
+
+    void resetPlot(const QList<int>& pixel_list);
+    // One measurement cycle: pixel number -> point record.
+    void plotData(const CycleRecord& data);
+    // The plot's primary and secondary quantities from left_axis_label and right_axis_label of the
+    // LIFETIME section.
+    void changePlotAxes(const SettingsDict::Section& lifetime);
+
+    Controls* const life_controls;
+    System* const life_system;
+    DeviceSettings* const life_device;
+    LifetimeSettings* const life_settings;
+    SaveDataSettings* const life_save;
+    MessageText* const life_message;
+    LifetimePlot* const life_plot;
+
+protected:
+    QString measurementSection() const override;
+    SettingsDict::Section measurementSettings() const override;
+    void setMeasurementSettings(const IniStore::Section& section) override;
+    void enableMeasurementUI(bool enabled) override;
+    void enablePlotUI(bool enabled) override;
+};

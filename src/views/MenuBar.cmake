@@ -1,0 +1,7 @@
+# The menu bar and the two information windows it opens (About, licence).
+quarvel_unit_library(quarvel_menu_views
+    MenuBarView.cpp MenuBarView.h
+    AboutDialog.cpp AboutDialog.h
+    LicenseDialog.cpp LicenseDialog.h
+    LINK Qt5::Widgets Qt5::Svg
+    PRIVATE quarvel_iconfont quarvel_zelvanrc quarvel_defaults quarvel_version quarvel_common)

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "SimulatorFixture.h"
+#include "ZelvanDeviceFinder/PortLister.h"
+#include "gui/MainWindow.h"
+
+class IVLView;
+class LifetimeView;
+class MessageText;
+
+// One line of a tab's message log: its text (without the time) and whether it is red.
+struct LogLine {
+    QString text;
+    bool red = false;
+};
+QList<LogLine> logLines(MessageText* log);
+QStringList logTexts(MessageText* log);
+// Index of the first line with the text, -1 when absent.
+int lineIndex(const QList<LogLine>& lines, const QString& text);
+
+// Rows of a CSV file (CR LF cut off); empty when the file cannot be read.
+QList<QByteArray> csvRows(const QString& path);
+QByteArray fileBytes(const QString& path);
+
+// Answers the next modal dialog (an input dialog or a question box) once it is shown.
+void answerNextDialog(std::function<void(QWidget* dialog)> answer);
+// Answer helpers for answerNextDialog.
+void typeAndAccept(QWidget* dialog, const QString& text);
+void clickButton(QWidget* dialog, int standardButton);
+
+// A real main window against its own simulated test system, with its address in both tabs.
+class WindowOnSimulator {
+public:
+    // In serial mode the simulator's pseudo-terminal is listed as a USB port of the maker's SMU.
+    explicit WindowOnSimulator(const SimulatorFixture::Options& options = {});
+    ~WindowOnSimulator();
+
+    bool ok() const { return error.isEmpty(); }
+    QString error;
+
+    MainWindow& window() { return *window_; }
+    IVLView& ivl();
+    LifetimeView& life();
+    SimulatorFixture& sim() { return sim_; }
+    QString dataDir() const { return data_; }
+
+    // Both tabs list only this test's simulator; its riser has been looked up.
+    bool useOwnSystem();
+    // Characterisation settings through the panels.
+    void setIvl(const QList<int>& pixels, double start, double end, double inc, bool hysteresis,
+                bool autoSave, const QString& device);
+    void setLife(const QList<int>& pixels, double interval, double holdV, bool autoSave,
+                 const QString& device);
+    // Presses "Measure" / "Abort" of a tab.
+    void measure(QWidget& view);
+    void abort(QWidget& view);
+    // Waits until neither tab runs a measurement and the controls are back.
+    bool waitIdle(std::chrono::milliseconds deadline = std::chrono::seconds(120));
+
+    // Answer given to the window's close questions; the questions asked.
+    QMessageBox::StandardButton closeAnswer = QMessageBox::No;
+    QStringList closeQuestions;
+
+    // Destroys the window (as closing the application does).
+    void destroyWindow() { window_.reset(); }
+
+private:
+    SimulatorFixture sim_;
+    std::unique_ptr<PortLister::Scoped> ports_;
+    QTemporaryDir dir_;
+    QString data_;
+    std::unique_ptr<MainWindow> window_;
+};

@@ -1,0 +1,1 @@
+quarvel_add_test(test_run_core SOURCES ${CMAKE_CURRENT_LIST_DIR}/RunCoreTest.cpp LIBS quarvel_run_core)

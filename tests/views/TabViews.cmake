@@ -1,0 +1,6 @@
+quarvel_add_test(test_settings_panels GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/SettingsPanelsTest.cpp
+    LIBS quarvel_settings_view quarvel_models)
+quarvel_add_test(test_tab_views GUI
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/TabViewsTest.cpp
+    LIBS quarvel_tab_views quarvel_models)
