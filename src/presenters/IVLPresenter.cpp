@@ -46,6 +46,7 @@ void IVLPresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::result, this, &IVLPresenter::getResult);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &IVLPresenter::measurementFinished);
     messages_.message(QStringLiteral("Measurement started"));
+    announceRun(RunProgress::Kind::Sweep, settings, signals_);
     run_.start(worker, &messages_);
 }
 
