@@ -7,6 +7,8 @@ RunStatus::RunStatus(QStatusBar* bar) : QObject(bar), label_(new QLabel(bar)) {
     label_->setObjectName(QStringLiteral("run_status"));
     label_->setAccessibleName(QStringLiteral("Run progress"));
     label_->setVisible(false);
+    // Clear of the window's edge, where the bar has no size grip to keep the text off it.
+    label_->setContentsMargins(0, 0, 8, 0);
     bar->addPermanentWidget(label_);
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &RunStatus::refresh);
