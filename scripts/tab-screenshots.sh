@@ -73,9 +73,10 @@ shot() {
     else
         local id
         # The window's own X window (its client area), not the frame the window manager adds.
-        id=$(DISPLAY=":$NUM" xwininfo -root -tree | awk -v title="\"$TITLE\"" 'index($0, title) && /1440x960|2880x1920/ {print $1}')
+        id=$(DISPLAY=":$NUM" xwininfo -root -tree | awk -v title="\"$TITLE\"" 'index($0, title) {print $1, $NF, $(NF-1)}')
         id=${id%%$'\n'*}
-        DISPLAY=":$NUM" import -window "$id" "$OUT/$file"
+        echo "window: $id" >&2 # id, then its size: a window larger than 1440 x 960 did not fit
+        DISPLAY=":$NUM" timeout 60 import -window "${id%% *}" "$OUT/$file"
     fi
     stop_all
 }

@@ -40,8 +40,9 @@ void lifetime(QApplication& app, QTextStream& out, bool appendOnly, bool noisy, 
         << ": lifetime plot, 24 curves, 1400x900, one point appended to every curve; "
         << (noisy ? "noise-filled" : "realistic") << " data; bound " << LifetimeCurve::kBound
         << " stored points per curve\n";
-    out << "points/curve  stored/curve  CPU median ms  CPU max ms  wall median ms  whole replots  RSS MiB  "
-           "peak MiB  fill s\n";
+    out << "points/curve  stored/curve  CPU median ms  CPU max ms  wall median ms  whole replots  "
+           "compactions  "
+           "max w/o compact  RSS MiB  peak MiB  fill s\n";
     out.flush();
 
     Workload workload(noisy);
@@ -55,9 +56,10 @@ void lifetime(QApplication& app, QTextStream& out, bool appendOnly, bool noisy, 
         plot.plot->replot(QCustomPlot::rpImmediateRefresh);
         app.processEvents();
 
-        std::vector<double> cpu, wall;
-        int whole = 0;
+        std::vector<double> cpu, wall, drawing;
+        int whole = 0, compactions = 0;
         for (int r = 0; r < repeats; ++r) {
+            const int storedBefore = plot.primaryData(1).storedCount();
             QElapsedTimer timer;
             timer.start();
             const double start = cpuMs();
@@ -75,12 +77,19 @@ void lifetime(QApplication& app, QTextStream& out, bool appendOnly, bool noisy, 
             }
             cpu.push_back(spent);
             wall.push_back(timer.nsecsElapsed() / 1e6);
+            // The curves' memory bound merges old points now and then (LifetimeCurve): counted
+            // in the maximum, and shown apart.
+            if (plot.primaryData(1).storedCount() < storedBefore)
+                ++compactions;
+            else
+                drawing.push_back(spent);
         }
-        const Stats c = Stats::of(cpu), w = Stats::of(wall);
+        const Stats c = Stats::of(cpu), w = Stats::of(wall), d = Stats::of(drawing);
         const auto [rss, hwm] = memoryMiB();
-        out << QString::asprintf("%12lld  %12d  %13.2f  %10.2f  %14.2f  %13d  %7.0f  %8.0f  %6.1f\n",
-                                 static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(),
-                                 c.median, c.max, w.median, whole, rss, hwm, fillSeconds);
+        out << QString::asprintf(
+            "%12lld  %12d  %13.2f  %10.2f  %14.2f  %13d  %11d  %17.2f  %7.0f  %8.0f  %6.1f\n",
+            static_cast<long long>(workload.count()), plot.primaryData(1).storedCount(), c.median, c.max,
+            w.median, whole, compactions, d.max, rss, hwm, fillSeconds);
         out.flush();
     }
 }
@@ -98,7 +107,7 @@ void ivl(QApplication& app, QTextStream& out) {
     app.processEvents();
 
     constexpr int kPoints = 2000;
-    std::vector<double> cpu;
+    std::vector<double> cpu, appended, replotted;
     int whole = 0;
     for (int pixel : pixels) {
         plot.addCurve(QString::number(pixel));
@@ -120,13 +129,15 @@ void ivl(QApplication& app, QTextStream& out) {
                 record.at(names.at(q)).append(current * (q == 0 ? 1.0 : 2e4 * (q + 1)));
             const double start = cpuMs();
             plot.updatePlot(record);
-            if (!plot.plot->flushAppends())
-                ++whole;
+            const bool alone = plot.plot->flushAppends();
             app.processEvents();
-            cpu.push_back(cpuMs() - start);
+            const double spent = cpuMs() - start;
+            cpu.push_back(spent);
+            (alone ? appended : replotted).push_back(spent);
+            whole += alone ? 0 : 1;
         }
     }
-    const Stats c = Stats::of(cpu);
+    const Stats c = Stats::of(cpu), a = Stats::of(appended), r = Stats::of(replotted);
     const auto [rss, hwm] = memoryMiB();
     out << "IVL plot, 1400x900, 12 pixels x 2 curves x " << kPoints
         << " points (hysteresis), updated after every point\n";
@@ -134,6 +145,10 @@ void ivl(QApplication& app, QTextStream& out) {
         "per point: CPU median %.2f ms, max %.2f ms; %d of %zu points redrew the whole plot; "
         "RSS %.0f MiB, peak %.0f MiB\n",
         c.median, c.max, whole, cpu.size(), rss, hwm);
+    out << QString::asprintf(
+        "points drawn alone: median %.2f ms, max %.2f ms; points that redrew the whole plot: "
+        "median %.2f ms, max %.2f ms\n",
+        a.median, a.max, r.median, r.max);
     out.flush();
 }
 

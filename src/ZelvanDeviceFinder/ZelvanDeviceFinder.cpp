@@ -47,12 +47,14 @@ QStringList SearchNotes::messages() const {
     return lines;
 }
 
-SearchResult findSMUs(SearchNotes* notes) {
+SearchResult findSMUs(SearchNotes* notes, const QStringList& busy) {
     SearchResult result;
 
     QStringList usb = searchZelvanUsbIds(SMU_PIDS) + searchZelvanUsbIds(POTENTIOSTAT_PIDS);
     usb = searchNarvUsb(SMU_PRODUCT_ID, usb);
     for (const QString& port : usb) {
+        if (busy.contains(port))
+            continue;
         try {
             quellith::Device device(port, 0);
             limitWaits(device);

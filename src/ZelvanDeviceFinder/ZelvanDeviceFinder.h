@@ -30,7 +30,9 @@ struct SearchNotes {
 // Finds the SMUs on USB and on the network. Candidates that fail in any way are skipped silently;
 // an empty result when nothing is found. With notes, the maker's serial ports that this user lacks
 // the permission to open are listed there, so the caller can say why nothing was found on USB.
-SearchResult findSMUs(SearchNotes* notes = nullptr);
+// Ports in `busy` (held by a running measurement) are not opened: a probe would take the port from
+// the run.
+SearchResult findSMUs(SearchNotes* notes = nullptr, const QStringList& busy = {});
 
 // The riser board id behind the address ("COM"/"com" or a device path: serial; else TCP 8888).
 // Errors of the handle reach the caller.

@@ -220,13 +220,35 @@ void MainWindow::measurementFinished() {
 
 void MainWindow::getDeviceAddresses() {
     if (constructing) {
-        setDeviceAddresses(findSMUs());
+        SearchNotes notes;
+        const SearchResult found = findSMUs(&notes);
+        reportSearchNotes(notes);
+        setDeviceAddresses(found);
         return;
     }
-    instrument_queries->ask([this] {
-        const SearchResult found = findSMUs();
-        return std::function<void()>([this, found] { setDeviceAddresses(found); });
+    // A port that a run holds is left out rather than probed: the probe would take it from the run.
+    QStringList busy;
+    for (const MeasurementPresenter* presenter : {static_cast<const MeasurementPresenter*>(ivl_presenter),
+                                                  static_cast<const MeasurementPresenter*>(life_presenter)})
+        if (const QString address = presenter->busyAddress(); !address.isEmpty())
+            busy << address;
+    instrument_queries->ask([this, busy] {
+        SearchNotes notes;
+        const SearchResult found = findSMUs(&notes, busy);
+        return std::function<void()>([this, found, notes] {
+            reportSearchNotes(notes);
+            setDeviceAddresses(found);
+        });
     });
+}
+
+// A maker's port this user may not open would otherwise look like no instrument at all: both tabs
+// say so, once per search, in red.
+void MainWindow::reportSearchNotes(const SearchNotes& notes) {
+    for (const QString& message : notes.messages()) {
+        main_view->ivl_view->printError(message.toHtmlEscaped());
+        main_view->lifetime_view->printError(message.toHtmlEscaped());
+    }
 }
 
 void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {

@@ -19,6 +19,7 @@ class MeasurementPresenter;
 class QThreadPool;
 class RunStatus;
 class UpdateCheck;
+struct SearchNotes;
 struct UpdateOutcome;
 
 // The program's only main window. It owns the thread pool the measurements run on, the tab
@@ -81,6 +82,7 @@ private:
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
+    void reportSearchNotes(const SearchNotes& notes);
     void setRiserID(int riser_id);
 
     QThreadPool* thread_pool = nullptr;

@@ -19,6 +19,8 @@ public:
     // Board number -> address, as the instrument search found them.
     virtual void setDeviceAddresses(const OrderedMap<int, QString>& addresses) = 0;
     virtual void setRiserID(int riser_id) = 0;
+    // The address a run of this tab holds, empty when none runs: a search must not open it.
+    virtual QString busyAddress() const = 0;
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close

@@ -129,6 +129,7 @@ EnvelopeTrace EnvelopeTrace::build(const QVector<ColumnGroup>& groups) {
         float top, bottom;
     };
     QVector<Column> run;
+    run.reserve(groups.size());
     int direction = 0;
     auto closeRun = [&]() {
         if (run.isEmpty())
@@ -137,11 +138,13 @@ EnvelopeTrace EnvelopeTrace::build(const QVector<ColumnGroup>& groups) {
             std::reverse(run.begin(), run.end());
         Run out;
         out.first = run.first().column;
-        out.top.reserve(run.size());
-        out.bottom.reserve(run.size());
-        for (const Column& c : run) {
-            out.top.append(c.top);
-            out.bottom.append(c.bottom);
+        out.top.resize(run.size());
+        out.bottom.resize(run.size());
+        float* top = out.top.data();
+        float* bottom = out.bottom.data();
+        for (int i = 0; i < run.size(); ++i) {
+            top[i] = run.at(i).top;
+            bottom[i] = run.at(i).bottom;
         }
         trace.runs.append(std::move(out));
         run.clear();
@@ -206,22 +209,27 @@ int EnvelopeStyle::reach() const {
 
 namespace EnvelopePainter {
 
-Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style) {
+Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style, int from, int to) {
     const int reach = style.reach();
     const double half = style.halfWidth();
     const int size = run.top.size();
+    // Output index i is column run.first - reach + i.
+    const int first = std::max(0, from - (run.first - reach));
+    const int end = std::min(size + 2 * reach, to - (run.first - reach));
     Outline out;
-    out.first = run.first - reach;
-    out.top.resize(size + 2 * reach);
-    out.bottom.resize(size + 2 * reach);
-    for (int i = 0; i < out.top.size(); ++i) {
+    out.first = run.first - reach + first;
+    if (end <= first)
+        return out;
+    out.top.resize(end - first);
+    out.bottom.resize(end - first);
+    for (int i = first; i < end; ++i) {
         double top = INFINITY, bottom = -INFINITY;
         for (int k = std::max(0, i - 2 * reach); k <= std::min(size - 1, i); ++k) {
             top = std::min(top, static_cast<double>(run.top.at(k)));
             bottom = std::max(bottom, static_cast<double>(run.bottom.at(k)));
         }
-        out.top[i] = top - half;
-        out.bottom[i] = bottom + half;
+        out.top[i - first] = top - half;
+        out.bottom[i - first] = bottom + half;
     }
     return out;
 }
@@ -281,7 +289,7 @@ void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& st
     painter->setPen(Qt::NoPen);
     painter->setBrush(style.colour);
     for (const EnvelopeTrace::Run& run : trace.runs) {
-        const Outline o = outline(run, style);
+        const Outline o = outline(run, style, INT_MIN / 2, INT_MAX / 2);
         QPolygonF shape;
         shape.reserve(4 * o.top.size());
         for (int i = 0; i < o.top.size(); ++i)
@@ -296,8 +304,35 @@ void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& st
     painter->restore();
 }
 
+void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to) {
+    if (style.colour.alpha() != 255)
+        return;
+    const int reach = style.reach();
+    from = std::max(0, from);
+    to = std::min(static_cast<int>(cover.size()), to);
+    for (const EnvelopeTrace::Run& run : trace.runs) {
+        if (run.last() + reach < from || run.first - reach >= to)
+            continue;
+        const Outline o = outline(run, style, from, to);
+        const int end = o.first + static_cast<int>(o.top.size());
+        for (int x = o.first; x < end; ++x) {
+            const int top = static_cast<int>(std::ceil(o.top.at(x - o.first)));
+            const int bottom = static_cast<int>(std::floor(o.bottom.at(x - o.first)));
+            if (top >= bottom)
+                continue;
+            Cover& c = cover[x];
+            if (top <= c.bottom && bottom >= c.top && c.top < c.bottom) {
+                c.top = std::min(c.top, top);
+                c.bottom = std::max(c.bottom, bottom);
+            } else if (bottom - top > c.bottom - c.top) {
+                c = Cover{top, bottom};
+            }
+        }
+    }
+}
+
 void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to) {
+            int from, int to, const Occlusion* hidden) {
     const int width = canvas.width(), height = canvas.height();
     from = std::max(0, from);
     to = std::min(width, to);
@@ -312,9 +347,9 @@ void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const
     for (const EnvelopeTrace::Run& run : trace.runs) {
         if (run.last() + reach < from || run.first - reach >= to)
             continue;
-        const Outline o = outline(run, style);
-        const int first = std::max(from, o.first);
-        const int end = std::min(to, o.first + static_cast<int>(o.top.size()));
+        const Outline o = outline(run, style, from, to);
+        const int first = o.first;
+        const int end = o.first + static_cast<int>(o.top.size());
         for (int x0 = first; x0 < end; x0 += kChunk) {
             const int x1 = std::min(end, x0 + kChunk);
             double minTop = INFINITY, maxTop = -INFINITY, minBottom = INFINITY, maxBottom = -INFINITY;
@@ -329,7 +364,21 @@ void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const
             // Rows that every column of the chunk covers whole.
             const int coreFirst = std::max(yFirst, static_cast<int>(std::ceil(maxTop)));
             const int coreEnd = std::min(yEnd, static_cast<int>(std::floor(minBottom)));
+            // Rows that later bands fill in every column of the chunk.
+            int hiddenFirst = 0, hiddenEnd = 0;
+            if (hidden) {
+                hiddenFirst = INT_MIN;
+                hiddenEnd = INT_MAX;
+                for (int x = x0; x < x1; ++x) {
+                    hiddenFirst = std::max(hiddenFirst, hidden->at(x).top);
+                    hiddenEnd = std::min(hiddenEnd, hidden->at(x).bottom);
+                }
+            }
             for (int y = yFirst; y < yEnd; ++y) {
+                if (y >= hiddenFirst && y < hiddenEnd) {
+                    y = hiddenEnd - 1;
+                    continue;
+                }
                 quint32* line = row(y);
                 if (y >= coreFirst && y < coreEnd) {
                     if (qAlpha(colour) == 255) {

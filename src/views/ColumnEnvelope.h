@@ -81,14 +81,15 @@ struct EnvelopeStyle {
 };
 
 namespace EnvelopePainter {
-// A run's drawn extent: for the columns first - reach .. last + reach, the top and bottom edge of
-// the band (the centre-line extent of the columns within reach, widened by half the pen).
+// A run's drawn extent: for its columns first - reach .. last + reach that lie in [from, to),
+// the top and bottom edge of the band (the centre-line extent of the columns within reach,
+// widened by half the pen).
 struct Outline {
     int first = 0;
     QVector<double> top;
     QVector<double> bottom;
 };
-Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style);
+Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style, int from, int to);
 
 // Short solid segments that make up the dashes of a stroke.
 void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, double width);
@@ -99,11 +100,22 @@ void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, dou
 void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& style, const QPointF& origin,
           double scale);
 
+// Per canvas column, the rows [top, bottom) that bands drawn later fill whole in an opaque
+// colour: what is drawn there first cannot show.
+struct Cover {
+    int top = 0;
+    int bottom = 0;
+};
+using Occlusion = QVector<Cover>;
+// Adds the rows that the trace's bands fill whole in the columns [from, to) (as one stretch per
+// column: overlapping ones are joined, else the longer is kept). Opaque colours only.
+void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to);
+
 // Draws the columns [from, to) of a trace into canvas (premultiplied ARGB, the area itself), over
 // what is there: bands are filled directly, a span of rows at a time, with their top and bottom
-// pixels antialiased; segments through painter, which must be active on canvas and clipped to
-// the columns. The same columns drawn again give the same pixels, so a part of the canvas can be
-// redrawn alone.
+// pixels antialiased, leaving out rows that hidden says later bands fill; segments through
+// painter, which must be active on canvas and clipped to the columns. The same columns drawn
+// again give the same pixels, so a part of the canvas can be redrawn alone.
 void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to);
+            int from, int to, const Occlusion* hidden = nullptr);
 } // namespace EnvelopePainter

@@ -6,6 +6,7 @@
 
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
+#include "views/PanelSupport.h"
 
 Controls::Controls(QWidget* parent)
     : QGroupBox(parent), start_btn(new GreenButton(QStringLiteral("Measure"))),
@@ -21,7 +22,7 @@ Controls::Controls(QWidget* parent)
     settings_box->setAccessibleName(QStringLiteral("Settings profile"));
     delete_btn->setAccessibleName(QStringLiteral("Delete profile"));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     grid->addWidget(start_btn, 0, 1);
     grid->addWidget(new QLabel, 0, 2); // keeps the third column's space free
     grid->addWidget(stop_btn, 1, 1);

@@ -26,6 +26,7 @@ DeviceSettings::DeviceSettings(QWidget* parent) : QGroupBox(parent), area_box(ne
     pixels->setAccessibleName(pixelsLabel);
     auto* pixelGrid = new QGridLayout(pixels);
     pixelGrid->setContentsMargins(0, 0, 0, 0);
+    pixelGrid->setVerticalSpacing(2);
     for (int pixel = 1; pixel <= SettingsDict::MAX_PIXEL; ++pixel) {
         auto* box = new QCheckBox(QString::number(pixel));
         box->setObjectName(QStringLiteral("pixel_%1").arg(pixel));
@@ -51,7 +52,7 @@ DeviceSettings::DeviceSettings(QWidget* parent) : QGroupBox(parent), area_box(ne
     inverted_yes->setObjectName(QStringLiteral("inverted_yes"));
     inverted_no->setObjectName(QStringLiteral("inverted_no"));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     // Rows start at the second grid row.
     PanelSupport::addRow(grid, 1, pixelsLabel, pixels);
     // Screen readers get the superscript as the "²" sign.

@@ -87,9 +87,17 @@ void EnvelopeLayer::renderColumns(int from, int to) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(from, 0, to - from, canvas_.height()), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (const Cached& cached : cache_) {
+    // What each curve's bands would draw under the full rows of the curves above it is left out.
+    std::vector<EnvelopePainter::Occlusion> hidden(cache_.size());
+    EnvelopePainter::Occlusion above(canvas_.width());
+    for (int i = cache_.size() - 1; i >= 0; --i) {
+        hidden[i] = above;
+        EnvelopePainter::addFullRows(above, cache_.at(i).trace, cache_.at(i).style, from, to);
+    }
+    for (int i = 0; i < cache_.size(); ++i) {
+        const Cached& cached = cache_.at(i);
         if (cached.style.colour.alpha() > 0)
-            EnvelopePainter::raster(canvas_, painter, cached.trace, cached.style, from, to);
+            EnvelopePainter::raster(canvas_, painter, cached.trace, cached.style, from, to, &hidden[i]);
     }
 }
 

@@ -50,7 +50,7 @@ IVSettings::IVSettings(QWidget* parent) : QGroupBox(parent) {
     hysteresis_on->setObjectName(QStringLiteral("hysteresis_on"));
     hysteresis_off->setObjectName(QStringLiteral("hysteresis_off"));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     PanelSupport::addRow(grid, 0, measLight, light.widget);
     PanelSupport::addRow(grid, 1, QStringLiteral("Start Voltage (V)"), start_v_box);
     PanelSupport::addRow(grid, 2, QStringLiteral("End Voltage (V)"), end_v_box);

@@ -81,14 +81,22 @@ void LifetimeGraph::columnGroups(const ColumnMap& map, int from, QVector<ColumnG
             ++i;
             continue;
         }
-        const int next = std::max(
-            i + 1, std::min(end, firstFrom(i + 1, keys->pixelToCoord(map.pixelOfColumn(column + 1)))));
+        // The column's points end where the next column's keys begin: galloping from here
+        // touches memory near the column only, where a search over the rest of the data would not.
+        const double nextKey = keys->pixelToCoord(map.pixelOfColumn(column + 1));
+        int step = 1;
+        while (i + step < end && (begin + i + step)->key < nextKey)
+            step *= 2;
+        const auto found =
+            std::lower_bound(begin + i + step / 2, begin + std::min(end, i + step), nextKey, keyLess);
+        const int next = std::max(i + 1, static_cast<int>(found - begin));
         if (next - i < 3) {
             for (; i < next; ++i)
                 ColumnGroups::addPoint(out, i, point(i));
             continue;
         }
-        const MinMaxIndex::Range extent = index_.query(i, next);
+        const MinMaxIndex::Range extent =
+            index_.query(i, next, [&](long long k) { return (begin + static_cast<int>(k))->value; });
         if (extent.empty()) {
             ColumnGroups::addGap(out);
             i = next;

@@ -42,7 +42,7 @@ LifetimeSettings::LifetimeSettings(QWidget* parent)
     left_axis_box->setObjectName(QStringLiteral("left_axis_box"));
     right_axis_box->setObjectName(QStringLiteral("right_axis_box"));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     PanelSupport::addRow(grid, 0, QStringLiteral("Duration (Hours)"), duration_box);
     PanelSupport::addRow(grid, 1, QStringLiteral("Interval (mins)"), interval_box);
     PanelSupport::addRow(grid, 2, QStringLiteral("Hold Voltage (V)"), hold_v_box);

@@ -13,6 +13,13 @@
 
 namespace PanelSupport {
 
+QGridLayout* panelGrid(QWidget* panel) {
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(9, 6, 9, 6);
+    grid->setVerticalSpacing(4);
+    return grid;
+}
+
 QLabel* addRow(QGridLayout* grid, int row, const QString& text, QWidget* input, const QString& accessible) {
     auto* label = new QLabel(text);
     label->setBuddy(input);

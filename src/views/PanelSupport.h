@@ -18,6 +18,10 @@ class QWidget;
 // into typed values.
 namespace PanelSupport {
 
+// The panels' grid: rows a little closer than the style's default, so the six panels and the
+// message log fit the window's minimum height of 960 px together with menu, tabs and status bar.
+QGridLayout* panelGrid(QWidget* panel);
+
 // Puts a label with `text` in column 0 of `row` and `input` in column 1. The label becomes the
 // input's buddy (so a screen reader relates the two) and `accessible` (the label's text when
 // empty) the input's accessible name.

@@ -46,7 +46,7 @@ SaveDataSettings::SaveDataSettings(const QString& meas_type, QWidget* parent)
     directory_box->open->setShortcut(QKeySequence(QStringLiteral("Alt+Down")));
     directory_box->open->setShortcutContext(Qt::WidgetShortcut);
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     grid->addLayout(autoRow, 0, 0, 1, 2);
     PanelSupport::addRow(grid, 1, QStringLiteral("Save Directory"), directory_box);
     PanelSupport::addRow(grid, 2, QStringLiteral("Device Label"), device_box);

@@ -30,7 +30,7 @@ System::System(QWidget* parent)
     led_range_box->setCurrentIndex(PanelSupport::initialInteger(section(), QStringLiteral("led_i_range")));
     osr_box->setCurrentIndex(PanelSupport::initialInteger(section(), QStringLiteral("osr")));
 
-    auto* grid = new QGridLayout(this);
+    auto* grid = PanelSupport::panelGrid(this);
     // The refresh button shares the label's cell, at its right edge.
     QLabel* addressLabel = PanelSupport::addRow(grid, 0, QStringLiteral("System Address"), address_box);
     grid->addWidget(refresh_btn, 0, 0, Qt::AlignRight);

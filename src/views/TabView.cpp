@@ -36,6 +36,7 @@ TabView::TabView(const QString& meas_type, QWidget* parent)
 
 void TabView::layOut(QGroupBox* measurement_panel, QWidget* plot) {
     auto* outer = new QGridLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
     auto* inner = new QGridLayout;
     outer->addLayout(inner, 0, 0);
     // Added top to bottom, so the keyboard's tab order runs down the panels.

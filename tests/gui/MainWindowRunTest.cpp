@@ -16,6 +16,7 @@
 #include "presenters/LifePresenter.h"
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
+#include "views/Controls.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
@@ -373,6 +374,9 @@ TEST(Search, DuringARunOnASerialLineLeavesTheBusyPortOut) {
     EXPECT_EQ(ivlBox->findText(port), -1);
     EXPECT_EQ(lifeBox->findText(port), -1);
     EXPECT_TRUE(w.window().lifePresenter()->running());
+    // The refilled address lists do not offer a second start while the run holds the controls.
+    EXPECT_FALSE(w.ivl().ivl_controls->start_btn->isEnabled());
+    EXPECT_FALSE(w.life().life_controls->start_btn->isEnabled());
 
     w.abort(w.life());
     ASSERT_TRUE(TestSupport::waitFor([&] { return !w.window().lifePresenter()->running(); }, 60s));

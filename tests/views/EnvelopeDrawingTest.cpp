@@ -152,7 +152,8 @@ TEST(MinMaxIndex, AnswersEveryStretchAsAScanWould) {
                     high = std::max(high, values[i]);
                 }
             }
-            const MinMaxIndex::Range r = index.query(from, to);
+            const MinMaxIndex::Range r =
+                index.query(from, to, [&](long long i) { return values[static_cast<std::size_t>(i)]; });
             if (low > high) {
                 EXPECT_TRUE(r.empty()) << from << ".." << to;
             } else {
