@@ -3,13 +3,15 @@
 #include <QCommandLineParser>
 
 #include "QuarvelVersion.h"
+#include "views/PlotExport.h"
 
 namespace {
 
 // The options that take a value, in the order the usage lists them.
 const QStringList& valueOptions() {
     static const QStringList names{QStringLiteral("profile"), QStringLiteral("address"),
-                                   QStringLiteral("directory"), QStringLiteral("device")};
+                                   QStringLiteral("directory"), QStringLiteral("device"),
+                                   QStringLiteral("plot")};
     return names;
 }
 
@@ -46,17 +48,21 @@ QString CliOptions::usage() {
         "      List the test systems found on USB and the local network (board number and address);\n"
         "      with --json, one JSON document with the board number, address and transport of each.\n"
         "  quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]\n"
+        "                  [--plot FILE]\n"
         "      Run an I-V-L sweep with the settings of a characterisation profile and save the data\n"
         "      and settings files after the run.\n"
         "  quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]\n"
+        "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
         "  quarvel-cli --help | --version\n"
         "      Show this help or the version.\n"
         "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
-        "replace the save directory and device label of the profile. Ctrl+C, SIGTERM or SIGHUP (a\n"
-        "closed terminal) stops a run: the instrument is switched off and the files are completed.\n"
+        "replace the save directory and device label of the profile. --plot writes the run's plot at\n"
+        "the end, as a PNG picture, a PDF or an SVG drawing by the file's extension. Ctrl+C, SIGTERM\n"
+        "or SIGHUP (a closed terminal) stops a run: the instrument is switched off and the files are\n"
+        "completed.\n"
         "\n"
         "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found), 2 start\n"
         "refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
@@ -137,9 +143,13 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.directory = parser.value(QStringLiteral("directory"));
     if (parser.isSet(QStringLiteral("device")))
         options.device = parser.value(QStringLiteral("device"));
+    if (parser.isSet(QStringLiteral("plot")))
+        options.plot = parser.value(QStringLiteral("plot"));
     if (options.profile.isEmpty())
         options.error = QStringLiteral("No profile given (--profile FILE.ini).");
     else if (options.address.isEmpty())
         options.error = QStringLiteral("No instrument address given (--address ADDR).");
+    else if (options.plot && !PlotExport::formatOf(*options.plot))
+        options.error = QStringLiteral("The plot file %1 must end in .png, .pdf or .svg.").arg(*options.plot);
     return options;
 }

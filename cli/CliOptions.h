@@ -8,7 +8,9 @@
 // The command line of quarvel-cli:
 //   quarvel-cli discover [--json]
 //   quarvel-cli ivl --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
+//       [--plot FILE]
 //   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
+//       [--plot FILE]
 //   quarvel-cli --help | --version
 struct CliOptions {
     enum class Command { None, Help, Version, Discover, Ivl, Lifetime };
@@ -18,6 +20,7 @@ struct CliOptions {
     QString address;
     std::optional<QString> directory; // overrides the profile's save directory
     std::optional<QString> device;    // overrides the profile's device label
+    std::optional<QString> plot;      // picture of the run's plot to write at the end
     QString error;                    // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);

@@ -4,41 +4,16 @@
 
 #include <cstdio>
 
-#include "Progress.h"
 #include "SaveChecks.h"
 #include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
-#include "models/VoltageList.h"
 #include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
 #include "util/ThreadWorker.h"
 
 namespace {
-
-// Points of one pixel's sweep, worked out as the model does; 0 when the settings are refused.
-int pointsPerPixel(const SettingsDict& s) {
-    try {
-        const QString ivl = QStringLiteral("IVL");
-        double start = s.real(ivl, QStringLiteral("start_v"));
-        double end = s.real(ivl, QStringLiteral("end_v"));
-        double inc = s.real(ivl, QStringLiteral("inc_v"));
-        if (s.integer(QStringLiteral("DEVICE"), QStringLiteral("inverted")) == 1) {
-            start = -start;
-            end = -end;
-            inc = -inc;
-        }
-        if (inc == 0.0 || start == end)
-            return 0;
-        if ((start < end && inc < 0) || (start > end && inc > 0))
-            inc = -inc;
-        const int n = voltageList(start, end, inc).size();
-        return s.integer(ivl, QStringLiteral("hysteresis")) != 0 ? 2 * n - 1 : n;
-    } catch (const QuarvelError&) {
-        return 0;
-    }
-}
 
 int pointsIn(const PixelRecord& record) {
     return record.contains(QStringLiteral("voltage")) ? record.at(QStringLiteral("voltage")).size() : 0;
@@ -69,7 +44,6 @@ bool IvlCommand::prepare() {
         console_.failure(problem);
         return false;
     }
-    pointsPerPixel_ = pointsPerPixel(settings_);
     return true;
 }
 
@@ -99,15 +73,6 @@ void IvlCommand::onData(const QVariant& record) {
 void IvlCommand::onResult(const QVariant& value) {
     haveResult_ = true;
     result_ = value.value<ResultsByPixel>();
-}
-
-QString IvlCommand::progressLine() const {
-    int done = 0;
-    for (const auto& [pixel, record] : latest_)
-        done += pointsIn(record);
-    const int pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
-    return Progress::ivlLine(currentPixel_.isEmpty() ? QStringLiteral("-") : currentPixel_, done,
-                             pointsPerPixel_ * pixels, elapsedSeconds());
 }
 
 int IvlCommand::finish() {

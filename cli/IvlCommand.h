@@ -26,7 +26,7 @@ protected:
     void onData(const QVariant& record) override;
     void onResult(const QVariant& value) override;
     void onNext(const QString& pixel) override;
-    QString progressLine() const override;
+    RunProgress::Kind progressKind() const override { return RunProgress::Kind::Sweep; }
     int finish() override;
 
 private:
@@ -38,5 +38,4 @@ private:
     ResultsByPixel result_; // what the run returned
     ResultsByPixel latest_; // the latest record of every pixel, as sent during the run
     QString currentPixel_;
-    int pointsPerPixel_ = 0; // 0 when it cannot be told in advance
 };

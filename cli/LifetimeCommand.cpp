@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Progress.h"
 #include "SaveChecks.h"
 #include "StopSignals.h"
 #include "models/LifeMeasurement.h"
@@ -66,14 +65,6 @@ void LifetimeCommand::onData(const QVariant& record) {
 void LifetimeCommand::onResult(const QVariant& value) {
     haveResult_ = true;
     reachedDuration_ = value.toBool();
-}
-
-QString LifetimeCommand::progressLine() const {
-    const double duration = settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")) * 3600.0;
-    const double interval = settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("interval")) * 60.0;
-    // Cycles are due at 0, I, 2I, ... up to the duration.
-    const int total = interval > 0 ? int(std::floor(duration / interval)) + 1 : 0;
-    return Progress::lifetimeLine(cycles_, total, elapsedSeconds(), duration);
 }
 
 int LifetimeCommand::finish() {

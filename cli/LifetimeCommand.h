@@ -25,7 +25,7 @@ protected:
     void requestStop() override;
     void onData(const QVariant& record) override;
     void onResult(const QVariant& value) override;
-    QString progressLine() const override;
+    RunProgress::Kind progressKind() const override { return RunProgress::Kind::Lifetime; }
     int finish() override;
 
 private:

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "models/ProgressText.h"
+
 namespace Progress {
 
 QString formatDuration(double seconds) {
@@ -22,29 +24,9 @@ QString formatDuration(double seconds) {
     return QStringLiteral("%1 s").arg(secs);
 }
 
-std::optional<double> remainingByRate(double done, double total, double elapsed) {
-    if (done <= 0 || total <= 0 || elapsed < 0)
-        return std::nullopt;
-    return std::max(0.0, elapsed / done * (total - done));
-}
-
-QString ivlLine(const QString& pixel, int pointsDone, int pointsTotal, double elapsed) {
-    QString line = QStringLiteral("Pixel %1: %2").arg(pixel).arg(pointsDone);
-    if (pointsTotal > 0)
-        line += QStringLiteral("/%1").arg(pointsTotal);
-    line += QStringLiteral(" points, elapsed %1").arg(formatDuration(elapsed));
-    if (const auto remaining = remainingByRate(pointsDone, pointsTotal, elapsed))
-        line += QStringLiteral(", remaining about %1").arg(formatDuration(*remaining));
-    return line;
-}
-
-QString lifetimeLine(int cyclesDone, int cyclesTotal, double elapsed, double duration) {
-    QString line = QStringLiteral("Cycles done: %1").arg(cyclesDone);
-    if (cyclesTotal > 0)
-        line += QStringLiteral(" of %1").arg(cyclesTotal);
-    line += QStringLiteral(", elapsed %1, remaining %2")
-                .arg(formatDuration(elapsed), formatDuration(std::max(0.0, duration - elapsed)));
-    return line;
+QString line(const QString& progress, double elapsed) {
+    const QString time = QStringLiteral("elapsed %1").arg(formatDuration(elapsed));
+    return progress.isEmpty() ? time : progress + ProgressText::separator() + time;
 }
 
 } // namespace Progress

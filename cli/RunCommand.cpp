@@ -1,5 +1,6 @@
 #include "RunCommand.h"
 
+#include "Progress.h"
 #include "StopSignals.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -47,14 +48,24 @@ int RunCommand::exec() {
         return StopSignals::exitStatusFor(stopSignal_);
     }
 
+    if (options_.plot)
+        plot_ = std::make_unique<RunPlot>(
+            progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
+            settings_);
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
         onNext(text);
+        progress_->next(text);
+        if (plot_)
+            plot_->next(text);
         refreshProgress();
     });
     connect(signals_, &WorkerSignals::measdata, this, [this](const QVariant& record) {
         onData(record);
+        progress_->data(record);
+        if (plot_)
+            plot_->data(record);
         refreshProgress();
     });
     connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
@@ -62,7 +73,7 @@ int RunCommand::exec() {
     connect(&control_, &RunControl::ended, &loop_, &QEventLoop::quit);
 
     console_.message(QStringLiteral("Measurement started"));
-    clock_.start();
+    progress_.emplace(progressKind(), settings_);
     progressTimer_.start();
     refreshProgress();
     control_.start(worker, &runMessages_);
@@ -70,11 +81,21 @@ int RunCommand::exec() {
     progressTimer_.stop();
     console_.endProgress();
     pool_.waitForDone();
-    return finish();
+    const int status = finish();
+    if (!plot_)
+        return status;
+    // Whatever the run reached is drawn, as the tab would show it.
+    if (const QString problem = plot_->save(*options_.plot); !problem.isEmpty()) {
+        console_.failure(problem);
+        return status == Done ? Failed : status;
+    }
+    console_.message(QStringLiteral("Plot saved to %1").arg(*options_.plot));
+    return status;
 }
 
 void RunCommand::refreshProgress() {
-    console_.progress(progressLine());
+    if (progress_)
+        console_.progress(Progress::line(progress_->text(), progress_->elapsed()));
 }
 
 void RunCommand::onStopRequested(const QString& name, int number) {

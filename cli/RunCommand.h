@@ -1,8 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QThreadPool>
@@ -11,8 +11,10 @@
 #include "CliOptions.h"
 #include "Console.h"
 #include "ProfileSettings.h"
+#include "RunPlot.h"
 #include "common/ErrorReport.h"
 #include "common/SettingsDict.h"
+#include "models/RunProgress.h"
 #include "presenters/RunControl.h"
 
 class Worker;
@@ -40,11 +42,10 @@ protected:
     virtual void onData(const QVariant& record) = 0;
     virtual void onResult(const QVariant& value) = 0;
     virtual void onNext(const QString&) {}
-    virtual QString progressLine() const = 0;
+    virtual RunProgress::Kind progressKind() const = 0;
     // After the run; returns the exit status.
     virtual int finish() = 0;
 
-    double elapsedSeconds() const { return clock_.isValid() ? clock_.elapsed() / 1000.0 : 0.0; }
     void refreshProgress();
 
     const CliOptions options_;
@@ -73,5 +74,6 @@ private:
     LoggedConsole runMessages_;
     QEventLoop loop_;
     QTimer progressTimer_;
-    QElapsedTimer clock_;
+    std::optional<RunProgress> progress_;
+    std::unique_ptr<RunPlot> plot_; // with --plot
 };

@@ -1,8 +1,10 @@
 // quarvel-cli: unattended and scripted runs on the measurement engine of the application.
 #include <cstdio>
+#include <memory>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QStringList>
 
 #include "CliOptions.h"
 #include "Console.h"
@@ -16,7 +18,22 @@
 #include "common/SettingsDict.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CliOptions options = CliOptions::parse(arguments);
+
+    // --plot draws with the application's plot widgets, which need a GUI application; the runner
+    // never shows a window, so it draws offscreen unless the environment says otherwise. Without
+    // --plot no window system is touched at all.
+    std::unique_ptr<QCoreApplication> app;
+    if (options.plot) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
     qRegisterMetaType<ErrorReport>();
@@ -25,7 +42,6 @@ int main(int argc, char** argv) {
     qRegisterMetaType<ResultsByPixel>();
     qRegisterMetaType<SettingsDict>();
 
-    const CliOptions options = CliOptions::parse(QCoreApplication::arguments());
     if (options.command == CliOptions::Command::Help) {
         std::fputs(qPrintable(CliOptions::usage()), stdout);
         return 0;

@@ -15,6 +15,7 @@
 #include "common/Logger.h"
 #include "common/SlotGuard.h"
 #include "gui/InstrumentQueries.h"
+#include "gui/RunStatus.h"
 #include "gui/UpdateCheck.h"
 #include "gui/Version.h"
 #include "models/IVLMeasurement.h"
@@ -44,6 +45,8 @@ MainWindow::MainWindow() {
     life_presenter = new LifePresenter(*main_view->lifetime_view, *life_model, *thread_pool, this);
     update_check = new UpdateCheck(this);
     instrument_queries = new InstrumentQueries(this);
+    // The status bar also shows the menu's status tips, at its left.
+    run_status = new RunStatus(statusBar());
     connectSignals();
     initUI();
     getDeviceAddresses();
@@ -79,6 +82,12 @@ void MainWindow::connectSignals() {
                            &MainWindow::measurementFinished);
         SlotGuard::connect(presenter, &MeasurementPresenter::refresh_signal, this,
                            &MainWindow::getDeviceAddresses);
+        SlotGuard::connect(presenter, &MeasurementPresenter::run_started_signal, run_status,
+                           &RunStatus::runStarted);
+        SlotGuard::connect(presenter, &MeasurementPresenter::run_next_signal, run_status, &RunStatus::next);
+        SlotGuard::connect(presenter, &MeasurementPresenter::run_data_signal, run_status, &RunStatus::data);
+        SlotGuard::connect(presenter, &MeasurementPresenter::finish_signal, run_status,
+                           &RunStatus::runFinished);
     }
     SlotGuard::connect(ivl_presenter, &IVLPresenter::unsaved_signal, main_view, &MainView::setIVLUnsaved);
     SlotGuard::connect(ivl_presenter, &IVLPresenter::saved_signal, main_view, &MainView::setIVLSaved);
@@ -92,7 +101,6 @@ void MainWindow::initUI() {
     setWindowIcon(ZelvanRC::windowIcon());
     setCentralWidget(main_view);
     setMenuBar(menu_bar_view);
-    statusBar(); // where the menu's status tips show
     setMinimumSize(MINIMUM_WIDTH, MINIMUM_HEIGHT);
     readWindowConfig();
 }

@@ -17,6 +17,7 @@ class MenuBarPresenter;
 class MenuBarView;
 class MeasurementPresenter;
 class QThreadPool;
+class RunStatus;
 class UpdateCheck;
 struct SearchNotes;
 struct UpdateOutcome;
@@ -47,6 +48,8 @@ public:
     MenuBarView* menuBarView() const { return menu_bar_view; }
     MenuBarPresenter* menuBarPresenter() const { return menu_bar_presenter; }
     UpdateCheck* updateCheck() const { return update_check; }
+    // The active run's progress and time left, at the right of the status bar.
+    RunStatus* runStatus() const { return run_status; }
     IVLPresenter* ivlPresenter() const { return ivl_presenter; }
     LifePresenter* lifePresenter() const { return life_presenter; }
     // Searches and riser lookups asked for after construction and not yet applied.
@@ -92,6 +95,7 @@ private:
     LifePresenter* life_presenter = nullptr;
     UpdateCheck* update_check = nullptr;
     InstrumentQueries* instrument_queries = nullptr;
+    RunStatus* run_status = nullptr;
     // While the window is being built, the search and the riser lookup run on this thread, so the
     // window opens with its address lists filled (under the splash screen).
     bool constructing = true;

@@ -15,8 +15,6 @@ using quellith::Device;
 namespace {
 const QString LIFETIME = QStringLiteral("LIFETIME");
 constexpr std::chrono::milliseconds CyclePoll(10);
-// The output gets this long to settle after it is switched on (the settings pause included).
-constexpr std::chrono::milliseconds OutputSettle(1000);
 
 void sleepSeconds(double seconds) {
     if (seconds > 0)
@@ -160,9 +158,9 @@ void LifeMeasurement::initialiseDevice() {
     SetOsr(device, led_smu_no, osr);
     SetVoltage(device, led_smu_no, hold_v);
     requireHolder(device);
-    // The output gets a second to settle instead of the usual pause.
+    // The switch-on's own settings pause is the first part of the settling time.
     EnableOutput(device, led_smu_no);
-    std::this_thread::sleep_for(OutputSettle - kSmuSettingPause);
+    std::this_thread::sleep_for(kOutputSettle - kSmuSettingPause);
 }
 
 void LifeMeasurement::pixelOn(int pixel) {

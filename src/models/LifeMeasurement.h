@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <tuple>
 
 #include "models/MeasurementCore.h"
@@ -13,6 +14,10 @@ class LifeMeasurement : public MeasurementCore {
     Q_OBJECT
 public:
     explicit LifeMeasurement(QObject* parent = nullptr);
+
+    // After the output is switched on the channel gets this long to settle, the settings pause of
+    // the switch-on included.
+    static constexpr std::chrono::milliseconds kOutputSettle{1000};
 
     // The run: true when it reached its duration, false when it was stopped or ended after
     // reporting a failure by message. data_callback receives one CycleRecord per cycle;

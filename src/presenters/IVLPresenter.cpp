@@ -47,6 +47,7 @@ void IVLPresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::result, this, &IVLPresenter::getResult);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &IVLPresenter::measurementFinished);
     messages_.message(QStringLiteral("Measurement started"));
+    announceRun(RunProgress::Kind::Sweep, settings, signals_);
     run_.start(worker, &messages_);
 }
 

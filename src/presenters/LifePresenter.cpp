@@ -41,6 +41,7 @@ void LifePresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
     messages_.message(QStringLiteral("Measurement started"));
+    announceRun(RunProgress::Kind::Lifetime, settings, signals_);
     run_.start(worker, &messages_);
 }
 

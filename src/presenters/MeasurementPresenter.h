@@ -4,6 +4,8 @@
 #include <QString>
 
 #include "common/OrderedMap.h"
+#include "common/SettingsDict.h"
+#include "models/RunProgress.h"
 
 // What the main window sees of either measurement presenter: the signals it wires and the
 // operations it calls on both tabs alike.
@@ -35,4 +37,10 @@ signals:
     void finish_signal();
     void refresh_signal();
     void riser_signal(const QString& address);
+    // A run has been handed to the worker with these settings (a start refused before that sends
+    // only start_signal and finish_signal). Its progress follows as the worker reports it, until
+    // finish_signal.
+    void run_started_signal(RunProgress::Kind kind, const SettingsDict& settings);
+    void run_next_signal(const QString& pixel);
+    void run_data_signal(const QVariant& record);
 };

@@ -12,6 +12,7 @@
 #include "presenters/ViewMessages.h"
 #include "util/FileDialogs.h"
 #include "util/FileFunctions.h"
+#include "util/ThreadWorker.h"
 
 // What both measurement presenters do alike on their own tab view: addresses and riser, the
 // directory chooser, messages and error reports, the save-field check and the settings profiles.
@@ -124,6 +125,14 @@ protected:
         SlotGuard::connect(&view_, &View::delete_signal, this, &Self::deleteProfile);
         SlotGuard::connect(&view_, &View::directory_signal, this, &Self::updateDirectory);
         SlotGuard::connect(&view_, &View::address_signal, this, &MeasurementPresenter::getRiserID);
+    }
+
+    // Announces the run about to start on the worker and passes the worker's progress on; called
+    // just before the worker starts.
+    void announceRun(RunProgress::Kind kind, const SettingsDict& settings, WorkerSignals* worker_signals) {
+        connect(worker_signals, &WorkerSignals::next_signal, this, &MeasurementPresenter::run_next_signal);
+        connect(worker_signals, &WorkerSignals::measdata, this, &MeasurementPresenter::run_data_signal);
+        emit run_started_signal(kind, settings);
     }
 
     View& view_;

@@ -5,6 +5,7 @@
 #include "util/Defaults.h"
 #include "views/EnvelopeLayer.h"
 #include "views/SIAxisTicker.h"
+#include "views/SILogTicker.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QStr
     for (QCPAxis* axis : {xAxis, yAxis, yAxis2}) {
         auto ticker = QSharedPointer<SIAxisTicker>::create();
         axis->setTicker(ticker);
-        axis_text_.insert(axis, AxisText{QString(), QString(), ticker});
+        axis_text_.insert(axis,
+                          AxisText{QString(), QString(), ticker, QSharedPointer<SILogTicker>::create()});
         auto_range_.insert(axis, true);
         styleAxis(axis);
         connect(axis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -149,7 +151,9 @@ void DoubleYPlot::refreshLabel(QCPAxis* axis) {
     const AxisText text = axis_text_.value(axis);
     QString label = text.name;
     if (!text.unit.isEmpty()) {
-        const QString unit = SIPrefix::forRange(axis->range()).prefix + plainUnitText(text.unit);
+        // A logarithmic axis' tick labels carry their own prefixes.
+        const QString prefix = text.logarithmic ? QString() : SIPrefix::forRange(axis->range()).prefix;
+        const QString unit = prefix + plainUnitText(text.unit);
         label =
             label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
     }
@@ -186,6 +190,40 @@ DataBounds DoubleYPlot::bounds(const QCPAbstractPlottable* curve) const {
     return bounds_.value(curve);
 }
 
+void DoubleYPlot::setLogarithmic(QCPAxis* axis, bool logarithmic) {
+    auto it = axis_text_.find(axis);
+    if (it == axis_text_.end() || (axis != yAxis && axis != yAxis2) || it->logarithmic == logarithmic)
+        return;
+    it->logarithmic = logarithmic;
+    setRangeQuietly(axis, logarithmic ? QCPRange(1e-3, 1) : QCPRange(0, 1));
+    axis->setScaleType(logarithmic ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+    if (logarithmic)
+        axis->setTicker(it->log_ticker);
+    else
+        axis->setTicker(it->ticker);
+    axis->grid()->setSubGridVisible(false);
+    emit scale_signal(axis);
+    refreshLabel(axis);
+    // The data the views now put in differ from the old, so the axis ranges to them anew.
+    auto_range_[axis] = true;
+    requestReplot();
+}
+
+bool DoubleYPlot::logarithmic(const QCPAxis* axis) const {
+    return axis_text_.value(axis).logarithmic;
+}
+
+double DoubleYPlot::drawnValue(bool logarithmic, double value) {
+    if (!logarithmic)
+        return value;
+    const double magnitude = std::fabs(value);
+    return std::isfinite(magnitude) && magnitude > 0 ? magnitude : qQNaN();
+}
+
+double DoubleYPlot::drawnValue(const QCPAxis* axis, double value) const {
+    return drawnValue(logarithmic(axis), value);
+}
+
 void DoubleYPlot::enableAutoRange() {
     for (auto it = auto_range_.begin(); it != auto_range_.end(); ++it)
         it.value() = true;
@@ -199,8 +237,16 @@ bool DoubleYPlot::autoRangeEnabled(const QCPAxis* axis) const {
 bool DoubleYPlot::autoRangeAxis(QCPAxis* axis, double low, double high, bool grow) {
     if (!auto_range_.value(axis))
         return false;
-    const QCPRange fit = paddedRange(low, high);
-    const QCPRange current = axis->range();
+    // A logarithmic axis ranges the same way in decades; its data are all above zero.
+    const bool log = logarithmic(axis);
+    if (log && !(low > 0))
+        return false;
+    const auto in = [log](double v) { return log ? std::log10(v) : v; };
+    const auto out = [log](double v) { return log ? std::pow(10.0, v) : v; };
+    low = in(low);
+    high = in(high);
+    const QCPRange fit = log && high == low ? QCPRange(low - 0.5, high + 0.5) : paddedRange(low, high);
+    const QCPRange current(in(axis->range().lower), in(axis->range().upper));
     QCPRange next = fit;
     // Growing: a range that holds the data and is not too loose for them stays; one that does
     // not hold them grows past them by the headroom on the side they left it, and keeps its
@@ -215,7 +261,7 @@ bool DoubleYPlot::autoRangeAxis(QCPAxis* axis, double low, double high, bool gro
     }
     if (next.lower == current.lower && next.upper == current.upper)
         return false;
-    setRangeQuietly(axis, next);
+    setRangeQuietly(axis, QCPRange(out(next.lower), out(next.upper)));
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 class EnvelopeLayer;
 class SIAxisTicker;
+class SILogTicker;
 
 // A plot with a primary y axis on the left and a secondary one on the right, both sharing the
 // bottom x axis. Curves in main_view are drawn against the left axis, curves in right_axis against
@@ -60,6 +61,16 @@ public:
     void forgetBounds(const QCPAbstractPlottable* curve);
     DataBounds bounds(const QCPAbstractPlottable* curve) const;
 
+    // Logarithmic scale of a y axis: decade ticks with SI-prefixed labels, the plain unit in the
+    // axis label. Curves on it draw magnitudes, and points whose magnitude is zero or not finite
+    // are left out (drawnValue); the views put their data through it, and redo it on
+    // scale_signal.
+    void setLogarithmic(QCPAxis* axis, bool logarithmic);
+    bool logarithmic(const QCPAxis* axis) const;
+    // The value a curve on the axis draws for a measured value; NaN for a point left out.
+    double drawnValue(const QCPAxis* axis, double value) const;
+    static double drawnValue(bool logarithmic, double value);
+
     // Automatic ranging on for x and both y axes, applied at once.
     void enableAutoRange();
     bool autoRangeEnabled(const QCPAxis* axis) const;
@@ -79,11 +90,17 @@ public:
     QCPLayer* curveLayer() const { return curve_layer_; }
     EnvelopeLayer* envelopeLayer() const { return envelope_; }
 
+signals:
+    // The scale of a y axis changed (setLogarithmic).
+    void scale_signal(QCPAxis* axis);
+
 private:
     struct AxisText {
         QString name;
         QString unit;
         QSharedPointer<SIAxisTicker> ticker;
+        QSharedPointer<SILogTicker> log_ticker;
+        bool logarithmic = false;
     };
 
     void styleAxis(QCPAxis* axis);

@@ -1,13 +1,16 @@
 #include "views/IVLPlot.h"
 
+#include <cmath>
 #include <utility>
 
 #include <QGridLayout>
 
 #include "util/ZelvanWidgets.h"
+#include "views/CursorReadout.h"
 #include "views/IVLCurve.h"
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
+#include "views/PlotMenu.h"
 
 IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     primary_ = QStringLiteral("Current");
@@ -43,6 +46,15 @@ IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
     layout->addWidget(right_box, 0, 0, Qt::AlignBottom | Qt::AlignRight);
     layout->addLayout(controls, 0, 0, Qt::AlignTop | Qt::AlignRight);
 
+    // A y axis that changes scale draws every pair again from what was measured.
+    connect(plot, &DoubleYPlot::scale_signal, this, [this] {
+        for (int i = 0; i < curves_.size(); ++i)
+            setPairData(i, records_.value(i));
+    });
+    plot_menu = new PlotMenu(plot, QStringLiteral("IVL"));
+    new CursorReadout(plot,
+                      [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
+
     connect(reset_button, &QPushButton::clicked, this, &IVLPlot::resetView);
     connect(left_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateLeftAxis);
     connect(right_box, &QComboBox::currentTextChanged, this, &IVLPlot::updateRightAxis);
@@ -64,6 +76,7 @@ void IVLPlot::resetPlot(const QList<int>& pixel_list, bool meas_light) {
         plot->removePlottable(pair.secondary);
     }
     curves_.clear();
+    records_.clear();
 
     left_check->setChecked(true);
     right_check->setChecked(meas_light);
@@ -91,6 +104,7 @@ void IVLPlot::addCurve(const QString& pixel_str) {
     pair.secondary->setPen(dashed);
     pair.secondary->setVisible(false);
     curves_.append(pair);
+    records_.append(PixelRecord());
 
     plot->main_view->addItem(pair.primary);
     if (meas_light_)
@@ -107,16 +121,31 @@ bool IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QSt
     const QVector<double> voltage = record.value(QStringLiteral("voltage"));
     const QVector<double> values = record.value(quantity);
     const int count = std::min(voltage.size(), values.size());
+    // On a logarithmic axis the curve draws magnitudes and leaves out the points without a place
+    // on it; the points it draws keep their order.
+    QVector<double> keys = voltage.mid(0, count);
+    QVector<double> drawn = values.mid(0, count);
+    if (plot->logarithmic(curve->valueAxis())) {
+        keys.clear();
+        drawn.clear();
+        for (int i = 0; i < count; ++i) {
+            const double value = DoubleYPlot::drawnValue(true, values.at(i));
+            if (std::isnan(value))
+                continue;
+            keys.append(voltage.at(i));
+            drawn.append(value);
+        }
+    }
     // A sweep's record grows by a point at a time: then only the new points are added (and
     // drawn); any other change replaces the curve's points.
-    const bool appended = envelope->extendedBy(voltage, values);
+    const bool appended = envelope->extendedBy(keys, drawn);
     DataBounds bounds = appended ? plot->bounds(curve) : DataBounds();
-    for (int i = appended ? envelope->pointCount() : 0; i < count; ++i)
-        bounds.include(voltage.at(i), values.at(i));
+    for (int i = appended ? envelope->pointCount() : 0; i < keys.size(); ++i)
+        bounds.include(keys.at(i), drawn.at(i));
     if (appended)
-        envelope->appendPoints(voltage, values);
+        envelope->appendPoints(keys, drawn);
     else
-        envelope->replaceData(voltage, values);
+        envelope->replaceData(keys, drawn);
     plot->setBounds(curve, bounds);
     return appended;
 }
@@ -124,24 +153,50 @@ bool IVLPlot::setCurveData(QCPCurve* curve, const PixelRecord& record, const QSt
 void IVLPlot::updatePlot(const PixelRecord& record) {
     if (index_ < 0 || index_ >= curves_.size())
         return; // no pixel announced since the last reset
-    const CurvePair& pair = curves_.at(index_);
-    const bool primaryAppended = setCurveData(pair.primary, record, primary_);
-    const bool secondaryAppended = setCurveData(pair.secondary, record, secondary_);
-    if (primaryAppended && secondaryAppended)
+    if (setPairData(index_, record))
         plot->requestAppend();
     else
         plot->requestReplot();
 }
 
-void IVLPlot::changePlottedData(const ResultsByPixel& results) {
-    for (const CurvePair& pair : curves_) {
-        bool ok = false;
-        const int pixel = pair.pixel_str.toInt(&ok);
-        if (!ok || !results.contains(pixel))
+QString IVLPlot::readout(const QCPAbstractPlottable* curve, int index) const {
+    for (int i = 0; i < curves_.size(); ++i) {
+        const CurvePair& pair = curves_.at(i);
+        if (curve != pair.primary && curve != pair.secondary)
             continue;
-        const PixelRecord& record = results.at(pixel);
-        setCurveData(pair.primary, record, primary_);
-        setCurveData(pair.secondary, record, secondary_);
+        const PixelRecord& record = records_.at(i);
+        // The curve's points are the record's, less those a logarithmic axis leaves out.
+        int point = index;
+        if (plot->logarithmic(static_cast<const QCPCurve*>(curve)->valueAxis())) {
+            const QVector<double> values = record.value(curve == pair.primary ? primary_ : secondary_);
+            int drawn = -1;
+            for (point = 0; point < values.size(); ++point)
+                if (!std::isnan(DoubleYPlot::drawnValue(true, values.at(point))) && ++drawn == index)
+                    break;
+        }
+        auto value = [&](const QString& key) { return record.value(key).value(point, qQNaN()); };
+        return QStringLiteral("Pixel %1\n%2\n%3: %4\n%5: %6")
+            .arg(pair.pixel_str,
+                 CursorReadout::valueText(value(QStringLiteral("voltage")), QStringLiteral("V")), primary_,
+                 CursorReadout::valueText(value(primary_), PlotQuantities::unitOf(primary_)), secondary_,
+                 CursorReadout::valueText(value(secondary_), PlotQuantities::unitOf(secondary_)));
+    }
+    return QString();
+}
+
+bool IVLPlot::setPairData(int index, const PixelRecord& record) {
+    records_[index] = record;
+    const bool primaryAppended = setCurveData(curves_.at(index).primary, record, primary_);
+    const bool secondaryAppended = setCurveData(curves_.at(index).secondary, record, secondary_);
+    return primaryAppended && secondaryAppended;
+}
+
+void IVLPlot::changePlottedData(const ResultsByPixel& results) {
+    for (int i = 0; i < curves_.size(); ++i) {
+        bool ok = false;
+        const int pixel = curves_.at(i).pixel_str.toInt(&ok);
+        if (ok && results.contains(pixel))
+            setPairData(i, results.at(pixel));
     }
     plot->requestReplot();
 }

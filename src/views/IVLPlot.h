@@ -10,6 +10,7 @@
 
 class BlueButton;
 class IVLCurve;
+class PlotMenu;
 class QCPCurve;
 
 // The characterisation plot: per pixel of a run a solid curve of the primary quantity (left
@@ -39,6 +40,8 @@ public:
     void enableUI(bool enabled = true);
 
     const QList<CurvePair>& curves() const { return curves_; }
+    // The cursor readout of a curve's point: pixel, voltage and both quantities as measured.
+    QString readout(const QCPAbstractPlottable* curve, int index) const;
     QString primaryQuantity() const { return primary_; }
     QString secondaryQuantity() const { return secondary_; }
     bool measLight() const { return meas_light_; }
@@ -51,15 +54,18 @@ public:
     BlueButton* reset_button;
     QCheckBox* left_check;
     QCheckBox* right_check;
+    PlotMenu* plot_menu;
 
 signals:
     void axis_signal();
 
 private:
-    // Returns whether points were only appended.
+    // Both return whether points were only appended.
     bool setCurveData(QCPCurve* curve, const PixelRecord& record, const QString& quantity);
+    bool setPairData(int index, const PixelRecord& record);
 
     QList<CurvePair> curves_;
+    QList<PixelRecord> records_; // what each pair draws, as measured
     bool meas_light_ = true;
     int pixel_total_ = 0;
     int index_ = -1;

@@ -5,6 +5,7 @@
 #include "models/SettingsDefaults.h"
 #include "views/IVLPlot.h"
 #include "views/IVSettings.h"
+#include "views/PlotMenu.h"
 #include "views/SaveDataSettings.h"
 
 IVLView::IVLView(QWidget* parent)
@@ -24,6 +25,7 @@ IVLView::IVLView(QWidget* parent)
             &IVSettings::luxRangeChanged);
     connect(ivl_save, &SaveDataSettings::save_data_signal, this, &IVLView::data_save_signal);
     connect(ivl_plot, &IVLPlot::axis_signal, this, &IVLView::axis_signal);
+    ivl_plot->plot_menu->setSaveLocation([this] { return saveLocation(); });
 }
 
 void IVLView::resetPlot(const QList<int>& pixel_list, bool meas_light) {

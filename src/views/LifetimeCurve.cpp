@@ -72,6 +72,15 @@ void LifetimeCurve::clear() {
     bounds_ = DataBounds();
 }
 
+void LifetimeCurve::mapValues(const std::function<double(double)>& f) {
+    bounds_ = DataBounds();
+    for (auto it = graph_->data()->begin(); it != graph_->data()->end(); ++it) {
+        it->value = f(it->value);
+        bounds_.include(it->key, it->value);
+    }
+    dataReplaced();
+}
+
 void LifetimeCurve::compact() {
     const QSharedPointer<QCPGraphDataContainer> data = graph_->data();
     const auto begin = data->constBegin();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QtGlobal>
 
 #include "views/PlotSupport.h"
@@ -26,6 +28,8 @@ public:
 
     void append(double key, double value);
     void clear();
+    // Puts every stored value through f (a NaN breaks the line there) and takes the bounds anew.
+    void mapValues(const std::function<double(double)>& f);
 
     QCPGraph* graph() const { return graph_; }
     int storedCount() const;

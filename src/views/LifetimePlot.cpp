@@ -3,9 +3,11 @@
 #include <QGridLayout>
 
 #include "util/ZelvanWidgets.h"
+#include "views/CursorReadout.h"
 #include "views/LifetimeGraph.h"
 #include "views/PixelLegendItem.h"
 #include "views/PlotControls.h"
+#include "views/PlotMenu.h"
 
 namespace {
 bool validPixel(int pixel) {
@@ -47,6 +49,20 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     layout->addWidget(plot, 0, 0);
     layout->addLayout(controls, 0, 0, Qt::AlignTop | Qt::AlignRight);
 
+    // Points already plotted take the new scale in place. Coming back from a logarithmic scale
+    // they keep the magnitudes they were drawn with there.
+    connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {
+        const bool logarithmic = plot->logarithmic(axis);
+        auto& curves = axis == plot->yAxis ? primary_curves_ : secondary_curves_;
+        for (const auto& curve : curves) {
+            curve->mapValues([logarithmic](double v) { return DoubleYPlot::drawnValue(logarithmic, v); });
+            plot->setBounds(curve->graph(), curve->bounds());
+        }
+    });
+    plot_menu = new PlotMenu(plot, QStringLiteral("Lifetime"));
+    new CursorReadout(plot,
+                      [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
+
     connect(reset_button, &QPushButton::clicked, this, &LifetimePlot::resetView);
     connect(left_check, &QCheckBox::stateChanged, this,
             [this](int state) { showHideLeft(state == Qt::Checked); });
@@ -67,6 +83,29 @@ const LifetimeCurve& LifetimePlot::primaryData(int pixel) const {
 }
 const LifetimeCurve& LifetimePlot::secondaryData(int pixel) const {
     return *secondary_curves_.at(pixel - 1);
+}
+
+QString LifetimePlot::readout(const QCPAbstractPlottable* curve, int index) const {
+    for (int pixel = 1; pixel <= kPixels; ++pixel) {
+        if (curve != primaryCurve(pixel) && curve != secondaryCurve(pixel))
+            continue;
+        const auto* points = static_cast<const QCPGraph*>(curve)->data().data();
+        if (index < 0 || index >= points->size())
+            return QString();
+        const double hours = points->at(index)->key;
+        // Both curves of a pixel get their points at the same times.
+        auto valueAt = [hours](const QCPGraph* graph) {
+            const auto it = graph->data()->findBegin(hours, false);
+            return it != graph->data()->constEnd() && it->key == hours ? it->value : qQNaN();
+        };
+        return QStringLiteral("Pixel %1\n%2 h\n%3: %4\n%5: %6")
+            .arg(
+                QString::number(pixel), QString::number(hours, 'f', 3), primary_,
+                CursorReadout::valueText(valueAt(primaryCurve(pixel)), PlotQuantities::unitOf(primary_)),
+                secondary_,
+                CursorReadout::valueText(valueAt(secondaryCurve(pixel)), PlotQuantities::unitOf(secondary_)));
+    }
+    return QString();
 }
 
 void LifetimePlot::resetPlot(const QList<int>& pixel_list) {
@@ -100,8 +139,8 @@ void LifetimePlot::updatePlot(const CycleRecord& cycle) {
         const double hours = record.value(QStringLiteral("time")) / 3600.0;
         LifetimeCurve& primary = *primary_curves_[pixel - 1];
         LifetimeCurve& secondary = *secondary_curves_[pixel - 1];
-        primary.append(hours, record.value(primary_, qQNaN()));
-        secondary.append(hours, record.value(secondary_, qQNaN()));
+        primary.append(hours, plot->drawnValue(plot->yAxis, record.value(primary_, qQNaN())));
+        secondary.append(hours, plot->drawnValue(plot->yAxis2, record.value(secondary_, qQNaN())));
         plot->setBounds(primary.graph(), primary.bounds());
         plot->setBounds(secondary.graph(), secondary.bounds());
     }

@@ -12,6 +12,7 @@
 #include "views/LifetimeCurve.h"
 
 class BlueButton;
+class PlotMenu;
 class QCPGraph;
 
 // The lifetime plot: every pixel's primary (solid, left axis) and secondary (dashed, right axis)
@@ -42,6 +43,8 @@ public:
     const LifetimeCurve& primaryData(int pixel) const;
     const LifetimeCurve& secondaryData(int pixel) const;
     const QList<int>& pixelList() const { return pixel_list_; }
+    // The cursor readout of a curve's point: pixel, elapsed hours and both quantities as drawn.
+    QString readout(const QCPAbstractPlottable* curve, int index) const;
     QString primaryQuantity() const { return primary_; }
     QString secondaryQuantity() const { return secondary_; }
 
@@ -49,6 +52,7 @@ public:
     BlueButton* reset_button;
     QCheckBox* left_check;
     QCheckBox* right_check;
+    PlotMenu* plot_menu;
 
 signals:
     void axis_signal();

@@ -5,6 +5,7 @@
 #include "views/DeviceSettings.h"
 #include "views/LifetimePlot.h"
 #include "views/LifetimeSettings.h"
+#include "views/PlotMenu.h"
 
 LifetimeView::LifetimeView(QWidget* parent)
     : TabView(QStringLiteral("Life"), parent), life_controls(controls), life_system(system),
@@ -21,6 +22,7 @@ LifetimeView::LifetimeView(QWidget* parent)
     layOut(life_settings, life_plot);
 
     connect(life_device, &DeviceSettings::pixel_signal, life_settings, &LifetimeSettings::changeIntervalMin);
+    life_plot->plot_menu->setSaveLocation([this] { return saveLocation(); });
 }
 
 void LifetimeView::resetPlot(const QList<int>& pixel_list) {

@@ -1,5 +1,5 @@
 # Plots: the two-y-axis plot widget and the characterisation and lifetime plot views, on QCustomPlot.
-find_package(Qt5 5.15 REQUIRED COMPONENTS PrintSupport)
+find_package(Qt5 5.15 REQUIRED COMPONENTS PrintSupport Svg)
 find_package(QCustomPlot REQUIRED)
 
 quarvel_unit_library(quarvel_plots
@@ -9,6 +9,14 @@ quarvel_unit_library(quarvel_plots
     ${CMAKE_CURRENT_LIST_DIR}/PlotViewBox.h
     ${CMAKE_CURRENT_LIST_DIR}/SIAxisTicker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SIAxisTicker.h
+    ${CMAKE_CURRENT_LIST_DIR}/SILogTicker.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SILogTicker.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlotExport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotExport.h
+    ${CMAKE_CURRENT_LIST_DIR}/PlotMenu.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotMenu.h
+    ${CMAKE_CURRENT_LIST_DIR}/CursorReadout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/CursorReadout.h
     ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PixelLegendItem.h
     ${CMAKE_CURRENT_LIST_DIR}/DoubleYPlot.cpp
@@ -34,5 +42,5 @@ quarvel_unit_library(quarvel_plots
     ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LifetimePlot.h
     LINK Qt5::Widgets QCustomPlot::QCustomPlot quarvel_widgets quarvel_common
-    PRIVATE quarvel_defaults
+    PRIVATE quarvel_defaults Qt5::Svg Qt5::PrintSupport
 )

@@ -100,6 +100,10 @@ void TabView::setDirectory(const QString& directory) {
     save->setDirectory(directory);
 }
 
+QPair<QString, QString> TabView::saveLocation() const {
+    return qMakePair(save->directory_box->text(), save->device_box->text());
+}
+
 void TabView::printMessage(const QString& text) {
     message->addText(text);
 }

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QMessageBox>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -43,6 +44,9 @@ public:
     void setAddresses(const AddressMap& addresses);
     void setRiserPixels(int riser_id);
     void setDirectory(const QString& directory);
+    // The save directory and the device label as they stand in the save panel; the plot's save
+    // dialog starts there.
+    QPair<QString, QString> saveLocation() const;
     void printMessage(const QString& text);
     void printError(const QString& text);
     void printError(const std::exception& error);

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "QuarvelVersion.h"
@@ -284,6 +286,50 @@ TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     EXPECT_TRUE(cli.err().contains(QStringLiteral("Measurement failed"))) << cli.err().toStdString();
 }
 
+TEST_F(CliRun, PlotOfTheRunIsWrittenAtTheEnd) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.5"), QStringLiteral("[1, 2]"));
+    const QString png = dir_.filePath(QStringLiteral("sweep.png"));
+    {
+        Cli cli(args("ivl", profile, QStringLiteral("Dev.P")) + QStringList{QStringLiteral("--plot"), png});
+        ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+        ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+        EXPECT_TRUE(cli.out().contains(QStringLiteral("Plot saved to ") + png)) << cli.out().toStdString();
+    }
+    const QImage picture(png);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 1200);
+    // Two curves in the hues 0 and 180 degrees.
+    QSet<int> hues;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.saturation() > 200 && c.value() > 150)
+                hues.insert((c.hue() + 10) / 90 * 90 % 360);
+        }
+    EXPECT_EQ(hues, (QSet<int>{0, 180}));
+
+    // A lifetime test's plot as an SVG drawing, its labels as text.
+    const QString life = writeProfile(dir_.path(), lifetimeSection("0.0005"), QStringLiteral("[3]"));
+    const QString svg = dir_.filePath(QStringLiteral("life.svg"));
+    Cli cli(args("lifetime", life, QStringLiteral("Dev.P")) + QStringList{QStringLiteral("--plot"), svg});
+    ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+    ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    const QByteArray drawing = readFile(svg);
+    EXPECT_TRUE(drawing.contains(">Elapsed Time (Hours)</text>")) << drawing.left(2000).toStdString();
+    EXPECT_TRUE(drawing.contains(">Pixel 3</text>"));
+
+    // A plot that cannot be written fails the run after the data are saved.
+    const QString small = writeProfile(dir_.path(), ivlSection("0.0", "0.5", "0.5"), QStringLiteral("[4]"));
+    Cli failing(args("ivl", small, QStringLiteral("Dev.Q")) +
+                QStringList{QStringLiteral("--plot"), dir_.filePath(QStringLiteral("no/such.pdf"))});
+    ASSERT_TRUE(failing.finish()) << failing.all().toStdString();
+    EXPECT_EQ(failing.exitCode(), 1) << failing.all().toStdString();
+    EXPECT_TRUE(failing.err().contains(QStringLiteral("Could not save the plot")))
+        << failing.err().toStdString();
+    EXPECT_TRUE(QFile::exists(data_ + QStringLiteral("/Dev.Q Pixel 4.csv")));
+}
+
 TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
     const QString ivl = writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.1"), QStringLiteral("[1]"));
     const QString broken = dir_.filePath(QStringLiteral("broken.ini"));
@@ -317,6 +363,8 @@ TEST_F(CliRun, RefusedStartsSayWhyAndTouchNothing) {
         {{"ivl", "--profile", broken, "--address", sim_.address(), "--directory", data_},
          "Error loading settings."},
         {{"ivl", "--profile", ivl}, "No instrument address given"},
+        {{"ivl", "--profile", ivl, "--address", sim_.address(), "--plot", dir_.filePath("plot.jpg")},
+         "must end in .png, .pdf or .svg"},
         // A label holding a path would put the files outside the save directory: both commands
         // refuse it with the save-path check's message.
         {{"ivl", "--profile", ivl, "--address", sim_.address(), "--directory", data_, "--device", "../x"},

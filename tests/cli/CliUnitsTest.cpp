@@ -203,13 +203,10 @@ TEST(Progress, FiguresAndLines) {
     EXPECT_EQ(Progress::formatDuration(7385), QStringLiteral("2:03:05"));
     EXPECT_EQ(Progress::formatDuration(3 * 86400 + 7385), QStringLiteral("3 d 02:03:05"));
     EXPECT_EQ(Progress::formatDuration(-5), QStringLiteral("0 s"));
-    EXPECT_FALSE(Progress::remainingByRate(0, 10, 5).has_value());
-    EXPECT_DOUBLE_EQ(*Progress::remainingByRate(5, 20, 10), 30.0);
-    EXPECT_EQ(Progress::ivlLine("2", 35, 84, 72),
-              QStringLiteral("Pixel 2: 35/84 points, elapsed 1:12, remaining about 1:41"));
-    EXPECT_EQ(Progress::ivlLine("1", 0, 0, 3), QStringLiteral("Pixel 1: 0 points, elapsed 3 s"));
-    EXPECT_EQ(Progress::lifetimeLine(4, 25, 185, 7200),
-              QStringLiteral("Cycles done: 4 of 25, elapsed 3:05, remaining 1:56:55"));
+    // The shared progress text first, the elapsed time after it; only the time when there is no text.
+    EXPECT_EQ(Progress::line(QString::fromUtf8("Pixel 2 of 4 · point 17 of 51 · about 1 min 20 s left"), 72),
+              QString::fromUtf8("Pixel 2 of 4 · point 17 of 51 · about 1 min 20 s left · elapsed 1:12"));
+    EXPECT_EQ(Progress::line(QString(), 3), QStringLiteral("elapsed 3 s"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Not a test: drives the real main window against a running quarvel-sim for
 // scripts/run-screenshots.sh, and holds the state to be photographed until it is killed.
 //   run_preview ivl <address> <folder> <ready file>: a finished four-pixel IVL run with hysteresis
+//   run_preview ivl-running <address> <folder> <ready file>: the same run while its second pixel is
+//       measured, with its progress in the status bar
 //   run_preview lifetime <address> <folder> <ready file>: a lifetime test of four pixels, running
 // The ready file is written once the state has been reached and painted.
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QRadioButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -15,6 +18,7 @@
 #include "TestSupport.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
+#include "gui/RunStatus.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "util/ZelvanRC.h"
@@ -24,14 +28,15 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fputs("usage: run_preview ivl|lifetime <address> <folder> <ready file>\n", stderr);
+        std::fputs("usage: run_preview ivl|ivl-running|lifetime <address> <folder> <ready file>\n", stderr);
         return 2;
     }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
     QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
     ZelvanRC::registerResources();
-    const bool lifetime = QString::fromLocal8Bit(argv[1]) == QStringLiteral("lifetime");
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const bool lifetime = mode == QStringLiteral("lifetime");
     const QString address = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
     const QString ready = QString::fromLocal8Bit(argv[4]);
@@ -75,11 +80,19 @@ int main(int argc, char** argv) {
         ivl.ivl_controls->start_btn->click();
         TestSupport::waitFor([&] { return window.threadPool()->activeThreadCount() > 0; },
                              std::chrono::seconds(10));
-        TestSupport::waitFor(
-            [&] {
-                return !window.ivlPresenter()->running() && window.threadPool()->activeThreadCount() == 0;
-            },
-            std::chrono::minutes(10));
+        if (mode == QStringLiteral("ivl-running"))
+            TestSupport::waitFor(
+                [&] {
+                    return window.runStatus()->label()->text().startsWith(
+                        QString::fromUtf8("Pixel 2 of 4 · point 3"));
+                },
+                std::chrono::minutes(10));
+        else
+            TestSupport::waitFor(
+                [&] {
+                    return !window.ivlPresenter()->running() && window.threadPool()->activeThreadCount() == 0;
+                },
+                std::chrono::minutes(10));
     }
     QTimer::singleShot(1500, [&] {
         QFile f(ready);

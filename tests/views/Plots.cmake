@@ -4,3 +4,5 @@ quarvel_add_test(test_plots GUI
         ${CMAKE_CURRENT_LIST_DIR}/EnvelopeDrawingTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/PlotTestData.h
     LIBS quarvel_plots)
+quarvel_add_test(test_plot_export GUI SOURCES ${CMAKE_CURRENT_LIST_DIR}/PlotExportTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlotTestData.h LIBS quarvel_plots)
