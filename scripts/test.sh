@@ -22,8 +22,9 @@ build build -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=ON
 
 if [[ "${QUARVEL_SKIP_SANITIZERS:-0}" != 1 ]]; then
     build build-asan -DQUARVEL_SANITIZE=address -DQUARVEL_BUILD_TESTS=ON -DQUARVEL_BUILD_BENCH=OFF
-    # The whole-window and failure-table runs (label e2e) take minutes each; under the sanitizers
-    # they would take the suite past its time budget, and the normal build has just run them.
+    # The whole-window and failure-table runs (label e2e) take minutes each and the time-left check
+    # compares timings; under the sanitizers they would take the suite past its time budget or
+    # measure the instrumentation, and the normal build has just run them.
     (cd build-asan && ctest -j "$JOBS" --output-on-failure -LE e2e "$@") || status=1
 fi
 exit $status
