@@ -83,7 +83,8 @@ public:
     // For points appended to curves: at the next event-loop turn, draws just them when the axes
     // can stay as they are, else ranges and redraws the whole plot.
     void requestAppend();
-    // Does what requestAppend asked for now; true when only the appended points were drawn.
+    // Draws the pending appends at once (the work requestAppend schedules); true when only the
+    // appended points were drawn, false when the whole plot was redrawn.
     bool flushAppends();
 
     // The layer of the plot's curves, and what draws them on screen.

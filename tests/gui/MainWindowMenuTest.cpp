@@ -20,6 +20,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "HeldTask.h"
 #include "LoopbackHttpServer.h"
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
@@ -134,23 +135,6 @@ TEST_F(MainWindowMenuTest, MenuBarBelongsToTheWindow) {
     menus->help_menu->close();
 }
 
-// A measurement task that runs until released.
-class HeldTask : public QRunnable {
-public:
-    HeldTask(std::atomic<bool>& release, std::atomic<bool>& finished)
-        : release_(release), finished_(finished) {}
-    void run() override {
-        while (!release_.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        finished_.store(true);
-    }
-
-private:
-    std::atomic<bool>& release_;
-    std::atomic<bool>& finished_;
-};
-
 struct ExitCase {
     const char* name;
     bool running;
@@ -178,7 +162,7 @@ TEST_P(ExitTest, GoesThroughTheGuardedClose) {
     window.menuBarPresenter()->showAbout();
     ASSERT_TRUE(window.menuBarPresenter()->aboutDialog()->isVisible());
     if (c.running) {
-        window.threadPool()->start(new HeldTask(release, finished));
+        window.threadPool()->start(new HeldTask(release, finished, std::chrono::milliseconds(30)));
         ASSERT_TRUE(TestSupport::waitFor([&] { return window.threadPool()->activeThreadCount() > 0; }));
     }
 

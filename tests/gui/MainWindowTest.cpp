@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "HeldTask.h"
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
@@ -111,23 +112,6 @@ TEST_F(MainWindowTest, CentrePointTruncatesTowardZero) {
         EXPECT_EQ(window.centreWindow(), c.expected) << c.hint.width() << "x" << c.hint.height();
     }
 }
-
-// A measurement task that runs until released, then takes a moment to wind down.
-class HeldTask : public QRunnable {
-public:
-    HeldTask(std::atomic<bool>& release, std::atomic<bool>& finished)
-        : release_(release), finished_(finished) {}
-    void run() override {
-        while (!release_.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        finished_.store(true);
-    }
-
-private:
-    std::atomic<bool>& release_;
-    std::atomic<bool>& finished_;
-};
 
 struct CloseCase {
     const char* name;
