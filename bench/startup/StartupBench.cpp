@@ -1,6 +1,6 @@
-// Start-up time: from starting the program's process to its main window being shown, as the
-// median of several runs. There is no instrument search in these runs (no instruments and no
-// search yet at start-up). Target: under 0.3 s.
+// Start-up time: from starting the program's process to the first paint of its main window, as
+// the median of several runs. The instrument search the window starts runs on its query thread and
+// is not waited for. Target: under 0.3 s.
 //
 // Usage: bench_startup [runs] (default 9). Uses QT_QPA_PLATFORM when set (e.g. xcb under Xvfb),
 // otherwise the offscreen platform.

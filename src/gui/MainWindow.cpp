@@ -50,7 +50,6 @@ MainWindow::MainWindow() {
     connectSignals();
     initUI();
     getDeviceAddresses();
-    constructing = false;
 }
 
 MainWindow::~MainWindow() {
@@ -218,14 +217,10 @@ void MainWindow::measurementFinished() {
     life_presenter->setEnabled(true);
 }
 
+// The search runs on the query thread, the one started while the window is built too: probing
+// every serial port and waiting for network answers takes a few hundred milliseconds (seconds for
+// a port whose device stays silent), and the window answers meanwhile.
 void MainWindow::getDeviceAddresses() {
-    if (constructing) {
-        SearchNotes notes;
-        const SearchResult found = findSMUs(&notes);
-        reportSearchNotes(notes);
-        setDeviceAddresses(found);
-        return;
-    }
     // A port that a run holds is left out rather than probed: the probe would take it from the run.
     QStringList busy;
     for (const MeasurementPresenter* presenter : {static_cast<const MeasurementPresenter*>(ivl_presenter),
@@ -259,10 +254,6 @@ void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {
 // The lookup's errors are not caught here: an address that cannot be opened or does not answer is
 // reported as an unhandled error, and both tabs keep the riser id they had.
 void MainWindow::getRiserID(const QString& address) {
-    if (constructing) {
-        setRiserID(getSmartRiserID(address));
-        return;
-    }
     instrument_queries->ask([this, address] {
         try {
             const int riser_id = getSmartRiserID(address);

@@ -96,8 +96,5 @@ private:
     UpdateCheck* update_check = nullptr;
     InstrumentQueries* instrument_queries = nullptr;
     RunStatus* run_status = nullptr;
-    // While the window is being built, the search and the riser lookup run on this thread, so the
-    // window opens with its address lists filled (under the splash screen).
-    bool constructing = true;
     QuestionBox question_box;
 };

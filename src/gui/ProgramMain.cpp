@@ -25,6 +25,11 @@ int programMain(int argc, char** argv, const std::function<void(QWidget* window)
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    // Every window draws with the raster engine. Unless told otherwise, Qt's X11 platform loads
+    // the OpenGL driver stack as it creates the first window, a tenth of a second of start-up for
+    // nothing; a user's own setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     std::unique_ptr<QuarvelApplication> application;
     try {

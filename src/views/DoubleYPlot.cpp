@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <QWindow>
+
 #include "util/Defaults.h"
 #include "views/EnvelopeLayer.h"
 #include "views/SIAxisTicker.h"
@@ -41,6 +43,12 @@ QColor DoubleYPlot::defaultForeground() {
 DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QString& ylabel,
                          const QString& yunit, const QString& y2label, const QString& y2unit, QWidget* parent)
     : QCustomPlot(parent) {
+    // The library's constructor queues a first replot; the plot draws at its first paint instead,
+    // so a plot in a hidden tab costs nothing until it is shown. Nothing else can have queued a
+    // call to this new object.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    mReplotQueued = false;
+    stale_ = true;
     setContextMenuPolicy(Qt::NoContextMenu);
     setBackground(QBrush(defaultBackground()));
     // Solid lines drawn segment by segment: Qt's stroking of a whole wide polyline is many times
@@ -90,8 +98,15 @@ DoubleYPlot::DoubleYPlot(const QString& xlabel, const QString& xunit, const QStr
     addLayer(QStringLiteral("curves"), layer(QStringLiteral("main")), QCustomPlot::limAbove);
     curve_layer_ = layer(QStringLiteral("curves"));
     curve_layer_->setMode(QCPLayer::lmBuffered);
+    // The overlay layer's own buffer serves the library's selection rectangle, which these plots
+    // do not use; drawn with the axes, it saves a buffer the size of the plot.
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
     envelope_ = new EnvelopeLayer(this, axisRect(), curve_layer_->name());
-    connect(this, &QCustomPlot::beforeReplot, this, [this] { envelope_->setScreenPass(true); });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] {
+        envelope_->setScreenPass(true);
+        // A replot sets its buffers up at the widget's current size.
+        stale_ = false;
+    });
     connect(this, &QCustomPlot::afterReplot, this, [this] { envelope_->setScreenPass(false); });
 
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -283,15 +298,25 @@ bool DoubleYPlot::applyAutoRange(bool grow) {
     return changed;
 }
 
+void DoubleYPlot::queueReplot() {
+    const QWindow* shownIn = window()->windowHandle();
+    if (isVisible() && shownIn && shownIn->isExposed()) {
+        replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    stale_ = true;
+    update();
+}
+
 void DoubleYPlot::requestReplot() {
     applyAutoRange(true);
-    replot(QCustomPlot::rpQueuedReplot);
+    queueReplot();
 }
 
 void DoubleYPlot::requestAppend() {
     // Ranges follow the data at once, as for any other change; new ranges redraw everything.
     if (applyAutoRange(true)) {
-        replot(QCustomPlot::rpQueuedReplot);
+        queueReplot();
         return;
     }
     if (append_queued_)
@@ -319,9 +344,23 @@ QCPAbstractPaintBuffer* DoubleYPlot::bufferOf(const QCPLayer* target) const {
     return nullptr;
 }
 
+void DoubleYPlot::resizeEvent(QResizeEvent* /*event*/) {
+    setViewport(rect());
+    stale_ = true;
+    update();
+}
+
+void DoubleYPlot::paintEvent(QPaintEvent* event) {
+    if (stale_) {
+        // Draws into buffers of the new size; the repaint it asks for only copies them again.
+        replot(QCustomPlot::rpQueuedRefresh);
+    }
+    QCustomPlot::paintEvent(event);
+}
+
 bool DoubleYPlot::flushAppends() {
     append_queued_ = false;
-    if (mReplotQueued)
+    if (mReplotQueued || stale_)
         return false; // the whole plot is redrawn anyway
     if (applyAutoRange(true)) {
         replot();

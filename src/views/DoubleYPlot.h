@@ -26,7 +26,8 @@ class SILogTicker;
 // Drawing: curves on curveLayer() that are EnvelopeCurves are drawn by the plot's EnvelopeLayer
 // into a cached picture. requestAppend draws points appended since into that picture alone and
 // shows only the columns they changed; anything else (a range that must change, a resize, pan or
-// zoom, curves shown or hidden) redraws the whole plot.
+// zoom, curves shown or hidden) redraws the whole plot. A resize redraws at the next paint, so the
+// several resizes of a window being laid out, or of a plot in a hidden tab, cost no drawing.
 class DoubleYPlot : public QCustomPlot {
     Q_OBJECT
 public:
@@ -78,7 +79,11 @@ public:
     // (with a small margin), or, with grow, keeping a range that still holds the data well and
     // growing one that does not with headroom. True when a range changed.
     bool applyAutoRange(bool grow = false);
-    // Ranges and draws once at the next event-loop turn, however often it is asked for before.
+    // Draws the whole plot once at the next event-loop turn, however often it is asked for
+    // before. A plot not on screen draws at its next paint instead: a hidden tab's plot, or one
+    // whose window is still being laid out, would be drawn at a size it does not keep.
+    void queueReplot();
+    // Ranges, then queues a replot.
     void requestReplot();
     // For points appended to curves: at the next event-loop turn, draws just them when the axes
     // can stay as they are, else ranges and redraws the whole plot.
@@ -94,6 +99,10 @@ public:
 signals:
     // The scale of a y axis changed (setLogarithmic).
     void scale_signal(QCPAxis* axis);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct AxisText {
@@ -118,4 +127,7 @@ private:
     QCPLayer* curve_layer_ = nullptr;
     EnvelopeLayer* envelope_ = nullptr;
     bool append_queued_ = false;
+    // The buffers do not show the plot as it stands (resized, or changed while not on screen);
+    // the next paint redraws the whole plot first.
+    bool stale_ = false;
 };

@@ -208,7 +208,7 @@ void IVLPlot::updateLeftAxis(const QString& name) {
         const QSignalBlocker blocker(left_box);
         left_box->setCurrentText(name);
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
     emit axis_signal();
 }
 
@@ -219,7 +219,7 @@ void IVLPlot::updateRightAxis(const QString& name) {
         const QSignalBlocker blocker(right_box);
         right_box->setCurrentText(name);
     }
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
     emit axis_signal();
 }
 
@@ -245,7 +245,7 @@ void IVLPlot::showHideRight(bool show) {
 
 void IVLPlot::resetView() {
     plot->enableAutoRange();
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
 }
 
 void IVLPlot::enableUI(bool enabled) {

@@ -150,14 +150,14 @@ void LifetimePlot::updatePlot(const CycleRecord& cycle) {
 void LifetimePlot::updateLeftAxis(const QString& name) {
     plot->setAxisLabel(plot->yAxis, name, PlotQuantities::unitOf(name));
     primary_ = name;
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
     emit axis_signal();
 }
 
 void LifetimePlot::updateRightAxis(const QString& name) {
     plot->setAxisLabel(plot->yAxis2, name, PlotQuantities::unitOf(name));
     secondary_ = name;
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
     emit axis_signal();
 }
 
@@ -183,7 +183,7 @@ void LifetimePlot::showHideRight(bool show) {
 
 void LifetimePlot::resetView() {
     plot->enableAutoRange();
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->queueReplot();
 }
 
 void LifetimePlot::enableUI(bool enabled) {

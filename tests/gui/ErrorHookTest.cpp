@@ -24,6 +24,7 @@
 #include "common/SlotGuard.h"
 #include "gui/ErrorDialog.h"
 #include "gui/ErrorHook.h"
+#include "gui/InstrumentQueries.h"
 #include "gui/LogSetup.h"
 #include "gui/MainWindow.h"
 #include "gui/Startup.h"
@@ -267,8 +268,8 @@ TEST_F(HookTest, AGuardedDirectConnectionReportsTheFailureAndTheEmitterCarriesOn
     EXPECT_EQ(errorRecords().size(), 1);
 }
 
-// The riser lookup of a system that answers it with nonsense fails while the window is being
-// built: the failure is reported and the window is built all the same.
+// The riser lookup of a system that answers it with nonsense fails after the search the window
+// starts as it is built: the failure is reported, and the window stays up and keeps its lists.
 TEST_F(HookTest, ARiserLookupFailingWhileTheWindowIsBuiltIsReportedAndStartUpGoesOn) {
     ErrorHook::install();
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
@@ -284,6 +285,9 @@ TEST_F(HookTest, ARiserLookupFailingWhileTheWindowIsBuiltIsReportedAndStartUpGoe
     StderrCapture capture;
     std::unique_ptr<MainWindow> window;
     ASSERT_NO_THROW(window = std::make_unique<MainWindow>());
+    // The search, then the riser lookup its list sets off, each ask the query thread in turn.
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return !dialogs.empty() && window->instrumentQueries()->pending() == 0; }));
     const QString stderrText = QString::fromLocal8Bit(capture.text());
 
     EXPECT_TRUE(window->isVisible());

@@ -359,6 +359,7 @@ TEST(EnvelopeDrawing, AppendedSweepPointsDrawnAloneMatchAWholeReplot) {
     IVLPlot plot;
     plot.resize(800, 500);
     plot.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plot));
     plot.resetPlot({1, 2, 3, 4}, true);
     QVector<double> voltages;
     for (int i = 0; i < 600; ++i)
