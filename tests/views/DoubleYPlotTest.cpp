@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include "views/DoubleYPlot.h"
@@ -114,6 +115,37 @@ TEST(DoubleYPlot, SecondViewCoversTheMainViewAfterResizes) {
                          plot.yAxis->coordToPixel(plot.yAxis->range().upper));
         EXPECT_EQ(plot.yAxis2->axisRect(), plot.yAxis->axisRect());
     }
+}
+
+// Laying out a window resizes its plots several times, and a plot in a hidden tab is asked to
+// replot as data arrive: neither draws until the plot is painted, and then it draws once, at the
+// size it is shown at.
+TEST(DoubleYPlot, DrawsAtItsFirstPaintOnlyAndOnceAfterResizes) {
+    QWidget tab;
+    auto* plot = new DoubleYPlot(QStringLiteral("Time"), QStringLiteral("s"), QStringLiteral("Current"),
+                                 QStringLiteral("A"), QString(), QString(), &tab);
+    QSignalSpy replots(plot, &QCustomPlot::afterReplot);
+    for (QSize size : {QSize(300, 200), QSize(640, 480), QSize(900, 600)}) {
+        plot->resize(size);
+        plot->requestReplot();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(replots.count(), 0);
+
+    tab.resize(900, 600);
+    tab.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 1);
+    EXPECT_EQ(plot->viewport(), plot->rect());
+
+    // Shown, a resize draws again at the next paint, at the new size.
+    plot->resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(replots.count(), 2);
+    const QImage shown = plot->grab().toImage();
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    EXPECT_EQ(plot->grab().toImage(), shown);
 }
 
 TEST(DoubleYPlot, MouseDragMovesSharedXAndBothYAxesAndStopsAutoRanging) {
