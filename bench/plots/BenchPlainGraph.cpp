@@ -1,9 +1,10 @@
-// bench_plots_plain [--max N] [--repeats R] [--noisy]
+// bench_plots_plain [--max N] [--repeats R] [--noisy] [--library-pens]
 //
 // The comparison for bench_plots' replot case: the same 24 lifetime curves (the same stored
 // points, bounded as the lifetime plot bounds them) in a plain QCustomPlot with plain QCPGraphs
-// in the library's default settings, only given the plot's pens (colour, 3 px, dashed on the
-// right axis). Each cycle appends one point to every curve and the whole plot is redrawn, as the
+// in the library's default settings, given the plot's pens (colour, 3 px, dashed on the right
+// axis) or, with --library-pens, left with the library's default pen as well (1 px, cosmetic,
+// solid). Each cycle appends one point to every curve and the whole plot is redrawn, as the
 // library always does. Axes are set from the tracked data extent (no scan).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     qint64 maxPoints = 10000000;
     int repeats = 5;
     bool noisy = false;
+    bool libraryPens = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--max") && i + 1 < args.size())
@@ -34,8 +36,11 @@ int main(int argc, char** argv) {
             repeats = std::max(1, args.at(++i).toInt());
         else if (args.at(i) == QLatin1String("--noisy"))
             noisy = true;
+        else if (args.at(i) == QLatin1String("--library-pens"))
+            libraryPens = true;
         else {
-            std::fprintf(stderr, "usage: bench_plots_plain [--max N] [--repeats R] [--noisy]\n");
+            std::fprintf(stderr,
+                         "usage: bench_plots_plain [--max N] [--repeats R] [--noisy] [--library-pens]\n");
             return 2;
         }
     }
@@ -47,9 +52,11 @@ int main(int argc, char** argv) {
     for (int pixel = 1; pixel <= kPixels; ++pixel) {
         const QColor colour = QColor::fromHsv(30 * (pixel - 1), 255, 200);
         auto* p = plot.addGraph(plot.xAxis, plot.yAxis);
-        p->setPen(QPen(colour, 3, Qt::SolidLine));
         auto* s = plot.addGraph(plot.xAxis, plot.yAxis2);
-        s->setPen(QPen(colour, 3, Qt::DashLine));
+        if (!libraryPens) {
+            p->setPen(QPen(colour, 3, Qt::SolidLine));
+            s->setPen(QPen(colour, 3, Qt::DashLine));
+        }
         primary.push_back(std::make_unique<LifetimeCurve>(p));
         secondary.push_back(std::make_unique<LifetimeCurve>(s));
     }
@@ -59,7 +66,8 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     out << "plain QCustomPlot QCPGraph, 24 curves, 1400x900, one point appended to every curve + whole "
            "replot; "
-        << (noisy ? "noise-filled" : "realistic") << " data; same stored points\n";
+        << (noisy ? "noise-filled" : "realistic") << " data; same stored points; "
+        << (libraryPens ? "library's default pen" : "the plot's pens") << "\n";
     out << "points/curve  stored/curve  CPU median ms  CPU max ms  wall median ms  RSS MiB  peak MiB\n";
     out.flush();
 
