@@ -119,12 +119,25 @@ void EnvelopeLayer::draw(QCPPainter* painter) {
         cache_.append(std::move(cached));
     }
     const QSize size(std::max(0, map.columns()), std::max(0, map.rows()));
-    if (canvas_.size() != size)
-        canvas_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    sizeCanvas(size);
     renderColumns(0, size.width());
     valid_ = !canvas_.isNull();
     if (valid_)
         painter->drawImage(QRectF(map.area.topLeft(), QSizeF(size) / map.scale), canvas_);
+}
+
+void EnvelopeLayer::sizeCanvas(QSize size) {
+    if (canvas_.size() == size)
+        return;
+    const qsizetype bytesPerLine = static_cast<qsizetype>(size.width()) * 4;
+    const size_t bytes = static_cast<size_t>(bytesPerLine) * static_cast<size_t>(size.height());
+    canvas_ = QImage();
+    if (bytes == 0)
+        return;
+    if (canvas_storage_.size() < bytes)
+        canvas_storage_.resize(bytes);
+    canvas_ = QImage(canvas_storage_.data(), size.width(), size.height(), bytesPerLine,
+                     QImage::Format_ARGB32_Premultiplied);
 }
 
 std::optional<QRect> EnvelopeLayer::updateAppends() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QImage>
 #include <QPointer>
@@ -66,11 +67,16 @@ private:
     QList<EnvelopeCurve*> curves() const;
     bool onlyEnvelopeCurves() const;
     void renderColumns(int from, int to);
+    void sizeCanvas(QSize size);
 
     QPointer<QCPAxisRect> axis_rect_;
     bool screen_pass_ = false;
     bool valid_ = false;
     Key key_;
     QVector<Cached> cache_;
+    // The canvas' pixels live in storage that only grows. The axis rect changes size whenever the
+    // tick labels change width, and a fresh image of several megabytes costs a page fault per
+    // 4 KiB on first touch: milliseconds on every such replot.
+    std::vector<uchar> canvas_storage_;
     QImage canvas_;
 };
