@@ -134,8 +134,13 @@ void EnvelopeLayer::sizeCanvas(QSize size) {
     canvas_ = QImage();
     if (bytes == 0)
         return;
-    if (canvas_storage_.size() < bytes)
-        canvas_storage_.resize(bytes);
+    if (canvas_storage_.size() < bytes) {
+        // The axis rect lies within the plot: room for the whole plot is never outgrown by it.
+        const QSizeF plot = QSizeF(mParentPlot->viewport().size()) * mParentPlot->bufferDevicePixelRatio();
+        const size_t whole =
+            static_cast<size_t>(std::ceil(plot.width())) * 4 * static_cast<size_t>(std::ceil(plot.height()));
+        canvas_storage_.resize(std::max(bytes, whole));
+    }
     canvas_ = QImage(canvas_storage_.data(), size.width(), size.height(), bytesPerLine,
                      QImage::Format_ARGB32_Premultiplied);
 }

@@ -1,6 +1,8 @@
 #include "views/LifetimeCurve.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <qcustomplot.h>
 
@@ -8,12 +10,14 @@
 
 namespace {
 
-// Appends the points of [first, last) holding the least and the greatest value, in key order.
-// NaN values (gaps) count only when the whole run is NaN. Always two points, so that merged data
-// stays a sequence of pairs (a run with one extreme point repeats it).
-template <class It> void appendEnvelope(QVector<QCPGraphData>& out, It first, It last) {
-    It low = last, high = last;
-    for (It it = first; it != last; ++it) {
+// Writes the points of [first, last) holding the least and the greatest value, in key order, at
+// out and out + 1, and returns out + 2. NaN values (gaps) count only when the whole run is NaN.
+// Always two points, so that merged data stays a sequence of pairs (a run with one extreme point
+// repeats it). Both are read before either is written, so out may lie within the run.
+QCPGraphData* writeEnvelope(QCPGraphData* out, const QCPGraphData* first, const QCPGraphData* last) {
+    const QCPGraphData* low = last;
+    const QCPGraphData* high = last;
+    for (const QCPGraphData* it = first; it != last; ++it) {
         if (std::isnan(it->value))
             continue;
         if (low == last || it->value < low->value)
@@ -21,15 +25,14 @@ template <class It> void appendEnvelope(QVector<QCPGraphData>& out, It first, It
         if (high == last || it->value > high->value)
             high = it;
     }
-    if (low == last) {
-        out.append(*first);
-        out.append(*first);
-        return;
-    }
+    if (low == last)
+        low = high = first;
     if (high < low)
         std::swap(low, high);
-    out.append(*low);
-    out.append(*high);
+    const QCPGraphData a = *low, b = *high;
+    out[0] = a;
+    out[1] = b;
+    return out + 2;
 }
 
 } // namespace
@@ -81,38 +84,45 @@ void LifetimeCurve::mapValues(const std::function<double(double)>& f) {
     dataReplaced();
 }
 
+// Merged in place, so that the curve keeps its storage: a fresh copy of a full curve touches some
+// 400 new memory pages, and with 24 curves compacting in the same cycle that froze the window for
+// a tenth of a second. Each pass writes at or before the point it reads next: pairs stand for two
+// or more points, and the merged part ends up shorter than the points it replaces (kMergedMax).
 void LifetimeCurve::compact() {
+    static_assert(kMergedMax < kBound - kRawKept, "the merged part must fit where the merged points were");
     const QSharedPointer<QCPGraphDataContainer> data = graph_->data();
-    const auto begin = data->constBegin();
     const int size = data->size();
     const int toMerge = size - merged_ - kRawKept;
     if (toMerge <= 0)
         return;
+    QCPGraphData* const points = &*data->begin();
 
-    QVector<QCPGraphData> merged(begin, begin + merged_);
     auto pairsFor = [this](int points) { return 2 * ((points + width_ - 1) / width_); };
-    while (merged.size() + pairsFor(toMerge) > kMergedMax) {
+    int merged = merged_;
+    while (merged + pairsFor(toMerge) > kMergedMax) {
         // Coarsen the older part: neighbouring pairs become one pair.
-        QVector<QCPGraphData> coarser;
-        coarser.reserve(merged.size() / 2 + 2);
+        QCPGraphData* out = points;
         int i = 0;
-        for (; i + 4 <= merged.size(); i += 4)
-            appendEnvelope(coarser, merged.cbegin() + i, merged.cbegin() + i + 4);
-        for (; i < merged.size(); ++i)
-            coarser.append(merged.at(i));
-        merged = std::move(coarser);
+        for (; i + 4 <= merged; i += 4)
+            out = writeEnvelope(out, points + i, points + i + 4);
+        for (; i < merged; ++i)
+            *out++ = points[i];
+        merged = static_cast<int>(out - points);
         width_ *= 2;
     }
 
-    QVector<QCPGraphData> out;
-    out.reserve(merged.size() + pairsFor(toMerge) + kRawKept);
-    out += merged;
-    const auto rawBegin = begin + merged_;
+    QCPGraphData* out = points + merged;
+    const QCPGraphData* const raw = points + merged_;
     for (int i = 0; i < toMerge; i += width_)
-        appendEnvelope(out, rawBegin + i, rawBegin + std::min(i + width_, toMerge));
-    merged_ = out.size();
-    for (auto it = rawBegin + toMerge; it != data->constEnd(); ++it)
-        out.append(*it);
-    data->set(out, true);
+        out = writeEnvelope(out, raw + i, raw + std::min(i + width_, toMerge));
+    merged_ = static_cast<int>(out - points);
+    out = std::copy(raw + toMerge, static_cast<const QCPGraphData*>(points + size), out);
+
+    // The points left behind the compacted data get keys past every real one, so that removing
+    // the points after the last real key, which expects keys in order, drops exactly them.
+    const double lastKey = (out - 1)->key;
+    for (QCPGraphData* it = out; it != points + size; ++it)
+        it->key = std::numeric_limits<double>::infinity();
+    data->removeAfter(lastKey);
     dataReplaced();
 }

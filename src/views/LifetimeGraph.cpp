@@ -32,8 +32,11 @@ void LifetimeGraph::dataAppended() {
 }
 
 void LifetimeGraph::dataReplaced() {
-    index_.clear();
-    syncIndex();
+    // Every stored point may have moved (old points merged, or values mapped): built anew in one
+    // pass, a few milliseconds for a full curve.
+    const auto begin = mDataContainer->constBegin();
+    index_.rebuild(mDataContainer->size(),
+                   [&begin](long long i) { return (begin + static_cast<int>(i))->value; });
     noteDataReplaced();
 }
 

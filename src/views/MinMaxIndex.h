@@ -28,6 +28,27 @@ public:
 
     void clear();
     void append(double value);
+    // The index of values 0 to size - 1 (valueAt(i) gives value i) built in one pass per level:
+    // a few nanoseconds a value, where appending them one by one updates every level each time.
+    // The storage of the levels is kept for reuse.
+    template <class ValueAt> void rebuild(long long size, ValueAt valueAt) {
+        size_ = size;
+        std::size_t level = 0;
+        // A level summarises the one below while that has more than one entry (the values
+        // themselves count from one).
+        for (long long below = size; below > (level == 0 ? 0 : 1); ++level) {
+            const long long count = (below + kFan - 1) / kFan;
+            if (levels_.size() <= level)
+                levels_.emplace_back();
+            std::vector<Range>& entries = levels_[level];
+            entries.assign(static_cast<std::size_t>(count), Range{});
+            for (long long i = 0; i < below; ++i)
+                entries[static_cast<std::size_t>(i / kFan)].widen(
+                    level == 0 ? Range::of(valueAt(i)) : levels_[level - 1][static_cast<std::size_t>(i)]);
+            below = count;
+        }
+        levels_.resize(level);
+    }
     long long size() const { return size_; }
 
     // valueAt(i) gives value i of the sequence.

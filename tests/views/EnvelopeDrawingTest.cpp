@@ -129,39 +129,54 @@ double noise(int i, int seed) {
 
 } // namespace
 
+// Built value by value, built whole, or built whole over a larger index and then grown by
+// appends (as a curve is after its old points are merged), the index answers alike.
 TEST(MinMaxIndex, AnswersEveryStretchAsAScanWould) {
     std::mt19937 random(7);
-    for (int size : {0, 1, 15, 16, 17, 255, 256, 4097, 70000}) {
-        SCOPED_TRACE(size);
-        std::vector<double> values(size);
-        MinMaxIndex index;
-        for (int i = 0; i < size; ++i) {
-            values[i] = i % 97 == 3 ? qQNaN() : std::sin(i * 0.37) * 100 + noise(i, 1);
-            index.append(values[i]);
-        }
-        ASSERT_EQ(index.size(), size);
-        std::uniform_int_distribution<int> pick(0, std::max(0, size));
-        for (int q = 0; q < 300; ++q) {
-            int from = pick(random), to = pick(random);
-            if (from > to)
-                std::swap(from, to);
-            double low = INFINITY, high = -INFINITY;
-            for (int i = from; i < to; ++i) {
-                if (!std::isnan(values[i])) {
-                    low = std::min(low, values[i]);
-                    high = std::max(high, values[i]);
+    enum class Built { ByAppends, Whole, WholeThenAppends };
+    for (Built built : {Built::ByAppends, Built::Whole, Built::WholeThenAppends})
+        for (int size : {0, 1, 8, 9, 15, 16, 17, 64, 65, 255, 256, 4097, 70000}) {
+            SCOPED_TRACE(::testing::Message() << "size " << size << ", built " << static_cast<int>(built));
+            std::vector<double> values(size);
+            for (int i = 0; i < size; ++i)
+                values[i] = i % 97 == 3 ? qQNaN() : std::sin(i * 0.37) * 100 + noise(i, 1);
+            const auto valueAt = [&](long long i) { return values[static_cast<std::size_t>(i)]; };
+            MinMaxIndex index;
+            if (built == Built::ByAppends) {
+                for (double value : values)
+                    index.append(value);
+            } else if (built == Built::Whole) {
+                index.rebuild(size, valueAt);
+            } else {
+                for (int i = 0; i < 5000; ++i)
+                    index.append(-1e9 + i); // a longer earlier history whose levels are reused
+                const int head = size / 3;
+                index.rebuild(head, valueAt);
+                for (int i = head; i < size; ++i)
+                    index.append(values[i]);
+            }
+            ASSERT_EQ(index.size(), size);
+            std::uniform_int_distribution<int> pick(0, std::max(0, size));
+            for (int q = 0; q < 300; ++q) {
+                int from = pick(random), to = pick(random);
+                if (from > to)
+                    std::swap(from, to);
+                double low = INFINITY, high = -INFINITY;
+                for (int i = from; i < to; ++i) {
+                    if (!std::isnan(values[i])) {
+                        low = std::min(low, values[i]);
+                        high = std::max(high, values[i]);
+                    }
+                }
+                const MinMaxIndex::Range r = index.query(from, to, valueAt);
+                if (low > high) {
+                    EXPECT_TRUE(r.empty()) << from << ".." << to;
+                } else {
+                    EXPECT_EQ(r.low, low) << from << ".." << to;
+                    EXPECT_EQ(r.high, high) << from << ".." << to;
                 }
             }
-            const MinMaxIndex::Range r =
-                index.query(from, to, [&](long long i) { return values[static_cast<std::size_t>(i)]; });
-            if (low > high) {
-                EXPECT_TRUE(r.empty()) << from << ".." << to;
-            } else {
-                EXPECT_EQ(r.low, low) << from << ".." << to;
-                EXPECT_EQ(r.high, high) << from << ".." << to;
-            }
         }
-    }
 }
 
 // The envelope drawing against every point drawn with the pen, for the shapes the plots meet.
