@@ -94,7 +94,7 @@ QStringList searchNarvUsb(const QString& productIdText, QStringList addresses) {
     return addresses;
 }
 
-QStringList searchSmuNetwork() {
+QStringList searchSmuNetwork(std::chrono::milliseconds window) {
     QStringList found;
     const QHostAddress target = discoveryAddress();
     if (target.isNull())
@@ -104,11 +104,11 @@ QStringList searchSmuNetwork() {
         return found;
     if (!transport->send(QByteArrayLiteral("quel"), target, DISCOVERY_PORT))
         return found;
-    const int window = static_cast<int>(kNetworkSearchWindow.count());
+    const int wait = static_cast<int>(window.count());
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() <= window) {
-        const std::optional<QHostAddress> sender = transport->receive(window, 4);
+    while (timer.elapsed() <= wait) {
+        const std::optional<QHostAddress> sender = transport->receive(wait, 4);
         if (!sender)
             break;
         bool isIpv4 = false;

@@ -18,15 +18,17 @@ QStringList searchZelvanUsbIds(const QList<int>& productIds);
 // time out on the write or answer with bytes that are not UTF-8 are skipped silently.
 QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {});
 
+// The wait of the network search after its start and after each answer.
+inline constexpr std::chrono::milliseconds kNetworkSearchWindow{100};
+
 // Broadcasts "quel" to the discovery address and returns the IPv4 addresses that answer, in order
-// of arrival. Ends 0.1 s after the start or the last answer. An empty list when the socket fails.
-QStringList searchSmuNetwork();
+// of arrival. Ends a window (0.1 s) after the start or the last answer. An empty list when the
+// socket fails.
+QStringList searchSmuNetwork(std::chrono::milliseconds window = kNetworkSearchWindow);
 
 // Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else Defaults::DEFAULT_DISCOVERY_ADDRESS.
 QHostAddress discoveryAddress();
 
-// The wait of the network search after its start and after each answer.
-inline constexpr std::chrono::milliseconds kNetworkSearchWindow{100};
 // The serial probe's read and write time-outs.
 inline constexpr std::chrono::milliseconds kSerialProbeTimeout{100};
 // How long a candidate may take to send the first byte of a reply during the search. Shorter

@@ -127,18 +127,19 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
-    // Answers 40 ms apart: each restarts the 0.1 s window, so all four arrive although the last
-    // comes after the first window would have closed.
+    // Answers 0.4 s apart: each restarts a 1 s window, so all four arrive although the last comes
+    // after the first window would have closed. The window is wider than the search's own so that
+    // a busy machine delaying an answer by a few tenths of a second does not lose it.
     DiscoveryResponder responder(
-        {{"127.0.0.171", 0}, {"127.0.0.172", 40}, {"127.0.0.173", 40}, {"127.0.0.174", 40}});
+        {{"127.0.0.171", 0}, {"127.0.0.172", 400}, {"127.0.0.173", 400}, {"127.0.0.174", 400}});
     ASSERT_TRUE(responder.isValid());
     QElapsedTimer timer;
     timer.start();
-    const QStringList found = searchSmuNetwork();
+    const QStringList found = searchSmuNetwork(std::chrono::milliseconds(1000));
     const qint64 elapsed = timer.elapsed();
     EXPECT_EQ(found, QStringList({"127.0.0.171", "127.0.0.172", "127.0.0.173", "127.0.0.174"}));
-    // At least 120 ms of answers plus the 100 ms window after the last one.
-    EXPECT_GE(elapsed, 220);
+    // At least 1.2 s of answers plus the 1 s window after the last one.
+    EXPECT_GE(elapsed, 2200);
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchLastsAtLeastItsWindow) {
