@@ -19,7 +19,10 @@ Controls::Controls(QWidget* parent)
     settings_box->setObjectName(QStringLiteral("settings_box"));
     delete_btn->setObjectName(QStringLiteral("delete_btn"));
 
+    // No label names the profile box. A combo box's accessible name is its current text on some
+    // platforms, so the description carries the name as well.
     settings_box->setAccessibleName(QStringLiteral("Settings profile"));
+    settings_box->setAccessibleDescription(QStringLiteral("Settings profile"));
     delete_btn->setAccessibleName(QStringLiteral("Delete profile"));
 
     auto* grid = PanelSupport::panelGrid(this);

@@ -452,6 +452,7 @@ TEST(TabViews, EveryInputIsNamedForScreenReaders) {
                 // relation carries the label's text.
                 if (w->objectName() == "settings_box") {
                     EXPECT_EQ(combo->accessibleName(), "Settings profile");
+                    EXPECT_EQ(a11y->text(QAccessible::Description), "Settings profile");
                     continue;
                 }
                 bool labelled = false;
