@@ -158,19 +158,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qint64 maxPoints = 10000000;
-    int repeats = 21;
-    bool noisy = false;
+    RunOptions options;
+    options.repeats = 21;
     QString which = QStringLiteral("all");
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--max") && i + 1 < args.size())
-            maxPoints = static_cast<qint64>(args.at(++i).toDouble());
-        else if (args.at(i) == QLatin1String("--repeats") && i + 1 < args.size())
-            repeats = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--noisy"))
-            noisy = true;
-        else if (args.at(i) == QLatin1String("--case") && i + 1 < args.size())
+        if (options.take(args, i))
+            continue;
+        if (args.at(i) == QLatin1String("--case") && i + 1 < args.size())
             which = args.at(++i);
         else {
             std::fprintf(stderr, "usage: bench_plots [--case replot|append|ivl|all] [--max N] [--repeats R] "
@@ -178,6 +173,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const auto [maxPoints, repeats, noisy] = options;
     QTextStream out(stdout);
     if (which == QLatin1String("replot") || which == QLatin1String("all"))
         lifetime(app, out, false, noisy, maxPoints, repeats);

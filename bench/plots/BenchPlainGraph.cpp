@@ -24,19 +24,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qint64 maxPoints = 10000000;
-    int repeats = 5;
-    bool noisy = false;
+    RunOptions options;
+    options.repeats = 5;
     bool libraryPens = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--max") && i + 1 < args.size())
-            maxPoints = static_cast<qint64>(args.at(++i).toDouble());
-        else if (args.at(i) == QLatin1String("--repeats") && i + 1 < args.size())
-            repeats = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--noisy"))
-            noisy = true;
-        else if (args.at(i) == QLatin1String("--library-pens"))
+        if (options.take(args, i))
+            continue;
+        if (args.at(i) == QLatin1String("--library-pens"))
             libraryPens = true;
         else {
             std::fprintf(stderr,
@@ -44,6 +39,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const auto [maxPoints, repeats, noisy] = options;
 
     QCustomPlot plot;
     plot.resize(1400, 900);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,29 @@ struct Stats {
         s.median = samples[samples.size() / 2];
         s.max = samples.back();
         return s;
+    }
+};
+
+// The options both lifetime benchmarks take: --max N (points per curve, up to), --repeats R and
+// --noisy (noise-filled data).
+struct RunOptions {
+    qint64 maxPoints = 10000000;
+    int repeats = 0;
+    bool noisy = false;
+
+    // Takes args[i] (and its value, moving i past it) when it is one of these options.
+    bool take(const QStringList& args, int& i) {
+        const QString& arg = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--max") && hasValue)
+            maxPoints = static_cast<qint64>(args.at(++i).toDouble());
+        else if (arg == QLatin1String("--repeats") && hasValue)
+            repeats = std::max(1, args.at(++i).toInt());
+        else if (arg == QLatin1String("--noisy"))
+            noisy = true;
+        else
+            return false;
+        return true;
     }
 };
 
