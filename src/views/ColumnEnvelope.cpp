@@ -19,8 +19,14 @@ bool finite(const QPointF& p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+bool insideGuard(const QPointF& p) {
+    return std::abs(p.x()) <= kGuard && std::abs(p.y()) <= kGuard;
+}
+
 // Liang-Barsky clipping of a segment to the guard square; false when nothing is left.
 bool clipToGuard(QPointF& a, QPointF& b) {
+    if (insideGuard(a) && insideGuard(b))
+        return true;
     double t0 = 0.0, t1 = 1.0;
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double p[4] = {-dx, dx, -dy, dy};
@@ -54,6 +60,23 @@ inline quint32 byteMul(quint32 x, quint32 a) {
     x = (x + ((x >> 8) & 0xff00ff) + 0x800080);
     x &= 0xff00ff00;
     return x | t;
+}
+
+// The same without branches, for pixels whose coverage varies from one to the next (at 0 it
+// leaves dst as it is: byteMul by 255 is exact).
+inline void blendAny(quint32& dst, quint32 src, quint32 coverage) {
+    const quint32 s = byteMul(src, coverage);
+    dst = s + byteMul(dst, 255 - (s >> 24));
+}
+
+// floor and ceil of values well within int's range, without the library calls.
+inline int floorInt(double v) {
+    const int i = static_cast<int>(v);
+    return i - (v < i ? 1 : 0);
+}
+inline int ceilInt(double v) {
+    const int i = static_cast<int>(v);
+    return i + (v > i ? 1 : 0);
 }
 
 // Source-over of a premultiplied colour at coverage 0..255.
@@ -119,6 +142,15 @@ void addGap(QVector<ColumnGroup>& groups) {
 
 EnvelopeTrace EnvelopeTrace::build(const QVector<ColumnGroup>& groups) {
     EnvelopeTrace trace;
+    trace.rebuild(groups);
+    return trace;
+}
+
+void EnvelopeTrace::rebuild(const QVector<ColumnGroup>& groups) {
+    EnvelopeTrace& trace = *this;
+    // Cleared vectors keep their capacity.
+    trace.runs.clear();
+    trace.strokes.clear();
     double length = 0.0;
     bool havePrevious = false;
     QPointF previous;
@@ -156,7 +188,9 @@ EnvelopeTrace EnvelopeTrace::build(const QVector<ColumnGroup>& groups) {
         if (!clipToGuard(a, b))
             return;
         trace.strokes.append(Stroke{QLineF(a, b), length});
-        length += std::hypot(b.x() - a.x(), b.y() - a.y());
+        // Far cheaper than std::hypot, and exact enough within the guard square.
+        const double dx = b.x() - a.x(), dy = b.y() - a.y();
+        length += std::sqrt(dx * dx + dy * dy);
     };
 
     for (const ColumnGroup& group : groups) {
@@ -202,7 +236,6 @@ EnvelopeTrace EnvelopeTrace::build(const QVector<ColumnGroup>& groups) {
         havePrevious = true;
     }
     closeRun();
-    return trace;
 }
 
 int EnvelopeStyle::reach() const {
@@ -280,6 +313,70 @@ QVector<QLineF> strokeLines(const EnvelopeTrace& trace, const EnvelopeStyle& sty
     return lines;
 }
 
+// The length of [t - r, t + r] that [-half, half] covers.
+inline double overlap(double t, double r, double half) {
+    return std::max(0.0, std::min(t + r, half) - std::max(t - r, -half));
+}
+
+// Draws one line of the pen into the columns [from, to) of canvas, as Qt's raster engine draws
+// each line of a drawLines call: the rectangle around the line, the pen's width across, its ends
+// lengthened by half the width for square caps (a zero-length line is then a square), blended on
+// its own over what is there. A pixel takes the share of its area that the rectangle covers,
+// worked out along the line and across it as if the pixel were the square of its extent along
+// those axes: exact for level and upright lines, and within a few percent at other angles.
+// Sparse curves are thousands of such short lines; this costs a fraction of Qt's general path.
+void strokeLine(uchar* bits, qsizetype stride, int height, QLineF line, double width, bool squareCaps,
+                quint32 colour, int from, int to) {
+    const double dx = line.dx(), dy = line.dy();
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.0) && !squareCaps)
+        return;
+    const double ux = length > 0.0 ? dx / length : 1.0, uy = length > 0.0 ? dy / length : 0.0;
+    const double halfLength = length / 2.0 + (squareCaps ? width / 2.0 : 0.0);
+    const double halfWidth = width / 2.0;
+    const double cx = (line.x1() + line.x2()) / 2.0, cy = (line.y1() + line.y2()) / 2.0;
+    // Half the pixel's extent along the line, and across it.
+    const double r = (std::abs(ux) + std::abs(uy)) / 2.0;
+    // Coverage 0..1 of both extents, as 0..255.
+    const double toCoverage = 255.0 / (4.0 * r * r);
+    const double inverseX = ux != 0.0 ? 1.0 / ux : 0.0, inverseY = uy != 0.0 ? 1.0 / uy : 0.0;
+    const double reachAlong = halfLength + r, reachAcross = halfWidth + r;
+    const double extentY = reachAlong * std::abs(uy) + reachAcross * std::abs(ux);
+    const int yFirst = std::max(0, ceilInt(std::max(-1e9, cy - extentY - 0.5)));
+    const int yLast = std::min(height - 1, floorInt(std::min(1e9, cy + extentY - 0.5)));
+    for (int y = yFirst; y <= yLast; ++y) {
+        const double py = y + 0.5 - cy;
+        // Pixel centres px (from the line's centre) where along = ux px + uy py lies within
+        // reachAlong and across = ux py - uy px within reachAcross.
+        double low = -INFINITY, high = INFINITY;
+        const double alongOfRow = uy * py, acrossOfRow = ux * py;
+        if (ux != 0.0) {
+            const double a = (-reachAlong - alongOfRow) * inverseX, b = (reachAlong - alongOfRow) * inverseX;
+            low = std::max(low, std::min(a, b));
+            high = std::min(high, std::max(a, b));
+        } else if (std::abs(alongOfRow) >= reachAlong) {
+            continue;
+        }
+        if (uy != 0.0) {
+            const double a = (acrossOfRow - reachAcross) * inverseY,
+                         b = (acrossOfRow + reachAcross) * inverseY;
+            low = std::max(low, std::min(a, b));
+            high = std::min(high, std::max(a, b));
+        } else if (std::abs(acrossOfRow) >= reachAcross) {
+            continue;
+        }
+        const int xFirst = std::max(from, ceilInt(std::max(-1e9, cx + low - 0.5)));
+        const int xLast = std::min(to - 1, floorInt(std::min(1e9, cx + high - 0.5)));
+        auto* pixels = reinterpret_cast<quint32*>(bits + y * stride);
+        for (int x = xFirst; x <= xLast; ++x) {
+            const double px = x + 0.5 - cx;
+            const double along = ux * px + alongOfRow, across = acrossOfRow - uy * px;
+            const double covered = overlap(along, r, halfLength) * overlap(across, r, halfWidth);
+            blendAny(pixels[x], colour, std::min(255u, static_cast<quint32>(covered * toCoverage + 0.5)));
+        }
+    }
+}
+
 } // namespace
 
 void draw(QPainter* painter, const EnvelopeTrace& trace, const EnvelopeStyle& style, const QPointF& origin,
@@ -333,8 +430,8 @@ void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeSty
     }
 }
 
-void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to, const Occlusion* hidden) {
+void raster(QImage& canvas, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to,
+            const Occlusion* hidden) {
     const int width = canvas.width(), height = canvas.height();
     from = std::max(0, from);
     to = std::min(width, to);
@@ -398,14 +495,17 @@ void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const
     }
 
     const QVector<QLineF> lines = strokeLines(trace, style, from, to);
-    if (lines.isEmpty())
+    if (style.width <= 1.0) {
+        // Qt draws pens of a pixel or less with its cosmetic stroker, which shades otherwise.
+        QPainter painter(&canvas);
+        painter.setClipRect(QRect(from, 0, to - from, height));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(strokePen(style, style.width));
+        painter.drawLines(lines);
         return;
-    painter.save();
-    painter.setClipRect(QRect(from, 0, to - from, height));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(strokePen(style, style.width));
-    painter.drawLines(lines);
-    painter.restore();
+    }
+    for (const QLineF& line : lines)
+        strokeLine(bits, stride, height, line, style.width, !style.dashed, colour, from, to);
 }
 
 } // namespace EnvelopePainter

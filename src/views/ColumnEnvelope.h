@@ -64,6 +64,9 @@ struct EnvelopeTrace {
     QVector<Stroke> strokes;
 
     static EnvelopeTrace build(const QVector<ColumnGroup>& groups);
+    // The same, into this trace, reusing its storage: a plot rebuilds its traces on every
+    // redraw, and fresh buffers of this size cost a page fault per 4 KiB each time.
+    void rebuild(const QVector<ColumnGroup>& groups);
 };
 
 // How a trace is drawn: the curve's pen colour and width (device pixels), solid or dashed
@@ -112,10 +115,10 @@ using Occlusion = QVector<Cover>;
 void addFullRows(Occlusion& cover, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to);
 
 // Draws the columns [from, to) of a trace into canvas (premultiplied ARGB, the area itself), over
-// what is there: bands are filled directly, a span of rows at a time, with their top and bottom
-// pixels antialiased, leaving out rows that hidden says later bands fill; segments through
-// painter, which must be active on canvas and clipped to the columns. The same columns drawn
-// again give the same pixels, so a part of the canvas can be redrawn alone.
-void raster(QImage& canvas, QPainter& painter, const EnvelopeTrace& trace, const EnvelopeStyle& style,
-            int from, int to, const Occlusion* hidden = nullptr);
+// what is there, pixel by pixel: bands a span of rows at a time, with their top and bottom pixels
+// antialiased, leaving out rows that hidden says later bands fill; segments as Qt's raster engine
+// strokes them, antialiased. The same columns drawn again give the same pixels, so a part of the
+// canvas can be redrawn alone.
+void raster(QImage& canvas, const EnvelopeTrace& trace, const EnvelopeStyle& style, int from, int to,
+            const Occlusion* hidden = nullptr);
 } // namespace EnvelopePainter

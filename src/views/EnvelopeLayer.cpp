@@ -83,10 +83,10 @@ void EnvelopeLayer::renderColumns(int from, int to) {
     to = std::min(canvas_.width(), to);
     if (from >= to)
         return;
-    QPainter painter(&canvas_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(from, 0, to - from, canvas_.height()), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int y = 0; y < canvas_.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(canvas_.scanLine(y));
+        std::fill(row + from, row + to, 0u);
+    }
     // What each curve's bands would draw under the full rows of the curves above it is left out.
     std::vector<EnvelopePainter::Occlusion> hidden(cache_.size());
     EnvelopePainter::Occlusion above(canvas_.width());
@@ -97,7 +97,7 @@ void EnvelopeLayer::renderColumns(int from, int to) {
     for (int i = 0; i < cache_.size(); ++i) {
         const Cached& cached = cache_.at(i);
         if (cached.style.colour.alpha() > 0)
-            EnvelopePainter::raster(canvas_, painter, cached.trace, cached.style, from, to, &hidden[i]);
+            EnvelopePainter::raster(canvas_, cached.trace, cached.style, from, to, &hidden[i]);
     }
 }
 
@@ -106,17 +106,20 @@ void EnvelopeLayer::draw(QCPPainter* painter) {
         return; // the curves draw themselves on other painters
     const ColumnMap map = currentMap();
     key_ = currentKey();
-    cache_.clear();
-    for (EnvelopeCurve* curve : curves()) {
-        Cached cached;
+    // The entries keep their vectors' storage from one redraw to the next.
+    const QList<EnvelopeCurve*> shown = curves();
+    cache_.resize(shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        Cached& cached = cache_[i];
+        EnvelopeCurve* curve = shown.at(i);
         cached.curve = curve;
         cached.plottable = curve->plottable();
         cached.revision = curve->dataRevision();
         cached.count = curve->pointCount();
         cached.style = curve->envelopeStyle(map.scale);
+        cached.groups.clear();
         curve->columnGroups(map, 0, cached.groups);
-        cached.trace = EnvelopeTrace::build(cached.groups);
-        cache_.append(std::move(cached));
+        cached.trace.rebuild(cached.groups);
     }
     const QSize size(std::max(0, map.columns()), std::max(0, map.rows()));
     sizeCanvas(size);
@@ -194,7 +197,7 @@ std::optional<QRect> EnvelopeLayer::updateAppends() {
         curve->columnGroups(map, from, groups);
         for (int k = kept; k < groups.size(); ++k)
             include(groups.at(k));
-        cached.trace = EnvelopeTrace::build(groups);
+        cached.trace.rebuild(groups);
         cached.count = curve->pointCount();
         pad = std::max(pad, style.reach() + style.width + 2.0);
     }

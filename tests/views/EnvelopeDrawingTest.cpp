@@ -110,8 +110,7 @@ EnvelopeTrace traceOf(const QVector<QPointF>& points) {
 
 QImage rastered(const QVector<QPointF>& points, const EnvelopeStyle& style, QSize size) {
     QImage image = blank(size);
-    QPainter painter(&image);
-    EnvelopePainter::raster(image, painter, traceOf(points), style, 0, size.width());
+    EnvelopePainter::raster(image, traceOf(points), style, 0, size.width());
     return image;
 }
 
@@ -238,6 +237,18 @@ TEST(EnvelopeDrawing, LooksLikeEveryPointDrawnWithThePen) {
              return p;
          },
          2.5, false},
+        {"sparse spiral through every angle, with repeated points",
+         [] {
+             QVector<QPointF> p;
+             for (int i = 0; i < 400; ++i) {
+                 const double turn = i * 0.11, radius = 8 + i * 0.27;
+                 p << QPointF(200 + radius * std::cos(turn), 120 + radius * std::sin(turn) * 0.9);
+                 if (i % 37 == 0)
+                     p << p.last();
+             }
+             return p;
+         },
+         3.0, false},
         {"dashed noisy flat curve",
          [] {
              QVector<QPointF> p;
@@ -277,6 +288,48 @@ TEST(EnvelopeDrawing, LooksLikeEveryPointDrawnWithThePen) {
     }
 }
 
+// A line between two sparse points, drawn pixel by pixel, against Qt drawing it with the pen:
+// the same pixels, shaded alike to within a small step of antialiasing.
+TEST(EnvelopeDrawing, SparseLinesShadeAsQtStrokesThem) {
+    const QSize size(48, 48);
+    struct Case {
+        const char* name;
+        QPointF a, b;
+        double width;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {"level", {8.3, 20.5}, {40.2, 20.5}, 3.0, false},
+        {"upright", {20.4, 6.1}, {21.2, 41.7}, 3.0, false},
+        {"30 degrees", {6.0, 30.0}, {40.0, 10.37}, 3.0, false},
+        {"45 degrees, off the pixel grid", {7.25, 7.6}, {37.25, 37.6}, 3.0, false},
+        {"steep", {22.6, 40.0}, {25.1, 5.0}, 2.5, false},
+        {"short, as in a sweep", {20.2, 20.7}, {21.5, 22.1}, 3.0, false},
+        {"a point drawn alone", {24.3, 24.3}, {24.3, 24.3}, 3.0, false},
+        {"thin", {5.0, 12.2}, {43.0, 30.9}, 1.0, false},
+        {"dashed, 20 degrees", {4.0, 10.0}, {44.0, 24.56}, 3.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EnvelopeStyle style{QColor(20, 90, 200), c.width, c.dashed};
+        const QVector<QPointF> points{c.a, c.b};
+        const QImage qt = everyPoint(points, style, size);
+        const QImage ours = rastered(points, style, size);
+        int worst = 0, beyondAStep = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb p = qt.pixel(x, y), q = ours.pixel(x, y);
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+                worst = std::max(worst, d);
+                beyondAStep += d > 32 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(worst, 64);
+        EXPECT_LE(beyondAStep, 4);
+    }
+}
+
 TEST(EnvelopeDrawing, RedrawingSomeColumnsGivesTheSamePixels) {
     const QSize size(300, 200);
     QVector<QPointF> points;
@@ -287,16 +340,10 @@ TEST(EnvelopeDrawing, RedrawingSomeColumnsGivesTheSamePixels) {
     const EnvelopeTrace trace = traceOf(points);
     const EnvelopeStyle style{QColor(200, 40, 40, 180), 3.0, true};
     QImage whole = blank(size);
-    {
-        QPainter painter(&whole);
-        EnvelopePainter::raster(whole, painter, trace, style, 0, size.width());
-    }
+    EnvelopePainter::raster(whole, trace, style, 0, size.width());
     QImage pieces = blank(size);
-    {
-        QPainter painter(&pieces);
-        for (int from = 0; from < size.width(); from += 37)
-            EnvelopePainter::raster(pieces, painter, trace, style, from, from + 37);
-    }
+    for (int from = 0; from < size.width(); from += 37)
+        EnvelopePainter::raster(pieces, trace, style, from, from + 37);
     QPoint at;
     EXPECT_EQ(differingPixels(whole, pieces, &at), 0) << at.x() << "," << at.y();
 }
