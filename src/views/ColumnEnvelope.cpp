@@ -272,7 +272,8 @@ Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style, int f
 void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, double width) {
     const double w = std::max(1.0, width);
     const double on = 4.0 * w, period = 6.0 * w;
-    const double length = stroke.line.length();
+    const double dx = stroke.line.dx(), dy = stroke.line.dy();
+    const double length = std::sqrt(dx * dx + dy * dy); // std::hypot costs several times more
     if (length <= 0.0)
         return;
     double position = 0.0;
@@ -313,9 +314,10 @@ QVector<QLineF> strokeLines(const EnvelopeTrace& trace, const EnvelopeStyle& sty
     return lines;
 }
 
-// The length of [t - r, t + r] that [-half, half] covers.
-inline double overlap(double t, double r, double half) {
-    return std::max(0.0, std::min(t + r, half) - std::max(t - r, -half));
+// The length of [t - r, t + r] that [-half, half] covers, given reach = half + r and
+// most = 2 min(r, half).
+inline double overlap(double t, double reach, double most) {
+    return std::clamp(reach - std::abs(t), 0.0, most);
 }
 
 // Draws one line of the pen into the columns [from, to) of canvas, as Qt's raster engine draws
@@ -341,6 +343,7 @@ void strokeLine(uchar* bits, qsizetype stride, int height, QLineF line, double w
     const double toCoverage = 255.0 / (4.0 * r * r);
     const double inverseX = ux != 0.0 ? 1.0 / ux : 0.0, inverseY = uy != 0.0 ? 1.0 / uy : 0.0;
     const double reachAlong = halfLength + r, reachAcross = halfWidth + r;
+    const double mostAlong = 2.0 * std::min(r, halfLength), mostAcross = 2.0 * std::min(r, halfWidth);
     const double extentY = reachAlong * std::abs(uy) + reachAcross * std::abs(ux);
     const int yFirst = std::max(0, ceilInt(std::max(-1e9, cy - extentY - 0.5)));
     const int yLast = std::min(height - 1, floorInt(std::min(1e9, cy + extentY - 0.5)));
@@ -371,7 +374,8 @@ void strokeLine(uchar* bits, qsizetype stride, int height, QLineF line, double w
         for (int x = xFirst; x <= xLast; ++x) {
             const double px = x + 0.5 - cx;
             const double along = ux * px + alongOfRow, across = acrossOfRow - uy * px;
-            const double covered = overlap(along, r, halfLength) * overlap(across, r, halfWidth);
+            const double covered =
+                overlap(along, reachAlong, mostAlong) * overlap(across, reachAcross, mostAcross);
             blendAny(pixels[x], colour, std::min(255u, static_cast<quint32>(covered * toCoverage + 0.5)));
         }
     }
