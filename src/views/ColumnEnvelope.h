@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <climits>
 
 #include <QColor>
@@ -34,6 +35,15 @@ struct ColumnGroup {
 
     bool isGap() const { return column == kGap; }
 };
+
+// Makes room for `more` elements after the last, growing the storage by half at least: curves
+// rebuild these vectors on every appended point, and QVector::reserve takes exactly what it is
+// asked for, so a reservation one larger each time would move the whole vector each time.
+template <typename T> void reserveRoom(QVector<T>& vector, int more) {
+    const int needed = vector.size() + more;
+    if (vector.capacity() < needed)
+        vector.reserve(std::max(needed, vector.capacity() + vector.capacity() / 2));
+}
 
 namespace ColumnGroups {
 // The column of an x position (far positions are held at a distance that int can carry).

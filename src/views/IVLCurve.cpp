@@ -51,7 +51,7 @@ void IVLCurve::columnGroups(const ColumnMap& map, int from, QVector<ColumnGroup>
     if (!keys || !values)
         return;
     // A sweep's points are mostly a column or less apart: about one group each.
-    out.reserve(out.size() + std::max(0, mDataContainer->size() - from));
+    reserveRoom(out, std::max(0, mDataContainer->size() - from));
     int i = from;
     for (auto it = mDataContainer->constBegin() + from; it != mDataContainer->constEnd(); ++it, ++i) {
         const QPointF p = keys->orientation() == Qt::Horizontal
