@@ -162,8 +162,6 @@ void EnvelopeTrace::rebuild(const QVector<ColumnGroup>& groups) {
     };
     QVector<Column> run;
     run.reserve(groups.size());
-    // At most two segments per group: from the group before, and across a sparse group.
-    reserveRoom(trace.strokes, 2 * groups.size());
     int direction = 0;
     auto closeRun = [&]() {
         if (run.isEmpty())
