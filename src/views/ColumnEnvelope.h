@@ -36,9 +36,9 @@ struct ColumnGroup {
     bool isGap() const { return column == kGap; }
 };
 
-// Makes room for `more` elements after the last, growing the storage by half at least: curves
-// rebuild these vectors on every appended point, and QVector::reserve takes exactly what it is
-// asked for, so a reservation one larger each time would move the whole vector each time.
+// Makes room for `more` elements after the last, growing the storage by half at least: a curve
+// adds to its kept vectors with every appended point, and QVector::reserve takes exactly what it
+// is asked for, so a reservation one larger each time would move the whole vector each time.
 template <typename T> void reserveRoom(QVector<T>& vector, int more) {
     const int needed = vector.size() + more;
     if (vector.capacity() < needed)
