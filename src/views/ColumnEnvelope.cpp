@@ -19,6 +19,12 @@ bool finite(const QPointF& p) {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+// The length of a line. std::hypot also guards against overflow, which coordinates within the
+// guard square never reach, and costs several times more.
+inline double lengthOf(double dx, double dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
 bool insideGuard(const QPointF& p) {
     return std::abs(p.x()) <= kGuard && std::abs(p.y()) <= kGuard;
 }
@@ -186,9 +192,7 @@ void EnvelopeTrace::rebuild(const QVector<ColumnGroup>& groups) {
         if (!clipToGuard(a, b))
             return;
         trace.strokes.append(Stroke{QLineF(a, b), length});
-        // Far cheaper than std::hypot, and exact enough within the guard square.
-        const double dx = b.x() - a.x(), dy = b.y() - a.y();
-        length += std::sqrt(dx * dx + dy * dy);
+        length += lengthOf(b.x() - a.x(), b.y() - a.y());
     };
 
     for (const ColumnGroup& group : groups) {
@@ -270,8 +274,7 @@ Outline outline(const EnvelopeTrace::Run& run, const EnvelopeStyle& style, int f
 void appendDashes(QVector<QLineF>& out, const EnvelopeTrace::Stroke& stroke, double width) {
     const double w = std::max(1.0, width);
     const double on = 4.0 * w, period = 6.0 * w;
-    const double dx = stroke.line.dx(), dy = stroke.line.dy();
-    const double length = std::sqrt(dx * dx + dy * dy); // std::hypot costs several times more
+    const double length = lengthOf(stroke.line.dx(), stroke.line.dy());
     if (length <= 0.0)
         return;
     double position = 0.0;
@@ -328,7 +331,7 @@ inline double overlap(double t, double reach, double most) {
 void strokeLine(uchar* bits, qsizetype stride, int height, QLineF line, double width, bool squareCaps,
                 quint32 colour, int from, int to) {
     const double dx = line.dx(), dy = line.dy();
-    const double length = std::sqrt(dx * dx + dy * dy);
+    const double length = lengthOf(dx, dy);
     if (!(length > 0.0) && !squareCaps)
         return;
     const double ux = length > 0.0 ? dx / length : 1.0, uy = length > 0.0 ? dy / length : 0.0;
