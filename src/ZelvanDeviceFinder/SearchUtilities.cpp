@@ -74,6 +74,14 @@ QHostAddress discoveryAddress() {
     return address.protocol() == QAbstractSocket::IPv4Protocol ? address : QHostAddress();
 }
 
+quint16 discoveryPort() {
+    if (!qEnvironmentVariableIsSet("QUARVEL_DISCOVERY_PORT"))
+        return DISCOVERY_PORT;
+    bool ok = false;
+    const uint port = qEnvironmentVariable("QUARVEL_DISCOVERY_PORT").trimmed().toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
 QStringList searchZelvanUsbIds(const QList<int>& productIds) {
     QStringList names;
     for (const SerialPortEntry& entry : PortLister::current().ports()) {
@@ -97,12 +105,13 @@ QStringList searchNarvUsb(const QString& productIdText, QStringList addresses) {
 QStringList searchSmuNetwork(std::chrono::milliseconds window) {
     QStringList found;
     const QHostAddress target = discoveryAddress();
-    if (target.isNull())
+    const quint16 targetPort = discoveryPort();
+    if (target.isNull() || targetPort == 0)
         return found;
     std::unique_ptr<DiscoveryTransport> transport = DiscoveryTransport::create();
     if (!transport || !openOnRandomPort(*transport))
         return found;
-    if (!transport->send(QByteArrayLiteral("quel"), target, DISCOVERY_PORT))
+    if (!transport->send(QByteArrayLiteral("quel"), target, targetPort))
         return found;
     const int wait = static_cast<int>(window.count());
     QElapsedTimer timer;

@@ -28,6 +28,10 @@ QStringList searchSmuNetwork(std::chrono::milliseconds window = kNetworkSearchWi
 
 // Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else Defaults::DEFAULT_DISCOVERY_ADDRESS.
 QHostAddress discoveryAddress();
+// The UDP port the network probe goes to: QUARVEL_DISCOVERY_PORT, else DISCOVERY_PORT (8889). Tests
+// give every process a port of its own, so that one test's responders never see another's search.
+// 0 (nothing is sent) when the variable is set but not a port number.
+quint16 discoveryPort();
 
 // The serial probe's read and write time-outs.
 inline constexpr std::chrono::milliseconds kSerialProbeTimeout{100};

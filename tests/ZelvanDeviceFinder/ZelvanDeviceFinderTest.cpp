@@ -250,6 +250,30 @@ TEST(ZelvanDeviceFinder, DiscoveryAddressComesFromTheEnvironment) {
     qputenv("QUARVEL_DISCOVERY_ADDRESS", saved);
 }
 
+// The search goes to this process's own port: a responder on the protocol's port (as every other
+// test process's would be without a port of its own) never sees it, and an unreadable port sends
+// nothing.
+TEST(ZelvanDeviceFinder, DiscoveryPortComesFromTheEnvironment) {
+    ASSERT_NE(testDiscoveryPort(), DISCOVERY_PORT);
+    EXPECT_EQ(discoveryPort(), testDiscoveryPort());
+    DiscoveryResponder own({{"127.0.0.191", 0}});
+    DiscoveryResponder stranger({{"127.0.0.192", 0}}, DISCOVERY_PORT);
+    ASSERT_TRUE(own.isValid() && stranger.isValid());
+    EXPECT_EQ(searchSmuNetwork(), QStringList{"127.0.0.191"});
+    EXPECT_EQ(own.probesSeen(), 1);
+    EXPECT_EQ(stranger.probesSeen(), 0);
+
+    const QByteArray saved = qgetenv("QUARVEL_DISCOVERY_PORT");
+    for (const char* unreadable : {"none", "0", "70000"}) {
+        qputenv("QUARVEL_DISCOVERY_PORT", unreadable);
+        EXPECT_EQ(discoveryPort(), 0) << unreadable;
+        EXPECT_TRUE(searchSmuNetwork().isEmpty()) << unreadable;
+    }
+    qputenv("QUARVEL_DISCOVERY_PORT", saved);
+    EXPECT_EQ(own.probesSeen(), 1);
+    EXPECT_EQ(stranger.probesSeen(), 0);
+}
+
 TEST(ZelvanDeviceFinder, RiserIdBehindAnAddress) {
     auto instrument = ScriptedPeer::tcpOnFreeHost(180, 8888, {{Step{"smartio get rbid", {"[70]\n"}}}});
     ASSERT_NE(instrument, nullptr);
