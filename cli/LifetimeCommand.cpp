@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "SaveChecks.h"
-#include "StopSignals.h"
 #include "models/LifeMeasurement.h"
 #include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
+#include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)
