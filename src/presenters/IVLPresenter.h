@@ -28,7 +28,7 @@ public:
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
-    bool running() const { return run_.running(); }
+    bool running() const override { return run_.running(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 signals:

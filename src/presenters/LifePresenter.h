@@ -31,7 +31,7 @@ public:
 
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
-    bool running() const { return run_.running(); }
+    bool running() const override { return run_.running(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 private:

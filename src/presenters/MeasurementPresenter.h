@@ -19,6 +19,9 @@ public:
     // Board number -> address, as the instrument search found them.
     virtual void setDeviceAddresses(const OrderedMap<int, QString>& addresses) = 0;
     virtual void setRiserID(int riser_id) = 0;
+    // Whether a run of this tab is under way: from its start until every signal of the run has
+    // been delivered.
+    virtual bool running() const = 0;
     // The address a run of this tab holds, empty when none runs: a search must not open it.
     virtual QString busyAddress() const = 0;
     virtual void startMeasurement() = 0;
