@@ -7,6 +7,7 @@
 
 #include "ZelvanDeviceFinder/DiscoveryTransport.h"
 #include "ZelvanDeviceFinder/PortLister.h"
+#include "quellith/InstrumentHolds.h"
 #include "quellith/Utf8Chunks.h"
 #include "util/Defaults.h"
 
@@ -92,10 +93,16 @@ QStringList searchZelvanUsbIds(const QList<int>& productIds) {
     return names;
 }
 
-QStringList searchNarvUsb(const QString& productIdText, QStringList addresses) {
+QStringList searchNarvUsb(const QString& productIdText, QStringList addresses, const QStringList& known) {
     for (const SerialPortEntry& entry : PortLister::current().ports()) {
         if (addresses.contains(entry.name))
             continue;
+        const quellith::InstrumentHolds::SearchUse use(entry.name);
+        if (!use) {
+            if (known.contains(entry.name))
+                addresses.append(entry.name);
+            continue;
+        }
         if (answersWithProductId(entry.name, productIdText))
             addresses.append(entry.name);
     }

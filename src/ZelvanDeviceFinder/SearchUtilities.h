@@ -15,8 +15,11 @@ QStringList searchZelvanUsbIds(const QList<int>& productIds);
 
 // Probes every serial port not yet in addresses with "product id" and returns addresses extended
 // by the ports that answer with productIdText in its first bytes. Ports that cannot be opened,
-// time out on the write or answer with bytes that are not UTF-8 are skipped silently.
-QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {});
+// time out on the write or answer with bytes that are not UTF-8 are skipped silently. A port whose
+// instrument a run holds is never probed: it is taken as an answer, in its place, when it is one
+// of the `known` SMU addresses, and skipped otherwise.
+QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {},
+                          const QStringList& known = {});
 
 // The wait of the network search after its start and after each answer.
 inline constexpr std::chrono::milliseconds kNetworkSearchWindow{100};

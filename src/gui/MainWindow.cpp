@@ -317,17 +317,13 @@ void MainWindow::measurementFinished() {
 
 // The search runs on the query thread, the one started while the window is built too: probing
 // every serial port and waiting for network answers takes a few hundred milliseconds (seconds for
-// a port whose device stays silent), and the window answers meanwhile.
+// a port whose device stays silent), and the window answers meanwhile. Whether a run holds an
+// instrument is looked at when the search comes to it, not when it is asked for: a run started in
+// between is left alone too.
 void MainWindow::getDeviceAddresses() {
-    // A port that a run holds is left out rather than probed: the probe would take it from the run.
-    QStringList busy;
-    for (const MeasurementPresenter* presenter : {static_cast<const MeasurementPresenter*>(ivl_presenter),
-                                                  static_cast<const MeasurementPresenter*>(life_presenter)})
-        if (const QString address = presenter->busyAddress(); !address.isEmpty())
-            busy << address;
-    instrument_queries->ask([this, busy] {
+    instrument_queries->ask([this, known = known_systems] {
         SearchNotes notes;
-        const SearchResult found = findSMUs(&notes, busy);
+        const SearchResult found = findSMUs(&notes, known);
         return std::function<void()>([this, found, notes] {
             reportSearchNotes(notes);
             setDeviceAddresses(found);
@@ -345,22 +341,36 @@ void MainWindow::reportSearchNotes(const SearchNotes& notes) {
 }
 
 void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {
+    known_systems = addresses;
     ivl_presenter->setDeviceAddresses(addresses);
     life_presenter->setDeviceAddresses(addresses);
 }
 
 // The lookup's errors are not caught here: an address that cannot be opened or does not answer is
-// reported as an unhandled error, and both tabs keep the riser id they had.
+// reported as an unhandled error, and both tabs keep the riser id they had. An instrument that a
+// run holds is not asked (neither now nor once the run has ended): its riser is the one last
+// found there, if any.
 void MainWindow::getRiserID(const QString& address) {
     instrument_queries->ask([this, address] {
         try {
-            const int riser_id = getSmartRiserID(address);
-            return std::function<void()>([this, riser_id] { setRiserID(riser_id); });
+            const std::optional<int> riser_id = riserUnlessHeld(address);
+            return std::function<void()>([this, address, riser_id] {
+                if (riser_id)
+                    known_risers.insert(address, *riser_id);
+                if (const std::optional<int> known = riser_id ? riser_id : knownRiser(address))
+                    setRiserID(*known);
+            });
         } catch (...) {
             return std::function<void()>(
                 [error = std::current_exception()] { std::rethrow_exception(error); });
         }
     });
+}
+
+std::optional<int> MainWindow::knownRiser(const QString& address) const {
+    if (!known_risers.contains(address))
+        return std::nullopt;
+    return known_risers.value(address);
 }
 
 void MainWindow::setRiserID(int riser_id) {

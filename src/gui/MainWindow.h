@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -117,6 +119,7 @@ private:
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
     void reportSearchNotes(const SearchNotes& notes);
     void setRiserID(int riser_id);
+    std::optional<int> knownRiser(const QString& address) const;
 
     QThreadPool* thread_pool = nullptr;
     MainView* main_view = nullptr;
@@ -130,6 +133,10 @@ private:
     InstrumentQueries* instrument_queries = nullptr;
     RunStatus* run_status = nullptr;
     QuestionBox question_box;
+    // What the searches and riser lookups found: a system that a run holds keeps its entry and its
+    // riser without being asked again.
+    OrderedMap<int, QString> known_systems;
+    QHash<QString, int> known_risers;
 
     // The unattended end: its status, since when it waits for the runs, and the timer that watches
     // them.

@@ -48,6 +48,9 @@ bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallbac
                                   const DataCallback& data_callback, const NextCallback& /*next_callback*/) {
     stop = false;
     updateSettings(dict);
+    // From here to the end of its switch-off the run holds the instrument: searches and riser
+    // lookups leave it alone.
+    const quellith::InstrumentHolds::RunHold hold(address);
     return switchingOffOnFailure([&] { return runCycles(message_callback, data_callback); });
 }
 

@@ -15,6 +15,7 @@
 #include "common/SettingsDict.h"
 #include "models/RangeTables.h"
 #include "quellith/Device.h"
+#include "quellith/InstrumentHolds.h"
 #include "util/Smartboardv2.h"
 
 // What both measurement models share: the current ranging and compliance of the LED channel, the

@@ -22,7 +22,6 @@ void IVLPresenter::startMeasurement() {
     emit saved_signal();
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     const QString save = QStringLiteral("SAVE");
     if (settings.integer(save, QStringLiteral("auto_save")) != 0) {
         if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {

@@ -29,14 +29,12 @@ public:
 
     const ResultsByPixel& result() const { return result_; }
     bool running() const override { return run_.running(); }
-    QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 signals:
     void unsaved_signal();
     void saved_signal();
 
 private:
-    QString run_address_; // the address of the last run started
     IVLMeasurement& model_;
     RunControl run_;
     ResultsByPixel result_;

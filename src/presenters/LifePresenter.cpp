@@ -16,7 +16,6 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
 void LifePresenter::startMeasurement() {
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")));
     saveSettings(default_name_);
     bool goAhead = true;

@@ -32,10 +32,8 @@ public:
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
     bool running() const override { return run_.running(); }
-    QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 private:
-    QString run_address_; // the address of the last run started
     LifeMeasurement& model_;
     RunControl run_;
     FileWriter writer_;

@@ -22,8 +22,6 @@ public:
     // Whether a run of this tab is under way: from its start until every signal of the run has
     // been delivered.
     virtual bool running() const = 0;
-    // The address a run of this tab holds, empty when none runs: a search must not open it.
-    virtual QString busyAddress() const = 0;
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close

@@ -16,6 +16,7 @@
 #include "ZelvanDeviceFinder/PortLister.h"
 #include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 #include "common/Errors.h"
+#include "quellith/InstrumentHolds.h"
 
 using linktest::DiscoveryResponder;
 using linktest::PtyPair;
@@ -124,6 +125,46 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
     EXPECT_EQ(smuByProbe.peer->received(), "product idserial");
     EXPECT_EQ(networkSmu->failure(), "");
     EXPECT_EQ(busy.takeFromTerminal(), "");
+}
+
+// Instruments that runs hold, on an unknown serial port and on the network, are neither probed,
+// opened nor connected to: they keep the board numbers already known, where the search meets them,
+// while every other system is found as usual. Once free, they are asked again.
+TEST(ZelvanDeviceFinder, InstrumentsThatRunsHoldKeepTheirKnownEntriesUntouched) {
+    SerialInstrument heldPort({Step{"product id", {"Q-350"}}, Step{"serial", {serialReply(55, 23)}}});
+    SerialInstrument smuById(
+        {Step{"serial", {serialReply(1234, 23)}}, Step{"serial", {serialReply(1234, 23)}}});
+    auto heldNetwork = ScriptedPeer::tcpOnFreeHost(
+        190, 8888, {{Step{"serial", {serialReply(66, 23)}}, Step{"product id", {"Q-350\n"}}}});
+    ASSERT_NE(heldNetwork, nullptr);
+    const Session freeSession{Step{"serial", {serialReply(77, 23)}}, Step{"product id", {"Q-350\n"}}};
+    auto freeNetwork = ScriptedPeer::tcpOnFreeHost(200, 8888, {freeSession, freeSession});
+    ASSERT_NE(freeNetwork, nullptr);
+    DiscoveryResponder responder({{heldNetwork->host(), 0}, {freeNetwork->host(), 0}});
+    ASSERT_TRUE(responder.isValid());
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        {heldPort.pty.path(), std::nullopt, std::nullopt},
+        {smuById.pty.path(), kVid, 0x0051},
+    }));
+    const SearchResult known{{66, heldNetwork->host()}, {55, heldPort.pty.path()}};
+    {
+        const quellith::InstrumentHolds::RunHold onPort(heldPort.pty.path());
+        const quellith::InstrumentHolds::RunHold onNetwork(heldNetwork->host());
+        EXPECT_EQ(
+            itemsOf(findSMUs(nullptr, known)),
+            (std::vector<SearchResult::Item>{item(1234, smuById.pty.path()), item(55, heldPort.pty.path()),
+                                             item(66, heldNetwork->host()), item(77, freeNetwork->host())}));
+        EXPECT_EQ(riserUnlessHeld(heldNetwork->host()), std::nullopt);
+        EXPECT_EQ(heldPort.peer->received(), "");
+        EXPECT_EQ(heldNetwork->received(), "");
+        EXPECT_EQ(smuById.peer->received(), "serial");
+    }
+    EXPECT_EQ(
+        itemsOf(findSMUs(nullptr, known)),
+        (std::vector<SearchResult::Item>{item(1234, smuById.pty.path()), item(55, heldPort.pty.path()),
+                                         item(66, heldNetwork->host()), item(77, freeNetwork->host())}));
+    EXPECT_EQ(heldPort.peer->received(), "product idserial");
+    EXPECT_EQ(heldNetwork->received(), "serialproduct id");
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
