@@ -179,9 +179,22 @@ void MeasurementCore::switchOff() {
     switchOffOn(device, channelName(), lux_map);
 }
 
+Device MeasurementCore::openForSwitchOff() const {
+    const auto giveUp = std::chrono::steady_clock::now() + SwitchOffOpenRetry;
+    for (;;) {
+        try {
+            return openConnection(SwitchOffReplyLimit);
+        } catch (const SerialPortBusyError&) {
+            if (std::chrono::steady_clock::now() >= giveUp)
+                throw;
+        }
+        std::this_thread::sleep_for(SwitchOffOpenPause);
+    }
+}
+
 void MeasurementCore::trySwitchOff() noexcept {
     try {
-        Device device = openConnection(SwitchOffReplyLimit);
+        Device device = openForSwitchOff();
         switchOffOn(device, channelName(), lux_map);
     } catch (const std::exception& e) {
         log().warning(QStringLiteral("The instrument at %1 could not be switched off after the failure: %2")
