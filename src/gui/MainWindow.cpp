@@ -181,7 +181,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         title = QStringLiteral("Close?");
         text = QStringLiteral("Measurement is still running, close anyway?");
     } else if (unsavedData()) {
-        title = QStringLiteral("Unsaved Data");
+        title = IVLPresenter::UNSAVED_DATA_TITLE;
         text = QStringLiteral("There is unsaved data, close anyway?");
     }
     if (title.isEmpty()) {
@@ -280,7 +280,7 @@ void MainWindow::finishEnd(bool runsEnded) {
 void MainWindow::writeWhatIsLeft() {
     ivl_presenter->finishWriting();
     life_presenter->finishWriting();
-    if (!main_view->getTabTitles().first.contains(QLatin1Char('*')))
+    if (!ivl_presenter->unsaved())
         return;
     // Nobody is there to press "Save Data": the results are saved as it would save them, where the
     // save panel names a folder and a label.

@@ -17,11 +17,11 @@
 #include "HeldTask.h"
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "util/ZelvanRC.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"
 #include "views/IVLView.h"
@@ -30,15 +30,7 @@
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZelvanRC::registerResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-        QSettings().clear();
-    }
-};
+using MainWindowTest = FreshWindowTest;
 
 TEST_F(MainWindowTest, FirstStartOpensMaximisedOnTheFirstTab) {
     MainWindow window;
