@@ -1,10 +1,14 @@
 #include "DataFileReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "analysis/DataFileError.h"
 #include "util/DataFiles.h"
@@ -79,29 +83,99 @@ const Header& matchHeader(const QString& path, Line line) {
                                        "line is not their header)."));
 }
 
-void readRow(const QString& path, int number, Line line, const Header& header,
-             QVector<QVector<double>*>& columns) {
+// Why a line that did not read as a row is not one.
+QString rowFault(Line line, const Header& header) {
     if (line.begin == line.end)
-        throw DataFileError(path, number, QStringLiteral("the line is empty."));
+        return QStringLiteral("the line is empty.");
+    const int count = static_cast<int>(header.names.size());
+    if (cellCount(line) != count)
+        return QStringLiteral("the line has %1 cells where the header has %2.")
+            .arg(cellCount(line))
+            .arg(count);
     const char* p = line.begin;
-    const int count = static_cast<int>(columns.size());
     for (int c = 0; c < count; ++c) {
         const char* comma = static_cast<const char*>(std::memchr(p, ',', std::size_t(line.end - p)));
         const char* cellEnd = comma ? comma : line.end;
-        if ((comma == nullptr) != (c == count - 1))
-            throw DataFileError(path, number,
-                                QStringLiteral("the line has %1 cells where the header has %2.")
-                                    .arg(cellCount(line))
-                                    .arg(count));
         double value = 0.0;
         const auto [end, error] = std::from_chars(p, cellEnd, value);
         if (error != std::errc() || end != cellEnd)
-            throw DataFileError(path, number,
-                                QStringLiteral("the cell \"%1\" in column \"%2\" is not a number.")
-                                    .arg(cellText(p, cellEnd), header.names.at(c)));
-        columns[c]->append(value);
+            return QStringLiteral("the cell \"%1\" in column \"%2\" is not a number.")
+                .arg(cellText(p, cellEnd), header.names.at(c));
         p = cellEnd + 1;
     }
+    return QStringLiteral("the line cannot be read.");
+}
+
+// Reads one row's cells into out[c][row]; false when the line is not a row of numbers.
+bool readRow(Line line, double* const* out, int count, qsizetype row) {
+    const char* p = line.begin;
+    for (int c = 0; c < count; ++c) {
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(p, line.end, value);
+        if (error != std::errc())
+            return false;
+        if (c + 1 < count) {
+            if (end == line.end || *end != ',')
+                return false;
+            p = end + 1;
+        } else if (end != line.end) {
+            return false;
+        }
+        out[c][row] = value;
+    }
+    return true;
+}
+
+// A stretch of whole lines (it ends just after a line end), read into the rows from firstRow on.
+struct Stretch {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    qsizetype firstRow = 0;
+    // The first line that is not a row: its row index and what is wrong with it.
+    qsizetype faultRow = -1;
+    QString fault;
+
+    void read(const Header& header, double* const* out) {
+        const int count = static_cast<int>(header.names.size());
+        qsizetype row = firstRow;
+        for (const char* p = begin; p < end; ++row) {
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const Line line = trimmed(p, newline);
+            if (!readRow(line, out, count, row)) {
+                faultRow = row;
+                fault = rowFault(line, header);
+                return;
+            }
+            p = newline + 1;
+        }
+    }
+};
+
+// Stretches of about equal size, one per processor for a large file: numbers are most of the
+// cost of opening a long lifetime test.
+QVector<Stretch> stretches(const char* begin, const char* end) {
+    constexpr qsizetype kStretchBytes = 4 << 20;
+    const qsizetype wanted =
+        std::clamp<qsizetype>((end - begin) / kStretchBytes, 1, QThread::idealThreadCount());
+    QVector<Stretch> parts;
+    qsizetype rows = 0;
+    const char* from = begin;
+    for (qsizetype i = 1; i <= wanted && from < end; ++i) {
+        const char* to = end;
+        if (i < wanted) {
+            const char* cut = std::max(from, begin + (end - begin) * i / wanted);
+            const char* newline = static_cast<const char*>(std::memchr(cut, '\n', std::size_t(end - cut)));
+            to = newline ? newline + 1 : end;
+        }
+        Stretch part;
+        part.begin = from;
+        part.end = to;
+        part.firstRow = rows;
+        parts.append(part);
+        rows += lineEnds(from, to);
+        from = to;
+    }
+    return parts;
 }
 
 } // namespace
@@ -119,31 +193,38 @@ DataFile parse(const QString& path, const char* data, qint64 size) {
     file.path = path;
     file.kind = header.kind;
     file.name = DataFileName::parse(path, header.kind);
-    QVector<QVector<double>*> columns;
-    for (const QString& key : header.keys)
-        file.record.insert(key, {});
-    const int expectedRows = static_cast<int>(lineEnds(data, end));
-    for (auto& [key, column] : file.record) {
-        column.reserve(expectedRows);
-        columns.append(&column);
-    }
 
-    int number = 1;
-    for (const char* p = newline ? newline + 1 : end; p < end; p = newline + 1) {
-        ++number;
-        newline = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
-        if (!newline) {
-            // Every line this program writes ends in CR LF: a line without its end was cut short,
-            // and even one whose cells read as numbers may have lost digits.
-            file.notes << QStringLiteral(
-                              "%1, line %2: the line is cut short (it has no line end) and was left "
-                              "out; a test that ended abnormally can leave such a line.")
-                              .arg(path)
-                              .arg(number);
-            break;
-        }
-        readRow(path, number, trimmed(p, newline), header, columns);
-    }
+    // Every line this program writes ends in CR LF: a last line without its end was cut short, and
+    // even one whose cells read as numbers may have lost digits.
+    const char* rowsBegin = newline ? newline + 1 : end;
+    const char* rowsEnd = end;
+    while (rowsEnd > rowsBegin && rowsEnd[-1] != '\n')
+        --rowsEnd;
+    const qsizetype rows = lineEnds(rowsBegin, rowsEnd);
+    if (rowsEnd < end)
+        file.notes << QStringLiteral(
+                          "%1, line %2: the line is cut short (it has no line end) and was left out; "
+                          "a test that ended abnormally can leave such a line.")
+                          .arg(path)
+                          .arg(rows + 2);
+
+    QVector<double*> out;
+    for (const QString& key : header.keys)
+        file.record.insert(key, QVector<double>(static_cast<int>(rows)));
+    for (auto& [key, column] : file.record)
+        out.append(column.data());
+
+    QVector<Stretch> parts = stretches(rowsBegin, rowsEnd);
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < parts.size(); ++i)
+        helpers.emplace_back([&, i] { parts[i].read(header, out.constData()); });
+    if (!parts.isEmpty())
+        parts.front().read(header, out.constData());
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (const Stretch& part : parts)
+        if (part.faultRow >= 0)
+            throw DataFileError(path, static_cast<int>(part.faultRow + 2), part.fault);
     return file;
 }
 
