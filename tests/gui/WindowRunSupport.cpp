@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "ZelvanDeviceFinder/UsbIds.h"
 #include "gui/InstrumentQueries.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "util/ZelvanRC.h"
 #include "util/ZelvanWidgets.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
@@ -100,10 +100,7 @@ void clickButton(QWidget* dialog, int standardButton) {
 }
 
 WindowOnSimulator::WindowOnSimulator(const SimulatorFixture::Options& options) {
-    ZelvanRC::registerResources();
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QSettings().clear();
+    WindowTestSetup::freshStart();
     if (!sim_.start(options)) {
         error = sim_.lastError();
         return;
