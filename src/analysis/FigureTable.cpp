@@ -89,7 +89,7 @@ void addLifetimes(Row& row, const LifetimeFigures::Lifetimes& lifetimes, bool ma
 Row lifetimeRow(const LifetimeFigures& f, bool withReference) {
     Row row;
     row.cells << valueCell(f.l0) << valueCell(f.t0_h) << valueCell(f.duration_h)
-              << valueCell(static_cast<double>(f.rows));
+              << Cell{static_cast<double>(f.rows), Mark::None, true};
     addLifetimes(row, f.lt, true);
     row.cells << valueCell(f.fit ? std::optional(f.fit->tau_h) : std::nullopt)
               << valueCell(f.fit ? std::optional(f.fit->beta) : std::nullopt)
@@ -164,7 +164,9 @@ QVector<QStringList> exportRows(const Table& table) {
     for (const Row& row : table.rows) {
         QStringList cells{row.name};
         for (const Cell& cell : row.cells)
-            cells << (cell.value ? TextForm::formatDoubleQ(*cell.value) : QString());
+            cells << (!cell.value  ? QString()
+                      : cell.whole ? QString::number(static_cast<qint64>(*cell.value))
+                                   : TextForm::formatDoubleQ(*cell.value));
         if (lifetime)
             cells << row.projected.join(QLatin1Char(' ')) << row.beyond_cap.join(QLatin1Char(' '));
         rows << cells;

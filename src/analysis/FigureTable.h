@@ -22,6 +22,7 @@ enum class Mark { None, Projected, BeyondCap };
 struct Cell {
     std::optional<double> value;
     Mark mark = Mark::None;
+    bool whole = false; // a count, exported without a fractional part
 };
 
 struct Row {

@@ -1,0 +1,235 @@
+#include "views/DataViewerPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include <QGridLayout>
+
+#include "plots/CursorReadout.h"
+#include "plots/IVLCurve.h"
+#include "plots/LifetimeGraph.h"
+#include "plots/PixelLegendItem.h"
+#include "plots/PlotControls.h"
+#include "plots/PlotMenu.h"
+#include "util/ZelvanWidgets.h"
+
+namespace {
+
+// Files take the pixel colours in turn.
+constexpr int kColours = 12;
+// Legend entries per column; more files wrap into further columns.
+constexpr int kLegendRows = 16;
+
+bool isLifetime(DataKind kind) {
+    return kind == DataKind::Lifetime;
+}
+
+} // namespace
+
+DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(parent), kind_(kind) {
+    primary_ = QStringLiteral("Current");
+    secondary_ = QStringLiteral("Luminance");
+    plot = isLifetime(kind) ? new DoubleYPlot(QStringLiteral("Elapsed Time"), QStringLiteral("Hours"),
+                                              primary_, PlotQuantities::unitOf(primary_), secondary_,
+                                              PlotQuantities::unitOf(secondary_), this)
+                            : new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_,
+                                              PlotQuantities::unitOf(primary_), secondary_,
+                                              PlotQuantities::unitOf(secondary_), this);
+    setUpPixelLegend(plot);
+    plot->legend->setWrap(kLegendRows);
+    plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+
+    left_box = new QComboBox(this);
+    left_box->addItems(PlotQuantities::names());
+    left_box->setCurrentText(primary_);
+    right_box = new QComboBox(this);
+    right_box->addItems(PlotQuantities::names());
+    right_box->setCurrentText(secondary_);
+    // As on the measurement tabs: the boxes have no label beside them, so their accessible name
+    // and description say which axis they choose for.
+    for (auto [box, axis] : {std::pair{left_box, QStringLiteral("Primary Axis Units")},
+                             std::pair{right_box, QStringLiteral("Secondary Axis Units")}}) {
+        box->setAccessibleName(axis);
+        box->setAccessibleDescription(axis);
+    }
+
+    const PlotControls controls = makePlotControls(this);
+    reset_button = controls.reset_button;
+    left_check = controls.left_check;
+    right_check = controls.right_check;
+
+    auto* layout = new QGridLayout(this);
+    layout->addLayout(controls.layout, 0, 0);
+    layout->addWidget(plot, 1, 0);
+    layout->addWidget(left_box, 1, 0, Qt::AlignBottom | Qt::AlignLeft);
+    layout->addWidget(right_box, 1, 0, Qt::AlignBottom | Qt::AlignRight);
+
+    // A y axis that changes scale draws its curves again from the files' values.
+    connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {
+        for (FileCurves& file : files_)
+            setCurveData(file, axis == plot->yAxis);
+        plot->requestReplot();
+    });
+    plot_menu = new PlotMenu(plot, isLifetime(kind) ? QStringLiteral("Lifetime Comparison")
+                                                    : QStringLiteral("IVL Comparison"));
+    new CursorReadout(plot,
+                      [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
+
+    connect(reset_button, &QPushButton::clicked, this, &DataViewerPlot::resetView);
+    connect(left_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateLeftAxis);
+    connect(right_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateRightAxis);
+    connect(left_check, &QCheckBox::toggled, this, &DataViewerPlot::placeCurves);
+    connect(right_check, &QCheckBox::toggled, this, &DataViewerPlot::placeCurves);
+}
+
+QString DataViewerPlot::xKey() const {
+    return isLifetime(kind_) ? QStringLiteral("time") : QStringLiteral("voltage");
+}
+
+QCPAbstractPlottable* DataViewerPlot::makeCurve(QCPAxis* valueAxis, const QColor& colour,
+                                                Qt::PenStyle style) {
+    QCPAbstractPlottable* curve = nullptr;
+    if (isLifetime(kind_))
+        curve = new LifetimeGraph(plot->xAxis, valueAxis);
+    else
+        curve = new IVLCurve(plot->xAxis, valueAxis);
+    curve->setPen(QPen(colour, isLifetime(kind_) ? 3 : 2.5, style));
+    curve->setVisible(false);
+    return curve;
+}
+
+void DataViewerPlot::addFile(const QString& label, const PixelRecord& record) {
+    const QColor colour = curveColour(static_cast<int>(files_.size()), kColours);
+    FileCurves file;
+    file.primary = makeCurve(plot->yAxis, colour, Qt::SolidLine);
+    file.secondary = makeCurve(plot->yAxis2, colour, Qt::DashLine);
+    files_.append(file);
+    replaceFile(static_cast<int>(files_.size()) - 1, label, record);
+}
+
+void DataViewerPlot::replaceFile(int index, const QString& label, const PixelRecord& record) {
+    FileCurves& file = files_[index];
+    file.label = label;
+    file.record = record;
+    file.primary->setName(label + QStringLiteral(" Left"));
+    file.secondary->setName(label + QStringLiteral(" Right"));
+    setCurveData(file, true);
+    setCurveData(file, false);
+    placeCurves();
+}
+
+void DataViewerPlot::setFileShown(int index, bool shown) {
+    files_[index].shown = shown;
+    placeCurves();
+}
+
+void DataViewerPlot::setCurveData(FileCurves& file, bool primary) {
+    QCPAbstractPlottable* curve = primary ? file.primary : file.secondary;
+    QVector<int>& rows = primary ? file.primaryRows : file.secondaryRows;
+    const QVector<double> xs = file.record.value(xKey());
+    const QVector<double> values = file.record.value(primary ? primary_ : secondary_);
+    const int count = std::min(xs.size(), values.size());
+    const bool logarithmic = plot->logarithmic(curve->valueAxis());
+    const double xScale = isLifetime(kind_) ? 1.0 / 3600.0 : 1.0;
+    rows.clear();
+    DataBounds bounds;
+
+    if (auto* graph = dynamic_cast<LifetimeGraph*>(curve)) {
+        // Rows in time order (a file's times rise, so this is the rows' own order); a point
+        // without a place on a logarithmic axis breaks the line there.
+        QVector<int> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        if (!std::is_sorted(xs.begin(), xs.begin() + count)) {
+            std::stable_sort(order.begin(), order.end(), [&xs](int a, int b) { return xs[a] < xs[b]; });
+            rows = order;
+        }
+        QVector<QCPGraphData> points(count);
+        for (int i = 0; i < count; ++i) {
+            const int row = order[i];
+            points[i] = QCPGraphData(xs[row] * xScale, DoubleYPlot::drawnValue(logarithmic, values[row]));
+            bounds.include(points[i].key, points[i].value);
+        }
+        graph->data()->set(points, true);
+        graph->dataReplaced();
+    } else {
+        // A sweep keeps its order; on a logarithmic axis the points without a place on it are
+        // left out.
+        QVector<double> keys;
+        QVector<double> drawn;
+        keys.reserve(count);
+        drawn.reserve(count);
+        for (int row = 0; row < count; ++row) {
+            const double value = DoubleYPlot::drawnValue(logarithmic, values[row]);
+            if (logarithmic && std::isnan(value))
+                continue;
+            keys.append(xs[row]);
+            drawn.append(value);
+            rows.append(row);
+            bounds.include(xs[row], value);
+        }
+        if (keys.size() == count)
+            rows.clear();
+        static_cast<IVLCurve*>(curve)->replaceData(keys, drawn);
+    }
+    plot->setBounds(curve, bounds);
+}
+
+void DataViewerPlot::placeCurves() {
+    plot->main_view->clear();
+    plot->right_axis->clear();
+    plot->legend->clearItems();
+    for (const FileCurves& file : files_) {
+        if (!file.shown)
+            continue;
+        if (left_check->isChecked())
+            plot->main_view->addItem(file.primary);
+        if (right_check->isChecked())
+            plot->right_axis->addItem(file.secondary);
+        plot->legend->addItem(new PixelLegendItem(plot->legend, file.primary, file.label));
+    }
+    plot->legend->setVisible(plot->legend->itemCount() > 0);
+    plot->requestReplot();
+}
+
+QString DataViewerPlot::readout(const QCPAbstractPlottable* curve, int index) const {
+    for (const FileCurves& file : files_) {
+        if (curve != file.primary && curve != file.secondary)
+            continue;
+        const QVector<int>& rows = curve == file.primary ? file.primaryRows : file.secondaryRows;
+        const int row = rows.isEmpty() ? index : rows.value(index, -1);
+        if (row < 0)
+            return QString();
+        auto value = [&](const QString& key) { return file.record.value(key).value(row, qQNaN()); };
+        const QString x =
+            isLifetime(kind_)
+                ? QString::number(value(QStringLiteral("time")) / 3600.0, 'f', 3) + QStringLiteral(" h")
+                : CursorReadout::valueText(value(QStringLiteral("voltage")), QStringLiteral("V"));
+        return QStringLiteral("%1\n%2\n%3: %4\n%5: %6")
+            .arg(file.label, x, primary_,
+                 CursorReadout::valueText(value(primary_), PlotQuantities::unitOf(primary_)), secondary_,
+                 CursorReadout::valueText(value(secondary_), PlotQuantities::unitOf(secondary_)));
+    }
+    return QString();
+}
+
+void DataViewerPlot::updateLeftAxis(const QString& name) {
+    plot->setAxisLabel(plot->yAxis, name, PlotQuantities::unitOf(name));
+    primary_ = name;
+    for (FileCurves& file : files_)
+        setCurveData(file, true);
+    plot->requestReplot();
+}
+
+void DataViewerPlot::updateRightAxis(const QString& name) {
+    plot->setAxisLabel(plot->yAxis2, name, PlotQuantities::unitOf(name));
+    secondary_ = name;
+    for (FileCurves& file : files_)
+        setCurveData(file, false);
+    plot->requestReplot();
+}
+
+void DataViewerPlot::resetView() {
+    plot->enableAutoRange();
+    plot->queueReplot();
+}
