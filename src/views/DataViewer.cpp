@@ -49,7 +49,8 @@ DataViewer::DataViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     auto* top = new QHBoxLayout;
     top->addWidget(open_button);
-    top->addWidget(status_label, 1);
+    top->addWidget(status_label);
+    top->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(tabs, 1);

@@ -48,7 +48,8 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
     plot = new DataViewerPlot(kind, this);
     plot->plot_menu->setSaveLocation([this] { return qMakePair(folder_, device_); });
 
-    auto* files = new QGroupBox(QStringLiteral("Files"), this);
+    auto* files = new QGroupBox(this);
+    auto* filesTitle = new QLabel(QStringLiteral("Files"), files);
     auto* fileArea = new QScrollArea(files);
     fileArea->setWidgetResizable(true);
     fileArea->setFrameShape(QFrame::NoFrame);
@@ -57,7 +58,8 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
     file_list_->addStretch(1);
     fileArea->setWidget(fileWidget);
     auto* filesLayout = new QVBoxLayout(files);
-    filesLayout->addWidget(fileArea);
+    filesLayout->addWidget(filesTitle);
+    filesLayout->addWidget(fileArea, 1);
     files->setMinimumWidth(180);
 
     figures = new QTableWidget(this);
@@ -93,16 +95,27 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
     bottomLayout->addWidget(notes_label);
     bottomLayout->addWidget(warning_label);
 
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(top);
-    splitter->addWidget(bottom);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->addWidget(top);
+    splitter_->addWidget(bottom);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter_);
 
     connect(copy_button, &QPushButton::clicked, this, &DataViewerPage::copyTable);
     connect(save_button, &QPushButton::clicked, this, &DataViewerPage::chooseTableFile);
+}
+
+void DataViewerPage::showEvent(QShowEvent* event) {
+    // The plot takes three quarters of the height at first; the table's own wish, every column of
+    // its rows, would take half of it.
+    if (!sized_) {
+        sized_ = true;
+        const int height = splitter_->height();
+        splitter_->setSizes({height * 3 / 4, height - height * 3 / 4});
+    }
+    QWidget::showEvent(event);
 }
 
 void DataViewerPage::addFile(const QString& label, const PixelRecord& record) {

@@ -10,6 +10,7 @@ class BlueButton;
 class DataViewerPlot;
 class QCheckBox;
 class QLabel;
+class QSplitter;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -48,7 +49,12 @@ public:
 signals:
     void save_table_signal(DataKind kind, const QString& path);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    QSplitter* splitter_;
+    bool sized_ = false;
     DataKind kind_;
     FigureTable::Table table_;
     QVBoxLayout* file_list_;

@@ -16,8 +16,9 @@
 
 namespace {
 
-// Files take the pixel colours in turn.
-constexpr int kColours = 12;
+// The colours are spread over the hue circle by the number of files, so that a few files differ
+// as much as they can; at least this many hues, so that one or two files keep the first colours.
+constexpr int kFewestHues = 6;
 // Legend entries per column; more files wrap into further columns.
 constexpr int kLegendRows = 16;
 
@@ -87,23 +88,21 @@ QString DataViewerPlot::xKey() const {
     return isLifetime(kind_) ? QStringLiteral("time") : QStringLiteral("voltage");
 }
 
-QCPAbstractPlottable* DataViewerPlot::makeCurve(QCPAxis* valueAxis, const QColor& colour,
-                                                Qt::PenStyle style) {
+QCPAbstractPlottable* DataViewerPlot::makeCurve(QCPAxis* valueAxis, Qt::PenStyle style) {
     QCPAbstractPlottable* curve = nullptr;
     if (isLifetime(kind_))
         curve = new LifetimeGraph(plot->xAxis, valueAxis);
     else
         curve = new IVLCurve(plot->xAxis, valueAxis);
-    curve->setPen(QPen(colour, isLifetime(kind_) ? 3 : 2.5, style));
+    curve->setPen(QPen(Qt::black, isLifetime(kind_) ? 3 : 2.5, style));
     curve->setVisible(false);
     return curve;
 }
 
 void DataViewerPlot::addFile(const QString& label, const PixelRecord& record) {
-    const QColor colour = curveColour(static_cast<int>(files_.size()), kColours);
     FileCurves file;
-    file.primary = makeCurve(plot->yAxis, colour, Qt::SolidLine);
-    file.secondary = makeCurve(plot->yAxis2, colour, Qt::DashLine);
+    file.primary = makeCurve(plot->yAxis, Qt::SolidLine);
+    file.secondary = makeCurve(plot->yAxis2, Qt::DashLine);
     files_.append(file);
     replaceFile(static_cast<int>(files_.size()) - 1, label, record);
 }
@@ -179,7 +178,14 @@ void DataViewerPlot::placeCurves() {
     plot->main_view->clear();
     plot->right_axis->clear();
     plot->legend->clearItems();
-    for (const FileCurves& file : files_) {
+    const int hues = std::max(kFewestHues, static_cast<int>(files_.size()));
+    for (int k = 0; k < files_.size(); ++k) {
+        const FileCurves& file = files_.at(k);
+        for (QCPAbstractPlottable* curve : {file.primary, file.secondary}) {
+            QPen pen = curve->pen();
+            pen.setColor(curveColour(k, hues));
+            curve->setPen(pen);
+        }
         if (!file.shown)
             continue;
         if (left_check->isChecked())

@@ -64,9 +64,10 @@ private:
         bool shown = true;
     };
 
-    QCPAbstractPlottable* makeCurve(QCPAxis* valueAxis, const QColor& colour, Qt::PenStyle style);
+    QCPAbstractPlottable* makeCurve(QCPAxis* valueAxis, Qt::PenStyle style);
     void setCurveData(FileCurves& file, bool primary);
-    // Puts the shown files' curves into the views and the legend, in file order.
+    // Colours the files' curves and puts the shown ones into the views and the legend, in file
+    // order.
     void placeCurves();
     QString xKey() const;
 
