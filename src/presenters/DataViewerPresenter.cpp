@@ -1,5 +1,7 @@
 #include "presenters/DataViewerPresenter.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
@@ -17,6 +19,8 @@ QString sameFile(const QString& path) {
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+constexpr int kShowInterval = 100; // ms
+
 QString writeBytes(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -30,9 +34,11 @@ DataViewerPresenter::DataViewerPresenter(DataViewer* view, QObject* parent)
     : QObject(parent), view_(view), closing_(std::make_shared<std::atomic<bool>>(false)) {
     // One opening at a time, in the order asked for; a large file is read by several threads.
     pool_.setMaxThreadCount(1);
-    tableTimer_.setSingleShot(true);
-    tableTimer_.setInterval(0);
-    connect(&tableTimer_, &QTimer::timeout, this, &DataViewerPresenter::refreshTables);
+    // Files read in a stream (a hundred sweeps) join the plots and tables a batch at a time, so
+    // that the plots are not drawn again for every one of them.
+    showTimer_.setSingleShot(true);
+    showTimer_.setInterval(kShowInterval);
+    connect(&showTimer_, &QTimer::timeout, this, &DataViewerPresenter::showArrived);
     connect(view_, &DataViewer::open_signal, this, &DataViewerPresenter::open);
     for (DataKind kind : {DataKind::Ivl, DataKind::Lifetime})
         connect(view_->page(kind), &DataViewerPage::save_table_signal, this, &DataViewerPresenter::saveTable);
@@ -85,6 +91,20 @@ void DataViewerPresenter::open(const QStringList& paths) {
 void DataViewerPresenter::onRead(const FileAnalysis& file) {
     if (!file.ok())
         return;
+    arrived_.append(file);
+    if (!showTimer_.isActive())
+        showTimer_.start();
+}
+
+void DataViewerPresenter::showArrived() {
+    showTimer_.stop();
+    const QList<FileAnalysis> arrived = std::exchange(arrived_, {});
+    for (const FileAnalysis& file : arrived)
+        show(file);
+    refreshTables();
+}
+
+void DataViewerPresenter::show(const FileAnalysis& file) {
     const DataKind kind = file.data->kind;
     QList<FileAnalysis>& list = kind == DataKind::Ivl ? ivl_ : lifetime_;
     DataViewerPage* page = view_->page(kind);
@@ -105,7 +125,6 @@ void DataViewerPresenter::onRead(const FileAnalysis& file) {
     }
     view_->tabs->setCurrentWidget(page);
     (kind == DataKind::Ivl ? ivlChanged_ : lifetimeChanged_) = true;
-    tableTimer_.start();
 }
 
 void DataViewerPresenter::refreshTables() {
@@ -117,7 +136,7 @@ void DataViewerPresenter::refreshTables() {
 }
 
 void DataViewerPresenter::onOpeningDone(const QStringList& problems) {
-    refreshTables();
+    showArrived();
     if (--pending_ == 0)
         view_->setStatus(QString());
     if (!problems.isEmpty())

@@ -39,6 +39,9 @@ signals:
 
 private:
     void onRead(const FileAnalysis& file);
+    // Shows the files read since the last time, and their tables.
+    void showArrived();
+    void show(const FileAnalysis& file);
     void onOpeningDone(const QStringList& problems);
     void refreshTables();
     void saveTable(DataKind kind, const QString& path);
@@ -47,9 +50,10 @@ private:
     DataViewer* view_;
     QList<FileAnalysis> ivl_;
     QList<FileAnalysis> lifetime_;
+    QList<FileAnalysis> arrived_; // read, not yet shown
     bool ivlChanged_ = false;
     bool lifetimeChanged_ = false;
-    QTimer tableTimer_;
+    QTimer showTimer_;
     int pending_ = 0;
     // Set when the presenter goes: readings still running stop at their next file.
     std::shared_ptr<std::atomic<bool>> closing_;

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <numeric>
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QPointer>
+#include <QThreadPool>
 
 #include "plots/CursorReadout.h"
 #include "plots/IVLCurve.h"
@@ -19,6 +22,8 @@ namespace {
 // The colours are spread over the hue circle by the number of files, so that a few files differ
 // as much as they can; at least this many hues, so that one or two files keep the first colours.
 constexpr int kFewestHues = 6;
+// Lifetime curves of at least this many points are built on a pool thread.
+constexpr int kBuiltAside = 50000;
 // Legend entries per column; more files wrap into further columns.
 constexpr int kLegendRows = 16;
 
@@ -68,8 +73,8 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
 
     // A y axis that changes scale draws its curves again from the files' values.
     connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {
-        for (FileCurves& file : files_)
-            setCurveData(file, axis == plot->yAxis);
+        for (int i = 0; i < files_.size(); ++i)
+            setCurveData(i, axis == plot->yAxis);
         plot->requestReplot();
     });
     plot_menu = new PlotMenu(plot, isLifetime(kind) ? QStringLiteral("Lifetime Comparison")
@@ -113,9 +118,13 @@ void DataViewerPlot::replaceFile(int index, const QString& label, const PixelRec
     file.record = record;
     file.primary->setName(label + QStringLiteral(" Left"));
     file.secondary->setName(label + QStringLiteral(" Right"));
-    setCurveData(file, true);
-    setCurveData(file, false);
-    placeCurves();
+    setCurveData(index, true);
+    setCurveData(index, false);
+    // Files come a hundred at a time: the legend is laid out once for all of them.
+    if (!placing_) {
+        placing_ = true;
+        QMetaObject::invokeMethod(this, &DataViewerPlot::placeCurves, Qt::QueuedConnection);
+    }
 }
 
 void DataViewerPlot::setFileShown(int index, bool shown) {
@@ -123,58 +132,103 @@ void DataViewerPlot::setFileShown(int index, bool shown) {
     placeCurves();
 }
 
-void DataViewerPlot::setCurveData(FileCurves& file, bool primary) {
+DataViewerPlot::TimePoints DataViewerPlot::timePoints(const QVector<double>& seconds,
+                                                      const QVector<double>& values, bool logarithmic) {
+    // Rows in time order (a file's times rise, so this is the rows' own order); a point without a
+    // place on a logarithmic axis breaks the line there.
+    TimePoints built;
+    const int count = std::min(seconds.size(), values.size());
+    const bool sorted = std::is_sorted(seconds.begin(), seconds.begin() + count);
+    if (!sorted) {
+        built.rows.resize(count);
+        std::iota(built.rows.begin(), built.rows.end(), 0);
+        std::stable_sort(built.rows.begin(), built.rows.end(),
+                         [&seconds](int a, int b) { return seconds[a] < seconds[b]; });
+    }
+    built.points.resize(count);
+    QCPGraphData* out = built.points.data();
+    for (int i = 0; i < count; ++i) {
+        const int row = sorted ? i : built.rows[i];
+        out[i].key = seconds[row] / 3600.0;
+        out[i].value = DoubleYPlot::drawnValue(logarithmic, values[row]);
+        built.bounds.include(out[i].key, out[i].value);
+    }
+    return built;
+}
+
+void DataViewerPlot::setCurveData(int index, bool primary) {
+    FileCurves& file = files_[index];
     QCPAbstractPlottable* curve = primary ? file.primary : file.secondary;
-    QVector<int>& rows = primary ? file.primaryRows : file.secondaryRows;
     const QVector<double> xs = file.record.value(xKey());
     const QVector<double> values = file.record.value(primary ? primary_ : secondary_);
-    const int count = std::min(xs.size(), values.size());
     const bool logarithmic = plot->logarithmic(curve->valueAxis());
-    const double xScale = isLifetime(kind_) ? 1.0 / 3600.0 : 1.0;
+    const quint64 revision = ++(primary ? file.primaryRevision : file.secondaryRevision);
+
+    if (isLifetime(kind_)) {
+        if (std::min(xs.size(), values.size()) < kBuiltAside) {
+            applyTimePoints(index, primary, revision, timePoints(xs, values, logarithmic));
+            return;
+        }
+        // A long test has a million rows, and its points as many fresh pages of memory: they are
+        // built on a pool thread, and the curve takes them when they are ready (unless it was
+        // given others meanwhile).
+        ++building_;
+        QPointer<DataViewerPlot> self(this);
+        QThreadPool::globalInstance()->start([self, index, primary, revision, xs, values, logarithmic] {
+            TimePoints built = timePoints(xs, values, logarithmic);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, index, primary, revision, built = std::move(built)]() mutable {
+                    if (!self)
+                        return;
+                    self->applyTimePoints(index, primary, revision, std::move(built));
+                    if (--self->building_ == 0)
+                        emit self->curves_signal();
+                },
+                Qt::QueuedConnection);
+        });
+        return;
+    }
+
+    // A sweep keeps its order; on a logarithmic axis the points without a place on it are left
+    // out.
+    QVector<int>& rows = primary ? file.primaryRows : file.secondaryRows;
+    const int count = std::min(xs.size(), values.size());
     rows.clear();
     DataBounds bounds;
-
-    if (auto* graph = dynamic_cast<LifetimeGraph*>(curve)) {
-        // Rows in time order (a file's times rise, so this is the rows' own order); a point
-        // without a place on a logarithmic axis breaks the line there.
-        QVector<int> order(count);
-        std::iota(order.begin(), order.end(), 0);
-        if (!std::is_sorted(xs.begin(), xs.begin() + count)) {
-            std::stable_sort(order.begin(), order.end(), [&xs](int a, int b) { return xs[a] < xs[b]; });
-            rows = order;
-        }
-        QVector<QCPGraphData> points(count);
-        for (int i = 0; i < count; ++i) {
-            const int row = order[i];
-            points[i] = QCPGraphData(xs[row] * xScale, DoubleYPlot::drawnValue(logarithmic, values[row]));
-            bounds.include(points[i].key, points[i].value);
-        }
-        graph->data()->set(points, true);
-        graph->dataReplaced();
-    } else {
-        // A sweep keeps its order; on a logarithmic axis the points without a place on it are
-        // left out.
-        QVector<double> keys;
-        QVector<double> drawn;
-        keys.reserve(count);
-        drawn.reserve(count);
-        for (int row = 0; row < count; ++row) {
-            const double value = DoubleYPlot::drawnValue(logarithmic, values[row]);
-            if (logarithmic && std::isnan(value))
-                continue;
-            keys.append(xs[row]);
-            drawn.append(value);
-            rows.append(row);
-            bounds.include(xs[row], value);
-        }
-        if (keys.size() == count)
-            rows.clear();
-        static_cast<IVLCurve*>(curve)->replaceData(keys, drawn);
+    QVector<double> keys;
+    QVector<double> drawn;
+    keys.reserve(count);
+    drawn.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        const double value = DoubleYPlot::drawnValue(logarithmic, values[row]);
+        if (logarithmic && std::isnan(value))
+            continue;
+        keys.append(xs[row]);
+        drawn.append(value);
+        rows.append(row);
+        bounds.include(xs[row], value);
     }
+    if (keys.size() == count)
+        rows.clear();
+    static_cast<IVLCurve*>(curve)->replaceData(keys, drawn);
     plot->setBounds(curve, bounds);
 }
 
+void DataViewerPlot::applyTimePoints(int index, bool primary, quint64 revision, TimePoints built) {
+    FileCurves& file = files_[index];
+    if (revision != (primary ? file.primaryRevision : file.secondaryRevision))
+        return;
+    auto* graph = static_cast<LifetimeGraph*>(primary ? file.primary : file.secondary);
+    (primary ? file.primaryRows : file.secondaryRows) = built.rows;
+    graph->data()->set(built.points, true);
+    graph->dataReplaced();
+    plot->setBounds(graph, built.bounds);
+    plot->requestReplot();
+}
+
 void DataViewerPlot::placeCurves() {
+    placing_ = false;
     plot->main_view->clear();
     plot->right_axis->clear();
     plot->legend->clearItems();
@@ -222,16 +276,16 @@ QString DataViewerPlot::readout(const QCPAbstractPlottable* curve, int index) co
 void DataViewerPlot::updateLeftAxis(const QString& name) {
     plot->setAxisLabel(plot->yAxis, name, PlotQuantities::unitOf(name));
     primary_ = name;
-    for (FileCurves& file : files_)
-        setCurveData(file, true);
+    for (int i = 0; i < files_.size(); ++i)
+        setCurveData(i, true);
     plot->requestReplot();
 }
 
 void DataViewerPlot::updateRightAxis(const QString& name) {
     plot->setAxisLabel(plot->yAxis2, name, PlotQuantities::unitOf(name));
     secondary_ = name;
-    for (FileCurves& file : files_)
-        setCurveData(file, false);
+    for (int i = 0; i < files_.size(); ++i)
+        setCurveData(i, false);
     plot->requestReplot();
 }
 

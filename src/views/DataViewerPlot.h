@@ -42,6 +42,8 @@ public:
     QString readout(const QCPAbstractPlottable* curve, int index) const;
     QString primaryQuantity() const { return primary_; }
     QString secondaryQuantity() const { return secondary_; }
+    // False while the curves of a long lifetime test are still being built.
+    bool curvesReady() const { return building_ == 0; }
 
     DoubleYPlot* plot;
     QComboBox* left_box;
@@ -50,6 +52,10 @@ public:
     QCheckBox* left_check;
     QCheckBox* right_check;
     PlotMenu* plot_menu;
+
+signals:
+    // The curves being built are all in place.
+    void curves_signal();
 
 private:
     struct FileCurves {
@@ -61,11 +67,23 @@ private:
         // axis, rows sorted by time); empty when point i is row i.
         QVector<int> primaryRows;
         QVector<int> secondaryRows;
+        // Counts the data each curve was given; points built for an older one are dropped.
+        quint64 primaryRevision = 0;
+        quint64 secondaryRevision = 0;
         bool shown = true;
     };
+    // A lifetime curve's points, in hours, as drawn on its axis.
+    struct TimePoints {
+        QVector<QCPGraphData> points;
+        QVector<int> rows; // as FileCurves' rows
+        DataBounds bounds;
+    };
+    static TimePoints timePoints(const QVector<double>& seconds, const QVector<double>& values,
+                                 bool logarithmic);
+    void applyTimePoints(int index, bool primary, quint64 revision, TimePoints built);
 
     QCPAbstractPlottable* makeCurve(QCPAxis* valueAxis, Qt::PenStyle style);
-    void setCurveData(FileCurves& file, bool primary);
+    void setCurveData(int index, bool primary);
     // Colours the files' curves and puts the shown ones into the views and the legend, in file
     // order.
     void placeCurves();
@@ -73,6 +91,8 @@ private:
 
     DataKind kind_;
     QList<FileCurves> files_;
+    int building_ = 0;
+    bool placing_ = false; // placeCurves is queued
     QString primary_;
     QString secondary_;
 };

@@ -139,8 +139,16 @@ protected:
         waitUntilOpened();
     }
 
+    // Until the files are read and handed to the viewer, and what that queued for the plots (the
+    // legend, the curves of a long test) is done.
     void waitUntilOpened() {
-        ASSERT_TRUE(TestSupport::waitFor([&] { return opened.count() > 0 && !presenter.busy(); }, 60s));
+        ASSERT_TRUE(TestSupport::waitFor(
+            [&] {
+                return opened.count() > 0 && !presenter.busy() && viewer.ivl_page->plot->curvesReady() &&
+                       viewer.lifetime_page->plot->curvesReady();
+            },
+            60s));
+        QCoreApplication::processEvents();
         opened.clear();
     }
 
