@@ -110,6 +110,14 @@ QString markText(Mark mark) {
     }
 }
 
+// A spreadsheet takes a cell that begins with one of these for a formula; a file's name can begin
+// with anything, so an exported name that does is kept as text by a leading apostrophe (the usual
+// guard against formulas slipped into CSV files).
+QString exportedName(const QString& name) {
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    return !name.isEmpty() && formulaStarts.contains(name.front()) ? QLatin1Char('\'') + name : name;
+}
+
 bool hasMark(const Table& table, Mark mark) {
     return std::any_of(table.rows.begin(), table.rows.end(), [&](const Row& row) {
         return std::any_of(row.cells.begin(), row.cells.end(), [&](const Cell& c) { return c.mark == mark; });
@@ -162,7 +170,7 @@ QVector<QStringList> exportRows(const Table& table) {
     if (lifetime)
         rows.front() << QStringLiteral("Projected") << QStringLiteral("Beyond 6x Duration");
     for (const Row& row : table.rows) {
-        QStringList cells{row.name};
+        QStringList cells{exportedName(row.name)};
         for (const Cell& cell : row.cells)
             cells << (!cell.value  ? QString()
                       : cell.whole ? QString::number(static_cast<qint64>(*cell.value))

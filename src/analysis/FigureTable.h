@@ -48,7 +48,8 @@ QString displayText(const Cell& cell);
 QStringList markNotes(const Table& table);
 
 // Header and rows for export, numbers in full (the CSV files' number form), marks in the two
-// columns "Projected" and "Beyond 6x Duration" of a lifetime table.
+// columns "Projected" and "Beyond 6x Duration" of a lifetime table. A name that a spreadsheet
+// would take for a formula (it begins with =, +, -, @, a tab or CR) gets a leading apostrophe.
 QVector<QStringList> exportRows(const Table& table);
 // Tab-separated lines, for the clipboard.
 QString tabSeparated(const Table& table);

@@ -71,7 +71,8 @@ QFileDialog* DataViewer::fileDialog() const {
 }
 
 void DataViewer::chooseFiles() {
-    if (file_dialog_) {
+    // One dialog at a time; a closed one may not have been deleted yet.
+    if (file_dialog_ && file_dialog_->isVisible()) {
         file_dialog_->raise();
         return;
     }

@@ -25,7 +25,9 @@
 
 #include "TestSupport.h"
 #include "WindowTestSetup.h"
+#include "plots/CursorReadout.h"
 #include "plots/PixelLegendItem.h"
+#include "plots/PlotMenu.h"
 #include "presenters/DataViewerPresenter.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
@@ -199,6 +201,31 @@ TEST_F(DataViewerTest, FilesChosenInTheDialogOpenInTheirTabsWithCurvesLegendAndT
     }
     EXPECT_EQ(ivl->figures->accessibleName(), "IVL Figures");
     EXPECT_EQ(viewer.open_button->text(), "Open Data Files...");
+}
+
+TEST_F(DataViewerTest, ALogarithmicAxisLeavesOutZerosAndTheReadoutKeepsToTheFilesRows) {
+    openInDialog({writeIvl(dir.path(), "Log Pixel 1.csv", 3.0)});
+    DataViewerPlot* plot = viewer.ivl_page->plot;
+    auto* curve = static_cast<QCPCurve*>(plot->primaryCurve(0));
+    // Up to 3 V and back: 61 rows, the current 0 at 0 V at both ends.
+    ASSERT_EQ(curve->data()->size(), 61);
+    const QString first = plot->readout(curve, 1);
+    EXPECT_TRUE(first.startsWith("Log Pixel 1\n" + CursorReadout::valueText(0.1, "V") + "\nCurrent: "))
+        << first.toStdString();
+
+    plot->plot_menu->log_left_action->trigger();
+    ASSERT_EQ(curve->data()->size(), 59);
+    // Point 0 is now the row at 0.1 V, and the last point the row before the last.
+    EXPECT_EQ(plot->readout(curve, 0), first);
+    EXPECT_EQ(plot->readout(curve, 58), plot->readout(plot->secondaryCurve(0), 59));
+    plot->plot_menu->log_left_action->trigger();
+    EXPECT_EQ(curve->data()->size(), 61);
+
+    // The lifetime plot reads off hours.
+    openInDialog({writeLifetime(dir.path(), "Hours Pixel 2 Lifetime.csv", 90, 10.0)});
+    DataViewerPlot* hours = viewer.lifetime_page->plot;
+    EXPECT_TRUE(hours->readout(hours->primaryCurve(0), 60).startsWith("Hours Pixel 2\n1.000 h\nCurrent: "))
+        << hours->readout(hours->primaryCurve(0), 60).toStdString();
 }
 
 TEST_F(DataViewerTest, ACheckBoxHidesAndShowsItsFilesCurvesAndLegendEntry) {
