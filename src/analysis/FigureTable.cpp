@@ -148,6 +148,8 @@ Table build(DataKind kind, const QList<const FileAnalysis*>& files, bool withRef
 QString displayText(const Cell& cell) {
     if (!cell.value)
         return QStringLiteral("-");
+    if (cell.whole)
+        return QString::number(static_cast<qint64>(*cell.value));
     return QString::number(*cell.value, 'g', 6) + markText(cell.mark);
 }
 

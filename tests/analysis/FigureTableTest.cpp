@@ -41,6 +41,9 @@ TEST(FigureTable, ProjectionsAreMarkedOnScreenAndListedInTheExport) {
     EXPECT_EQ(FigureTable::displayText(row.cells[row.cells.size() - 1]), "693.147*!"); // LT50 · (800/80)^1
     EXPECT_EQ(FigureTable::markNotes(table).size(), 2);
 
+    // A count shows whole however large it is.
+    EXPECT_EQ(FigureTable::displayText({1234567.0, FigureTable::Mark::None, true}), "1234567");
+
     const QVector<QStringList> rows = FigureTable::exportRows(table);
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].mid(rows[0].size() - 2), (QStringList{"Projected", "Beyond 6x Duration"}));
