@@ -72,7 +72,7 @@ QList<QByteArray> csvRows(const QString& path) {
     return rows;
 }
 
-void answerNextDialog(std::function<void(QWidget* dialog)> answer) {
+QPointer<QTimer> answerNextDialog(std::function<void(QWidget* dialog)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
@@ -84,6 +84,7 @@ void answerNextDialog(std::function<void(QWidget* dialog)> answer) {
         answer(dialog);
     });
     timer->start();
+    return timer;
 }
 
 void typeAndAccept(QWidget* dialog, const QString& text) {
