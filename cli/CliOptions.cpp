@@ -9,9 +9,9 @@ namespace {
 
 // The options that take a value, in the order the usage lists them.
 const QStringList& valueOptions() {
-    static const QStringList names{QStringLiteral("profile"), QStringLiteral("address"),
+    static const QStringList names{QStringLiteral("profile"),   QStringLiteral("address"),
                                    QStringLiteral("directory"), QStringLiteral("device"),
-                                   QStringLiteral("plot")};
+                                   QStringLiteral("plot"),      QStringLiteral("resume")};
     return names;
 }
 
@@ -55,6 +55,13 @@ QString CliOptions::usage() {
         "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
+        "  quarvel-cli lifetime --resume RECORD [--plot FILE]\n"
+        "      Go on with a lifetime test that a crash or a power cut cut off, given its run record\n"
+        "      (\"<device> Lifetime Run.json\" in the \"Settings\" folder): the instrument is set up as at\n"
+        "      a start and the rows go on in the same files, timed from the test's start, until its end.\n"
+        "  quarvel-cli switch-off --address ADDR\n"
+        "      Send the switch-off sequence to a test system (output to 0 V and off, board reset, light\n"
+        "      sensors off), whether or not it answers.\n"
         "  quarvel-cli --help | --version\n"
         "      Show this help or the version.\n"
         "\n"
@@ -64,8 +71,12 @@ QString CliOptions::usage() {
         "or SIGHUP (a closed terminal) stops a run: the instrument is switched off and the files are\n"
         "completed.\n"
         "\n"
-        "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found), 2 start\n"
-        "refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
+        "Every run writes a run record (JSON) beside its settings file: the software, system, settings,\n"
+        "data files, times and how the run ended.\n"
+        "\n"
+        "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found; switch-off: the\n"
+        "system did not take it), 2 start refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all\n"
+        "files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
@@ -106,6 +117,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.command = Command::Ivl;
     else if (command == QLatin1String("lifetime"))
         options.command = Command::Lifetime;
+    else if (command == QLatin1String("switch-off"))
+        options.command = Command::SwitchOff;
     else {
         options.error = QStringLiteral("Unknown command \"%1\".").arg(command);
         return options;
@@ -135,6 +148,41 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.json = parser.isSet(json);
     if (!measurement)
         return options;
+    if (options.command == Command::SwitchOff) {
+        for (const QString& name : valueOptions())
+            if (parser.isSet(name) && name != QLatin1String("address")) {
+                options.error = QStringLiteral("Option --%1 does not apply to switch-off.").arg(name);
+                return options;
+            }
+        options.address = parser.value(QStringLiteral("address"));
+        if (options.address.isEmpty())
+            options.error = QStringLiteral("No instrument address given (--address ADDR).");
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("resume"))) {
+        // A resumed test runs on its record's settings, address and files, and nothing else.
+        for (const QString& name : valueOptions())
+            if (parser.isSet(name) && name != QLatin1String("resume") && name != QLatin1String("plot")) {
+                options.error =
+                    QStringLiteral("Option --%1 does not apply to a resumed test: it goes on with "
+                                   "the settings, address and files of its record.")
+                        .arg(name);
+                return options;
+            }
+        if (options.command != Command::Lifetime) {
+            options.error = QStringLiteral("Option --resume applies only to lifetime.");
+            return options;
+        }
+        options.resume = parser.value(QStringLiteral("resume"));
+        if (options.resume->isEmpty())
+            options.error = QStringLiteral("No run record given (--resume RECORD).");
+        if (parser.isSet(QStringLiteral("plot")))
+            options.plot = parser.value(QStringLiteral("plot"));
+        if (options.plot && !PlotExport::formatOf(*options.plot))
+            options.error =
+                QStringLiteral("The plot file %1 must end in .png, .pdf or .svg.").arg(*options.plot);
+        return options;
+    }
 
     // A repeated option keeps its last value.
     options.profile = parser.value(QStringLiteral("profile"));

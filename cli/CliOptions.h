@@ -11,9 +11,11 @@
 //       [--plot FILE]
 //   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
 //       [--plot FILE]
+//   quarvel-cli lifetime --resume RECORD [--plot FILE]
+//   quarvel-cli switch-off --address ADDR
 //   quarvel-cli --help | --version
 struct CliOptions {
-    enum class Command { None, Help, Version, Discover, Ivl, Lifetime };
+    enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff };
     Command command = Command::None;
     bool json = false; // discover: one JSON document instead of lines
     QString profile;
@@ -21,6 +23,7 @@ struct CliOptions {
     std::optional<QString> directory; // overrides the profile's save directory
     std::optional<QString> device;    // overrides the profile's device label
     std::optional<QString> plot;      // picture of the run's plot to write at the end
+    std::optional<QString> resume;    // lifetime: the record of an interrupted test to go on with
     QString error;                    // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);

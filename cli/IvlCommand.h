@@ -38,4 +38,5 @@ private:
     ResultsByPixel result_; // what the run returned
     ResultsByPixel latest_; // the latest record of every pixel, as sent during the run
     QString currentPixel_;
+    RunRecord record_; // of the run, written with its data
 };

@@ -12,6 +12,7 @@
 #include "IvlCommand.h"
 #include "LifetimeCommand.h"
 #include "StopSignals.h"
+#include "SwitchOffCommand.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "common/Records.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
             return IvlCommand(options, console).exec();
         case CliOptions::Command::Lifetime:
             return LifetimeCommand(options, console).exec();
+        case CliOptions::Command::SwitchOff:
+            return SwitchOffCommand::run(console, options.address);
         default:
             return RunCommand::Refused;
         }

@@ -36,7 +36,12 @@ signals:
     void saved_signal();
 
 private:
-    QString run_address_; // the address of the last run started
+    // The run ended with an error report (its record says "failed").
+    void runFailed(const ErrorReport& report);
+
+    QString run_address_;  // the address of the last run started
+    RunRecord run_record_; // the last run as its records tell it; written with each save
+    QString last_message_; // the last message of the run, which tells why a run gave up
     IVLMeasurement& model_;
     RunControl run_;
     ResultsByPixel result_;

@@ -14,6 +14,7 @@
 #include "gui/InstrumentQueries.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "presenters/RunRecord.h"
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"
@@ -157,8 +158,23 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
                                                    "Dev Pixel 2 (2).csv", "Dev Pixel 2.csv"}));
     EXPECT_EQ(fileBytes(path(w.dataDir(), "Dev Pixel 1 (2).csv")),
               fileBytes(path(w.dataDir(), "Dev Pixel 1.csv")));
-    EXPECT_EQ(QDir(settingsDir).entryList(QDir::Files, QDir::Name),
+    EXPECT_EQ(QDir(settingsDir).entryList({"*.csv"}, QDir::Files, QDir::Name),
               (QStringList{"Dev IVL Settings (2).csv", "Dev IVL Settings.csv"}));
+    // Each save leaves the run's record beside its settings file, numbered with it.
+    EXPECT_EQ(QDir(settingsDir).entryList({"*.json"}, QDir::Files, QDir::Name),
+              (QStringList{"Dev IVL Run (2).json", "Dev IVL Run.json"}));
+    const RunRecord first = RunRecord::read(path(settingsDir, "Dev IVL Run.json"));
+    const RunRecord second = RunRecord::read(path(settingsDir, "Dev IVL Run (2).json"));
+    EXPECT_EQ(first.kind, RunRecord::Kind::Ivl);
+    EXPECT_EQ(first.end_reason, RunRecord::Finished);
+    EXPECT_EQ(first.program, "quarvel");
+    EXPECT_EQ(first.address, w.sim().address());
+    EXPECT_EQ(first.board_number, 1234);                   // as the search listed it
+    EXPECT_EQ(first.riser_id, 70);                         // as the riser lookup found it
+    EXPECT_EQ(first.settings.real("IVL", "start_v"), 0.0); // the run's, not the panel's 0.3
+    EXPECT_EQ(first.data_files, (QStringList{"Dev Pixel 1.csv", "Dev Pixel 2.csv"}));
+    EXPECT_EQ(second.data_files, (QStringList{"Dev Pixel 1 (2).csv", "Dev Pixel 2 (2).csv"}));
+    EXPECT_EQ(second.started, first.started); // one run, saved twice
 
     // Saved: closing asks nothing.
     w.closeQuestions.clear();
