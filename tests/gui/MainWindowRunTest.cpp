@@ -297,6 +297,14 @@ TEST(LifeRun, CreatesNumberedFilesBeforeTheRunAndAbortLeavesEveryCompletedCycle)
     for (const char* old : {"Life Pixel 1 Lifetime.csv", "Life Pixel 2 Lifetime.csv"})
         EXPECT_EQ(fileBytes(path(data, old)), QByteArray("old\r\n"));
     EXPECT_EQ(lineIndex(logLines(w.life().life_message), "Measurement finished"), -1);
+
+    // The record beside the numbered settings file says the test was stopped, and how far it got.
+    const RunRecord record = RunRecord::read(path(data, "Settings/Life Lifetime Run (2).json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_TRUE(record.ended.has_value());
+    EXPECT_EQ(record.data_files, created);
+    EXPECT_EQ(record.cycles, (QList<int>{rows - 1, rows - 1, rows - 1}));
+    EXPECT_TRUE(record.time_origin.has_value());
 }
 
 TEST(LifeRun, ADataFileThatBecomesUnwritableFailsOncePerCycleWhileTheOthersGrow) {
@@ -356,10 +364,13 @@ TEST(Closing, DuringARunNoKeepsItAndYesClosesOnceItHasStoppedWithTheFilesComplet
     EXPECT_EQ(w.window().threadPool()->activeThreadCount(), 0);
     const QStringList commands = w.sim().commands(mark);
     EXPECT_TRUE(commands.contains("smu1 set enabled False")) << commands.join(" | ").toStdString();
-    // Every cycle the run sent is in both files once the window is gone.
+    // Every cycle the run sent is in both files once the window is gone, and the record says so.
     w.destroyWindow();
     EXPECT_EQ(csvRows(one).size(), csvRows(two).size());
     EXPECT_GT(csvRows(two).size(), rows);
+    const RunRecord record = RunRecord::read(path(w.dataDir(), "Settings/Close Lifetime Run.json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(record.cycles, (QList<int>{int(csvRows(one).size()) - 1, int(csvRows(two).size()) - 1}));
 }
 
 // ---- The search during a run on a serial line ----
