@@ -1,5 +1,5 @@
 # Event-loop latency of the main window while it runs measurements and searches against quarvel-sim.
 add_executable(bench_window_latency ${CMAKE_CURRENT_LIST_DIR}/window/BenchWindowLatency.cpp)
 target_link_libraries(bench_window_latency PRIVATE quarvel_gui_lib quarvel_finder quarvel_test_support
-    quarvel_warnings)
+    quarvel_test_window quarvel_warnings)
 add_dependencies(bench_window_latency quarvel-sim)

@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 
 #include "QuarvelVersion.h"
-#include "views/PlotExport.h"
+#include "plots/PlotExport.h"
 
 namespace {
 

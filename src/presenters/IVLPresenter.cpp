@@ -17,12 +17,12 @@ IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& po
 }
 
 void IVLPresenter::startMeasurement() {
-    stop_ = false;
-    result_ = {};
-    emit saved_signal();
+    if (unsaved_ &&
+        !view_.askQuestion(UNSAVED_DATA_TITLE,
+                           QStringLiteral("There is unsaved data, start a new measurement anyway?")))
+        return;
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     const QString save = QStringLiteral("SAVE");
     if (settings.integer(save, QStringLiteral("auto_save")) != 0) {
         if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
@@ -31,6 +31,11 @@ void IVLPresenter::startMeasurement() {
             return;
         }
     }
+    stop_ = false;
+    result_ = {};
+    sweep_ = {};
+    markSaved();
+    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
     saveSettings(default_name_);
@@ -67,37 +72,59 @@ void IVLPresenter::runFailed(const ErrorReport& report) {
 }
 
 void IVLPresenter::getResult(const QVariant& results) {
-    result_ = results.value<ResultsByPixel>();
+    sweep_.returned(results.value<ResultsByPixel>());
     run_record_.ended = QDateTime::currentDateTime();
     run_record_.end_reason = stop_ ? RunRecord::Stopped : RunRecord::Finished;
     // A run that gave up on a pixel said why in its last message.
     const int selected =
         run_record_.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
-    if (!stop_ && int(result_.size()) < selected) {
+    if (!stop_ && int(sweep_.results().size()) < selected) {
         run_record_.end_reason = RunRecord::Failed;
         if (!last_message_.isEmpty())
             run_record_.error = last_message_;
     }
-    const SettingsDict settings = view_.getSettings();
-    const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
-    if (autoSave && !stop_) {
-        // Results that could not be saved are marked, so that closing the window asks first.
-        if (!saveData() && !result_.empty())
-            emit unsaved_signal();
-    } else if (!autoSave && !result_.empty()) {
-        emit unsaved_signal();
-    }
+    keepResults(false);
 }
 
 void IVLPresenter::measurementFinished() {
+    if (!sweep_.hasReturned())
+        keepResults(true);
     emit finish_signal();
     messages_.message(QStringLiteral("Measurement finished"));
 }
 
+void IVLPresenter::keepResults(bool failed) {
+    result_ = sweep_.results();
+    // Nothing measured before the error: the error dialog says all there is.
+    if (failed && result_.empty())
+        return;
+    const SettingsDict settings = view_.getSettings();
+    const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
+    if (autoSave && !stop_) {
+        if (failed)
+            messages_.message(sweep_.savingSoFarMessage(SweepResults::Ending::Failed));
+        // Results that could not be saved are marked, so that closing the window asks first.
+        if (!saveData() && !result_.empty())
+            markUnsaved();
+    } else if (!result_.empty()) {
+        // Kept for "Save Data"; an aborted run's too, so that closing the window asks first.
+        markUnsaved();
+    }
+}
+
+void IVLPresenter::markUnsaved() {
+    unsaved_ = true;
+    emit unsaved_signal();
+}
+
+void IVLPresenter::markSaved() {
+    unsaved_ = false;
+    emit saved_signal();
+}
+
 bool IVLPresenter::saveData() {
     return SaveFlow::saveIvlData(
-        result_, view_.getSettings(), model_.setting_dict, messages_, [this] { emit saved_signal(); },
-        &run_record_);
+        result_, view_.getSettings(), model_.setting_dict, messages_, [this] { markSaved(); }, &run_record_);
 }
 
 void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {
@@ -105,11 +132,14 @@ void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {
 }
 
 void IVLPresenter::addCurve(const QString& pixel) {
+    sweep_.next(pixel);
     view_.addCurve(pixel);
 }
 
 void IVLPresenter::plotData(const QVariant& data) {
-    view_.plotData(data.value<PixelRecord>());
+    const PixelRecord record = data.value<PixelRecord>();
+    sweep_.data(record);
+    view_.plotData(record);
 }
 
 void IVLPresenter::plottingChanged() {

@@ -2,6 +2,7 @@
 
 #include "common/Records.h"
 #include "presenters/RunControl.h"
+#include "presenters/SweepResults.h"
 #include "presenters/TabPresenter.h"
 #include "views/IVLView.h"
 
@@ -15,19 +16,29 @@ class IVLPresenter : public TabPresenter<IVLView> {
 public:
     IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& pool, QObject* parent = nullptr);
 
+    // The title of the questions asked before unsaved results would be lost.
+    static inline const QString UNSAVED_DATA_TITLE = QStringLiteral("Unsaved Data");
+
+    // Results not saved yet are given up only when the user agrees; a start that the save fields
+    // refuse leaves the previous results and their mark as they were.
     void startMeasurement() override;
     void stopMeasurement() override;
     void getResult(const QVariant& results);
+    // A run that an error ended returned no results: what it measured until then is kept as a
+    // returned run's would be.
     void measurementFinished();
     // Saves the results of the last run; false when nothing was saved or a data file failed.
     bool saveData();
     void saveMeasurementSettings(const SettingsDict& settings);
+    // A pixel announced by the run: its curve, and the records that follow are its own.
     void addCurve(const QString& pixel);
     // The growing record of the pixel being measured, to the plot.
     void plotData(const QVariant& data);
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
+    // The results of the last run are neither saved nor given up.
+    bool unsaved() const { return unsaved_; }
     bool running() const { return run_.running(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
@@ -36,6 +47,11 @@ signals:
     void saved_signal();
 
 private:
+    // The ended run's results: saved with automatic saving on (unless the run was aborted), marked
+    // as unsaved otherwise or when the save failed.
+    void keepResults(bool failed);
+    void markUnsaved();
+    void markSaved();
     // The run ended with an error report (its record says "failed").
     void runFailed(const ErrorReport& report);
 
@@ -44,6 +60,8 @@ private:
     QString last_message_; // the last message of the run, which tells why a run gave up
     IVLMeasurement& model_;
     RunControl run_;
+    SweepResults sweep_; // what the run in progress (or the last one) measured
     ResultsByPixel result_;
     bool stop_ = false;
+    bool unsaved_ = false;
 };

@@ -1,6 +1,7 @@
 # What the window's presenters and quarvel-cli share below them, free of widgets: the message sink,
-# the save sequence with its messages, the control of one run on a worker, the writer thread, and
-# the run records with the pointer to a lifetime test under way and what resuming one needs.
+# the save sequence with its messages, the control of one run on a worker, what a characterisation
+# run measured, the writer thread, and the run records with the pointer to a lifetime test under way
+# and what resuming one needs.
 quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.h
@@ -10,6 +11,8 @@ quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/SaveFlow.h
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.h
+    ${CMAKE_CURRENT_LIST_DIR}/SweepResults.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SweepResults.h
     ${CMAKE_CURRENT_LIST_DIR}/RunRecord.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunRecord.h
     ${CMAKE_CURRENT_LIST_DIR}/RunPointer.cpp

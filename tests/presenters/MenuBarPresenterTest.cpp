@@ -10,9 +10,9 @@
 #include <QSignalSpy>
 #include <QUrl>
 
+#include "WindowTestSetup.h"
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
-#include "util/ZelvanRC.h"
 #include "views/AboutDialog.h"
 #include "views/LicenseDialog.h"
 #include "views/MenuBarView.h"
@@ -40,12 +40,7 @@ public slots:
 
 class MenuBarPresenterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ZelvanRC::registerResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-        QSettings().clear();
-    }
+    void SetUp() override { WindowTestSetup::freshStart(); }
 
     MenuBarView view;
 };
