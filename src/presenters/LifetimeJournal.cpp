@@ -27,6 +27,11 @@ std::unique_ptr<LifetimeJournal> LifetimeJournal::begin(RunRecord record, const 
     for (const QString& file : dataFiles)
         record.data_files << QFileInfo(file).fileName();
     record.cycles = QVector<int>(record.data_files.size(), 0).toList();
+    if (settingsFile.isEmpty()) {
+        // No "Settings" folder to put it in; that failure has been reported already.
+        sink.failure(recordFailed());
+        return std::unique_ptr<LifetimeJournal>(new LifetimeJournal(std::move(record), QString(), nullptr));
+    }
     // Numbered with its settings file; a record left at that name by someone else is not replaced.
     const QString path = FilePathCheck::checkExisting(
         RunRecord::pathBeside(settingsFile, RunRecord::Kind::Lifetime, record.device()));

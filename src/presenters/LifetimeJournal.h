@@ -26,7 +26,8 @@ public:
 
     // A new test: its record is written beside its settings file, then the pointer is taken. The
     // record's data_files are those of `dataFiles` (full paths) relative to the save folder. A test
-    // whose record or pointer cannot be written still runs; it says so, and cannot be resumed.
+    // whose record or pointer cannot be written (no settings file path when the "Settings" folder
+    // could not be made) still runs; it says so, and cannot be resumed.
     static std::unique_ptr<LifetimeJournal> begin(RunRecord record, const QString& settingsFile,
                                                   const QStringList& dataFiles, MessageSink& sink);
     // An interrupted test goes on: the resume time is added and the record written, under the

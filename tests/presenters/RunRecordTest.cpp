@@ -266,6 +266,15 @@ TEST(LifetimeJournal, KeepsTheRecordAndItsPointerFromStartToEnd) {
     std::unique_ptr<LifetimeJournal> second = LifetimeJournal::begin(record, settingsFile, files, sink);
     EXPECT_EQ(second->path(), dir.filePath("Settings/OLED 7 Lifetime Run (2) (2).json"));
     second->end(RunRecord::Finished, std::nullopt, sink);
+
+    // Without a "Settings" folder there is nowhere for the record: said once, nothing written.
+    RecordingSink lost;
+    std::unique_ptr<LifetimeJournal> nowhere = LifetimeJournal::begin(record, QString(), files, lost);
+    EXPECT_TRUE(nowhere->path().isEmpty());
+    EXPECT_FALSE(nowhere->pointed());
+    nowhere->fixTimeOrigin(origin, lost);
+    nowhere->end(RunRecord::Finished, std::nullopt, lost);
+    EXPECT_EQ(lost.lines, QStringList{"red: Error saving run record."});
 }
 
 } // namespace
