@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QStringList>
 
+#include "AnalyseCommand.h"
 #include "CliOptions.h"
 #include "Console.h"
 #include "DiscoverCommand.h"
 #include "IvlCommand.h"
 #include "LifetimeCommand.h"
+#include "SwitchOffCommand.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "common/Records.h"
@@ -73,6 +75,10 @@ int main(int argc, char** argv) {
             return IvlCommand(options, console).exec();
         case CliOptions::Command::Lifetime:
             return LifetimeCommand(options, console).exec();
+        case CliOptions::Command::Analyse:
+            return AnalyseCommand::run(options, console);
+        case CliOptions::Command::SwitchOff:
+            return SwitchOffCommand::run(console, options.address);
         default:
             return RunCommand::Refused;
         }

@@ -11,12 +11,14 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 #include "common/Logger.h"
 #include "common/SlotGuard.h"
 #include "gui/InstrumentQueries.h"
+#include "gui/InterruptedRuns.h"
 #include "gui/RunStatus.h"
 #include "gui/UpdateCheck.h"
 #include "gui/Version.h"
@@ -50,9 +52,13 @@ MainWindow::MainWindow() {
     instrument_queries = new InstrumentQueries(this);
     // The status bar also shows the menu's status tips, at its left.
     run_status = new RunStatus(statusBar());
+    interrupted_runs =
+        new InterruptedRuns(*this, *instrument_queries, *life_presenter, *main_view->lifetime_view, this);
     connectSignals();
     initUI();
     getDeviceAddresses();
+    // Once the window is up: a lifetime test that a crash or a power cut ended is put to the user.
+    QTimer::singleShot(0, interrupted_runs, &InterruptedRuns::check);
 }
 
 MainWindow::~MainWindow() {
@@ -63,6 +69,7 @@ MainWindow::~MainWindow() {
         logger.warning(QStringLiteral("The window goes while a measurement runs: stopping it"));
     stopAndWait();
     delete instrument_queries;
+    delete interrupted_runs;
     delete life_presenter;
     delete ivl_presenter;
 }
@@ -356,9 +363,9 @@ void MainWindow::getRiserID(const QString& address) {
             const std::optional<int> riser_id = riserUnlessHeld(address);
             return std::function<void()>([this, address, riser_id] {
                 if (riser_id)
-                    known_risers.insert(address, *riser_id);
-                if (const std::optional<int> known = riser_id ? riser_id : knownRiser(address))
-                    setRiserID(*known);
+                    setRiserID(address, *riser_id);
+                else if (const std::optional<int> known = ivl_presenter->riserAt(address))
+                    setRiserID(address, *known);
             });
         } catch (...) {
             return std::function<void()>(
@@ -367,13 +374,9 @@ void MainWindow::getRiserID(const QString& address) {
     });
 }
 
-std::optional<int> MainWindow::knownRiser(const QString& address) const {
-    if (!known_risers.contains(address))
-        return std::nullopt;
-    return known_risers.value(address);
-}
-
-void MainWindow::setRiserID(int riser_id) {
+void MainWindow::setRiserID(const QString& address, int riser_id) {
+    ivl_presenter->noteRiser(address, riser_id);
+    life_presenter->noteRiser(address, riser_id);
     ivl_presenter->setRiserID(riser_id);
     life_presenter->setRiserID(riser_id);
 }

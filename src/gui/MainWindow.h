@@ -5,7 +5,6 @@
 #include <optional>
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "common/OrderedMap.h"
 
 class InstrumentQueries;
+class InterruptedRuns;
 class IVLMeasurement;
 class IVLPresenter;
 class LifeMeasurement;
@@ -59,6 +59,8 @@ public:
     LifePresenter* lifePresenter() const { return life_presenter; }
     // Searches and riser lookups asked for after construction and not yet applied.
     InstrumentQueries* instrumentQueries() const { return instrument_queries; }
+    // The lifetime tests found cut off at start-up, and the question about them.
+    InterruptedRuns* interruptedRuns() const { return interrupted_runs; }
 
     // Asks a Yes/No question (No the default) and returns the answer. Tests replace it to answer
     // without a modal box; an empty function restores the default.
@@ -118,8 +120,7 @@ private:
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
     void reportSearchNotes(const SearchNotes& notes);
-    void setRiserID(int riser_id);
-    std::optional<int> knownRiser(const QString& address) const;
+    void setRiserID(const QString& address, int riser_id);
 
     QThreadPool* thread_pool = nullptr;
     MainView* main_view = nullptr;
@@ -132,11 +133,11 @@ private:
     UpdateCheck* update_check = nullptr;
     InstrumentQueries* instrument_queries = nullptr;
     RunStatus* run_status = nullptr;
+    InterruptedRuns* interrupted_runs = nullptr;
     QuestionBox question_box;
-    // What the searches and riser lookups found: a system that a run holds keeps its entry and its
-    // riser without being asked again.
+    // What the last search found: a system that a run holds keeps its entry without being asked
+    // again.
     OrderedMap<int, QString> known_systems;
-    QHash<QString, int> known_risers;
 
     // The unattended end: its status, since when it waits for the runs, and the timer that watches
     // them.

@@ -64,6 +64,9 @@ public:
     // given up at once (a refused or lost connection) or after a short reply limit (a silent one);
     // a serial port that another program holds is tried again for SwitchOffOpenRetry.
     void trySwitchOff() noexcept;
+    // The switch-off sequence with the same bounds, for a system no run of this process drives (the
+    // system of an interrupted lifetime test): the failure's text, empty when the sequence went out.
+    QString switchOffBounded() noexcept;
 
     // Every instrument connection of the models opens here: a handle on the run's instrument,
     // whose awaited replies give up after replyLimit.

@@ -32,6 +32,7 @@ public:
     // Filling the address list enables "Measure" when an address is listed, unless a run holds the
     // controls disabled (the view keeps both conditions).
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses) override {
+        noteBoards(addresses);
         view_.setAddresses(addresses);
     }
     void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
