@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "SaveChecks.h"
-#include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
 #include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
+#include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
 
 IvlCommand::IvlCommand(const CliOptions& options, Console& console, QObject* parent)

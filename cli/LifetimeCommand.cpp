@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "SaveChecks.h"
-#include "StopSignals.h"
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
 #include "presenters/LifetimeJournal.h"
@@ -11,6 +10,7 @@
 #include "presenters/RunPointer.h"
 #include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
+#include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)

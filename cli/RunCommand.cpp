@@ -1,10 +1,10 @@
 #include "RunCommand.h"
 
 #include "Progress.h"
-#include "StopSignals.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "util/FileFunctions.h"
+#include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
 
 namespace {
@@ -92,7 +92,15 @@ int RunCommand::exec() {
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { lastRunMessage_ = text; });
     connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
     connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
-    connect(&control_, &RunControl::ended, &loop_, &QEventLoop::quit);
+    // The run is concluded (its files and plot written) as soon as it has ended, inside the event
+    // loop: on Windows the session's end waits for the stop in a loop of its own, and takes the
+    // process once the stop is reported complete.
+    int status = Failed;
+    connect(&control_, &RunControl::ended, &stopSignals, [this, &stopSignals, &status] {
+        status = conclude();
+        stopSignals.stopCompleted();
+        loop_.quit();
+    });
 
     console_.message(startedText());
     progress_.emplace(progressKind(), settings_);
@@ -100,6 +108,10 @@ int RunCommand::exec() {
     refreshProgress();
     control_.start(worker, &runMessages_);
     loop_.exec();
+    return status;
+}
+
+int RunCommand::conclude() {
     progressTimer_.stop();
     console_.endProgress();
     pool_.waitForDone();

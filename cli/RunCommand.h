@@ -69,6 +69,8 @@ protected:
     int stopSignal_ = 0;     // the signal that asked for the stop, 0 when none
 
 private:
+    // After the run has ended: finish() and the plot; returns the exit status.
+    int conclude();
     void onStopRequested(const QString& name, int number);
     void onError(const ErrorReport& report);
 

@@ -12,14 +12,17 @@
 #include "DiscoverCommand.h"
 #include "IvlCommand.h"
 #include "LifetimeCommand.h"
-#include "StopSignals.h"
 #include "SwitchOffCommand.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "util/StopSignals.h"
 
 int main(int argc, char** argv) {
+    // The output may go to a pipe whose reader goes away (`| tee` in a dropped remote session):
+    // writes then fail quietly, and the run goes on to its end and its switch-off.
+    ignoreBrokenPipes();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -24,8 +24,10 @@ DiscoveryTransport::ScopedFactory::~ScopedFactory() {
 }
 
 bool UdpDiscoveryTransport::open(quint16 port) {
-    // Qt allows broadcasting on every UDP socket it makes.
-    return socket_.bind(QHostAddress::AnyIPv4, port);
+    // Qt allows broadcasting on every UDP socket it makes. The port is taken for this socket alone:
+    // one shared with a listener (another program's, or a search responder's) would hand the
+    // search datagrams that are no answers to it, so a drawn port in use is drawn again.
+    return socket_.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress);
 }
 
 bool UdpDiscoveryTransport::send(const QByteArray& datagram, const QHostAddress& to, quint16 port) {

@@ -7,6 +7,7 @@
 
 #include "ZelvanDeviceFinder/DiscoveryTransport.h"
 #include "ZelvanDeviceFinder/PortLister.h"
+#include "quellith/InstrumentHolds.h"
 #include "quellith/Utf8Chunks.h"
 #include "util/Defaults.h"
 
@@ -74,6 +75,14 @@ QHostAddress discoveryAddress() {
     return address.protocol() == QAbstractSocket::IPv4Protocol ? address : QHostAddress();
 }
 
+quint16 discoveryPort() {
+    if (!qEnvironmentVariableIsSet("QUARVEL_DISCOVERY_PORT"))
+        return DISCOVERY_PORT;
+    bool ok = false;
+    const uint port = qEnvironmentVariable("QUARVEL_DISCOVERY_PORT").trimmed().toUInt(&ok);
+    return ok && port > 0 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
 QStringList searchZelvanUsbIds(const QList<int>& productIds) {
     QStringList names;
     for (const SerialPortEntry& entry : PortLister::current().ports()) {
@@ -84,10 +93,16 @@ QStringList searchZelvanUsbIds(const QList<int>& productIds) {
     return names;
 }
 
-QStringList searchNarvUsb(const QString& productIdText, QStringList addresses) {
+QStringList searchNarvUsb(const QString& productIdText, QStringList addresses, const QStringList& known) {
     for (const SerialPortEntry& entry : PortLister::current().ports()) {
         if (addresses.contains(entry.name))
             continue;
+        const quellith::InstrumentHolds::SearchUse use(entry.name);
+        if (!use) {
+            if (known.contains(entry.name))
+                addresses.append(entry.name);
+            continue;
+        }
         if (answersWithProductId(entry.name, productIdText))
             addresses.append(entry.name);
     }
@@ -97,12 +112,13 @@ QStringList searchNarvUsb(const QString& productIdText, QStringList addresses) {
 QStringList searchSmuNetwork(std::chrono::milliseconds window) {
     QStringList found;
     const QHostAddress target = discoveryAddress();
-    if (target.isNull())
+    const quint16 targetPort = discoveryPort();
+    if (target.isNull() || targetPort == 0)
         return found;
     std::unique_ptr<DiscoveryTransport> transport = DiscoveryTransport::create();
     if (!transport || !openOnRandomPort(*transport))
         return found;
-    if (!transport->send(QByteArrayLiteral("quel"), target, DISCOVERY_PORT))
+    if (!transport->send(QByteArrayLiteral("quel"), target, targetPort))
         return found;
     const int wait = static_cast<int>(window.count());
     QElapsedTimer timer;

@@ -15,8 +15,11 @@ QStringList searchZelvanUsbIds(const QList<int>& productIds);
 
 // Probes every serial port not yet in addresses with "product id" and returns addresses extended
 // by the ports that answer with productIdText in its first bytes. Ports that cannot be opened,
-// time out on the write or answer with bytes that are not UTF-8 are skipped silently.
-QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {});
+// time out on the write or answer with bytes that are not UTF-8 are skipped silently. A port whose
+// instrument a run holds is never probed: it is taken as an answer, in its place, when it is one
+// of the `known` SMU addresses, and skipped otherwise.
+QStringList searchNarvUsb(const QString& productIdText = SMU_PRODUCT_ID, QStringList addresses = {},
+                          const QStringList& known = {});
 
 // The wait of the network search after its start and after each answer.
 inline constexpr std::chrono::milliseconds kNetworkSearchWindow{100};
@@ -28,6 +31,10 @@ QStringList searchSmuNetwork(std::chrono::milliseconds window = kNetworkSearchWi
 
 // Where the network probe goes: QUARVEL_DISCOVERY_ADDRESS, else Defaults::DEFAULT_DISCOVERY_ADDRESS.
 QHostAddress discoveryAddress();
+// The UDP port the network probe goes to: QUARVEL_DISCOVERY_PORT, else DISCOVERY_PORT (8889). Tests
+// give every process a port of its own, so that one test's responders never see another's search.
+// 0 (nothing is sent) when the variable is set but not a port number.
+quint16 discoveryPort();
 
 // The serial probe's read and write time-outs.
 inline constexpr std::chrono::milliseconds kSerialProbeTimeout{100};

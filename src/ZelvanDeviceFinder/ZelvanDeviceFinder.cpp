@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include "ZelvanDeviceFinder/PortLister.h"
 #include "ZelvanDeviceFinder/PortPermission.h"
 #include "quellith/Device.h"
+#include "quellith/InstrumentHolds.h"
 #include "util/Smartboardv2.h"
 
 namespace {
@@ -47,14 +49,30 @@ QStringList SearchNotes::messages() const {
     return lines;
 }
 
-SearchResult findSMUs(SearchNotes* notes, const QStringList& busy) {
+SearchResult findSMUs(SearchNotes* notes, const SearchResult& known) {
+    using quellith::InstrumentHolds::SearchUse;
     SearchResult result;
+    QStringList knownAddresses;
+    for (const auto& [board, address] : known)
+        knownAddresses << address;
+    // A system whose instrument a run holds is neither opened nor asked: it keeps the board number
+    // and place it had, found where the search meets it.
+    const auto keepKnown = [&](const QString& address) {
+        for (const auto& [board, knownAddress] : known)
+            if (knownAddress == address)
+                result.insert(board, address);
+    };
+    // Board number -> every address it answered at, so that a run's hold on one of them covers all.
+    std::map<int, QStringList> answeredAt;
 
     QStringList usb = searchZelvanUsbIds(SMU_PIDS) + searchZelvanUsbIds(POTENTIOSTAT_PIDS);
-    usb = searchNarvUsb(SMU_PRODUCT_ID, usb);
+    usb = searchNarvUsb(SMU_PRODUCT_ID, usb, knownAddresses);
     for (const QString& port : usb) {
-        if (busy.contains(port))
+        const SearchUse use(port);
+        if (!use) {
+            keepKnown(port);
             continue;
+        }
         try {
             quellith::Device device(port, 0);
             limitWaits(device);
@@ -63,6 +81,7 @@ SearchResult findSMUs(SearchNotes* notes, const QStringList& busy) {
             device.connections.front()->read(false);
             const quellith::SerialNumber serial = device.serial();
             device.close();
+            answeredAt[static_cast<int>(serial.board_number)] << port;
             if (!isPotentiostatBoard(serial))
                 result.insert(static_cast<int>(serial.board_number), port);
         } catch (const std::exception&) {
@@ -73,19 +92,38 @@ SearchResult findSMUs(SearchNotes* notes, const QStringList& busy) {
         notes->permission_denied = deniedMakerPorts(result);
 
     for (const QString& ip : searchSmuNetwork()) {
+        const SearchUse use(ip);
+        if (!use) {
+            keepKnown(ip);
+            continue;
+        }
         try {
             quellith::Device device(ip, quellith::kInstrumentTcpPort);
             limitWaits(device);
             const quellith::SerialNumber serial = device.serial();
             const quellith::Reply product = device.word("product").word("id").call();
             device.close();
+            answeredAt[static_cast<int>(serial.board_number)] << ip;
             if (quellith::textOf(product) == SMU_PRODUCT_ID && !isPotentiostatBoard(serial))
                 result.insert(static_cast<int>(serial.board_number), ip);
         } catch (const std::exception&) {
             // Refused, reset, silent or not an SMU: not offered.
         }
     }
+    // A held system the search did not meet (its answer to the broadcast lost) stays listed too.
+    for (const auto& [board, address] : known)
+        if (!result.contains(board) && quellith::InstrumentHolds::heldByRun(address))
+            result.insert(board, address);
+    for (const auto& [board, addresses] : answeredAt)
+        quellith::InstrumentHolds::recordSameInstrument(addresses);
     return result;
+}
+
+std::optional<int> riserUnlessHeld(const QString& address) {
+    const quellith::InstrumentHolds::SearchUse use(address);
+    if (!use)
+        return std::nullopt;
+    return getSmartRiserID(address);
 }
 
 int getSmartRiserID(const QString& address) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,10 +32,19 @@ struct SearchNotes {
 // Finds the SMUs on USB and on the network. Candidates that fail in any way are skipped silently;
 // an empty result when nothing is found. With notes, the maker's serial ports that this user lacks
 // the permission to open are listed there, so the caller can say why nothing was found on USB.
-// Ports in `busy` (held by a running measurement) are not opened: a probe would take the port from
-// the run.
-SearchResult findSMUs(SearchNotes* notes = nullptr, const QStringList& busy = {});
+//
+// An instrument that a run of this process holds (quellith::InstrumentHolds, looked at the moment
+// the search comes to it) is never opened, probed or connected to: a probe would take a serial
+// port from the run, and a network query would mix with its commands. Such a system keeps the
+// board number and address it has in `known` (the previous result), in the place where the search
+// meets it, or at the end when the search does not meet it at all. The broadcast still goes out
+// and every other system is found as usual.
+SearchResult findSMUs(SearchNotes* notes = nullptr, const SearchResult& known = {});
 
 // The riser board id behind the address ("COM"/"com" or a device path: serial; else TCP 8888).
 // Errors of the handle reach the caller.
 int getSmartRiserID(const QString& address);
+
+// getSmartRiserID, unless a run of this process holds the instrument: nothing then, and the
+// instrument is not touched.
+std::optional<int> riserUnlessHeld(const QString& address);

@@ -39,6 +39,9 @@ QUARVEL_ERROR_KIND(IOError, QuarvelError);
 // A serial port missing or busy when opened, or a failed or timed-out transfer on it.
 QUARVEL_ERROR_KIND(SerialPortError, IOError);
 QUARVEL_ERROR_KIND(SerialWriteTimeoutError, SerialPortError);
+// A serial port that is there but refused to open: another program holds it (often only for a
+// moment), or this user may not open it.
+QUARVEL_ERROR_KIND(SerialPortBusyError, SerialPortError);
 // A TCP connection refused, reset or aborted, or closed by the peer before it replied.
 QUARVEL_ERROR_KIND(ConnectionError, IOError);
 QUARVEL_ERROR_KIND(FileNotFoundError, IOError);

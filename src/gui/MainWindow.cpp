@@ -1,5 +1,7 @@
 #include "gui/MainWindow.h"
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -25,6 +27,7 @@
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
+#include "presenters/SaveFlow.h"
 #include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 #include "views/IVLView.h"
@@ -59,9 +62,12 @@ MainWindow::MainWindow() {
 }
 
 MainWindow::~MainWindow() {
-    // A measurement task must not outlive the window whose objects it reports to, and the lifetime
-    // rows still on their way to the disk are written before the presenters go.
-    thread_pool->waitForDone();
+    // A measurement task must not outlive the window whose objects it reports to. One still going
+    // is stopped, not waited out, and the lifetime rows still on their way to the disk are written
+    // before the presenters go.
+    if (measurementRunning())
+        logger.warning(QStringLiteral("The window goes while a measurement runs: stopping it"));
+    stopAndWait();
     delete instrument_queries;
     delete interrupted_runs;
     delete life_presenter;
@@ -169,6 +175,12 @@ bool MainWindow::unsavedData() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // During an unattended end nothing is asked: the end closes the program itself once the runs
+    // have ended.
+    if (ending_) {
+        event->setAccepted(ended_);
+        return;
+    }
     QString title;
     QString text;
     // Only one question: while a measurement runs, unsaved data are not asked about.
@@ -191,18 +203,104 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     writeWindowConfig();
     closeChildWindows();
-    stopMeasurements();
-    // A model clears its stop request as its run begins, so the request is repeated until the run
-    // has returned.
-    while (!thread_pool->waitForDone(RunControl::STOP_REPEAT_MS))
-        stopMeasurements();
-    // The run's last signals (its last cycle, its end) still wait in the queue; they are handled,
-    // and their rows written, before the window goes.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    ivl_presenter->finishWriting();
-    life_presenter->finishWriting();
+    stopAndWait();
     logger.info(QStringLiteral("Closed after confirmation: %1").arg(text));
     event->accept();
+}
+
+bool MainWindow::measurementRunning() const {
+    return ivl_presenter->running() || life_presenter->running() || thread_pool->activeThreadCount() > 0;
+}
+
+void MainWindow::stopAndWait() {
+    if (measurementRunning()) {
+        stopMeasurements();
+        // A model clears its stop request as its run begins, so the request is repeated until the
+        // run has returned.
+        while (!thread_pool->waitForDone(RunControl::STOP_REPEAT_MS))
+            stopMeasurements();
+        // The run's last signals (its last cycle, its end) still wait in the queue; they are
+        // handled, and their rows written, before the window goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    ivl_presenter->finishWriting();
+    life_presenter->finishWriting();
+}
+
+// Nobody is there to answer a question, so nothing is asked. The run is stopped from the event
+// loop and watched there, where its last cycles and its end arrive, so the window goes on drawing
+// meanwhile.
+void MainWindow::endProgram(const QString& reason, int status) {
+    if (ending_) {
+        logger.info(QStringLiteral("%1 while the program ends: the stop is asked for again").arg(reason));
+        stopMeasurements();
+        return;
+    }
+    ending_ = true;
+    end_status_ = status;
+    end_clock_.start();
+    logger.warning(QStringLiteral("%1: the program ends without asking").arg(reason));
+    writeWindowConfig();
+    closeChildWindows();
+    if (measurementRunning()) {
+        logger.info(QStringLiteral("Stopping the measurement as \"Abort\" does; waiting at most %1 s for its "
+                                   "switch-off and its last rows")
+                        .arg(END_BOUND.count()));
+        stopMeasurements();
+    }
+    end_watch_.setInterval(RunControl::STOP_REPEAT_MS);
+    connect(&end_watch_, &QTimer::timeout, this, &MainWindow::checkEnd, Qt::UniqueConnection);
+    end_watch_.start();
+    checkEnd();
+}
+
+void MainWindow::checkEnd() {
+    if (ended_)
+        return;
+    if (!measurementRunning())
+        finishEnd(true);
+    else if (end_clock_.hasExpired(std::chrono::milliseconds(END_BOUND).count()))
+        finishEnd(false);
+}
+
+void MainWindow::finishEnd(bool runsEnded) {
+    end_watch_.stop();
+    ended_ = true;
+    if (!runsEnded)
+        logger.error(QStringLiteral("The measurement has not ended %1 s after the stop: the program ends "
+                                    "without waiting for it, and the instrument may still be switched on")
+                         .arg(END_BOUND.count()));
+    writeWhatIsLeft();
+    logger.info(QStringLiteral("Every row delivered is written; the program ends with status %1, %2 ms "
+                               "after it was asked to")
+                    .arg(end_status_)
+                    .arg(end_clock_.elapsed()));
+    emit programEnded(end_status_);
+    if (!runsEnded) {
+        // The run's thread still uses the models this window owns, so the window cannot be taken
+        // down in order: the process ends here.
+        std::_Exit(end_status_);
+    }
+    QCoreApplication::exit(end_status_);
+}
+
+void MainWindow::writeWhatIsLeft() {
+    ivl_presenter->finishWriting();
+    life_presenter->finishWriting();
+    if (!ivl_presenter->unsaved())
+        return;
+    // Nobody is there to press "Save Data": the results are saved as it would save them, where the
+    // save panel names a folder and a label.
+    const SettingsDict settings = main_view->ivl_view->getSettings();
+    if (const QString problem = SaveFlow::checkSaveFields(settings); !problem.isEmpty()) {
+        logger.warning(QStringLiteral("Unsaved characterisation results are lost: %1").arg(problem));
+        return;
+    }
+    if (ivl_presenter->saveData())
+        logger.info(QStringLiteral("Unsaved characterisation results saved to %1")
+                        .arg(settings.text(QStringLiteral("SAVE"), QStringLiteral("directory"))));
+    else
+        logger.warning(QStringLiteral("Unsaved characterisation results could not be saved"));
 }
 
 void MainWindow::closeChildWindows() {
@@ -226,17 +324,13 @@ void MainWindow::measurementFinished() {
 
 // The search runs on the query thread, the one started while the window is built too: probing
 // every serial port and waiting for network answers takes a few hundred milliseconds (seconds for
-// a port whose device stays silent), and the window answers meanwhile.
+// a port whose device stays silent), and the window answers meanwhile. Whether a run holds an
+// instrument is looked at when the search comes to it, not when it is asked for: a run started in
+// between is left alone too.
 void MainWindow::getDeviceAddresses() {
-    // A port that a run holds is left out rather than probed: the probe would take it from the run.
-    QStringList busy;
-    for (const MeasurementPresenter* presenter : {static_cast<const MeasurementPresenter*>(ivl_presenter),
-                                                  static_cast<const MeasurementPresenter*>(life_presenter)})
-        if (const QString address = presenter->busyAddress(); !address.isEmpty())
-            busy << address;
-    instrument_queries->ask([this, busy] {
+    instrument_queries->ask([this, known = known_systems] {
         SearchNotes notes;
-        const SearchResult found = findSMUs(&notes, busy);
+        const SearchResult found = findSMUs(&notes, known);
         return std::function<void()>([this, found, notes] {
             reportSearchNotes(notes);
             setDeviceAddresses(found);
@@ -254,17 +348,25 @@ void MainWindow::reportSearchNotes(const SearchNotes& notes) {
 }
 
 void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {
+    known_systems = addresses;
     ivl_presenter->setDeviceAddresses(addresses);
     life_presenter->setDeviceAddresses(addresses);
 }
 
 // The lookup's errors are not caught here: an address that cannot be opened or does not answer is
-// reported as an unhandled error, and both tabs keep the riser id they had.
+// reported as an unhandled error, and both tabs keep the riser id they had. An instrument that a
+// run holds is not asked (neither now nor once the run has ended): its riser is the one last
+// found there, if any.
 void MainWindow::getRiserID(const QString& address) {
     instrument_queries->ask([this, address] {
         try {
-            const int riser_id = getSmartRiserID(address);
-            return std::function<void()>([this, address, riser_id] { setRiserID(address, riser_id); });
+            const std::optional<int> riser_id = riserUnlessHeld(address);
+            return std::function<void()>([this, address, riser_id] {
+                if (riser_id)
+                    setRiserID(address, *riser_id);
+                else if (const std::optional<int> known = ivl_presenter->riserAt(address))
+                    setRiserID(address, *known);
+            });
         } catch (...) {
             return std::function<void()>(
                 [error = std::current_exception()] { std::rethrow_exception(error); });

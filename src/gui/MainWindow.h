@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "common/OrderedMap.h"
 
@@ -64,6 +68,17 @@ public:
                                                                   const QString& text)>;
     void setQuestionBox(QuestionBox box);
 
+    // The whole of an unattended end (endProgram) is bound to this: the point in progress, the
+    // switch-off (about 1.5 s on a serial line, 4.5 s on TCP) and the last rows, with seconds to
+    // spare. Past it the program ends without waiting for the run.
+    static constexpr std::chrono::seconds END_BOUND{20};
+
+    // Whether a measurement runs on either tab.
+    bool measurementRunning() const;
+    // endProgram has been asked for / has done its work.
+    bool ending() const { return ending_; }
+    bool ended() const { return ended_; }
+
 public slots:
     void measurementStarted();
     void measurementFinished();
@@ -72,6 +87,17 @@ public slots:
     // Starts the update check and returns at once; its outcome goes to both tabs' message logs
     // when the fetch ends. A check asked for while one runs is not started twice.
     void checkForUpdates();
+    // Ends the program without asking anything, for what ends it from outside (a signal, the
+    // session's end): a running measurement is stopped as "Abort" does, its switch-off and every
+    // row it delivered are waited for, unsaved characterisation results are saved as "Save Data"
+    // would, and the application then quits with `status`. Returns at once; the end is bound to
+    // END_BOUND, and every step is logged. Asked again while ending, it only repeats the stop.
+    void endProgram(const QString& reason, int status);
+
+signals:
+    // endProgram's work is done (the runs have ended and their rows are written, or the bound has
+    // passed); the application quits right after.
+    void programEnded(int status);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +108,14 @@ private:
     bool unsavedData() const;
     void closeChildWindows();
     void stopMeasurements();
+    // Stops a run still going and waits for it, repeating the stop until it has ended; then
+    // waits until every row is written.
+    void stopAndWait();
+    // The rows still on their way to the disk, and characterisation results not yet saved, written
+    // at the end of an unattended end.
+    void writeWhatIsLeft();
+    void checkEnd();
+    void finishEnd(bool runsEnded);
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
@@ -101,4 +135,15 @@ private:
     RunStatus* run_status = nullptr;
     InterruptedRuns* interrupted_runs = nullptr;
     QuestionBox question_box;
+    // What the last search found: a system that a run holds keeps its entry without being asked
+    // again.
+    OrderedMap<int, QString> known_systems;
+
+    // The unattended end: its status, since when it waits for the runs, and the timer that watches
+    // them.
+    bool ending_ = false;
+    bool ended_ = false;
+    int end_status_ = 0;
+    QElapsedTimer end_clock_;
+    QTimer end_watch_;
 };

@@ -8,12 +8,18 @@
 #include "gui/ErrorHook.h"
 #include "gui/LogSetup.h"
 #include "gui/MainWindow.h"
+#include "gui/ProgramEnd.h"
 #include "gui/QuarvelApplication.h"
 #include "gui/Startup.h"
 #include "gui/Version.h"
+#include "util/StopSignals.h"
 #include "util/ZelvanRC.h"
 
-int programMain(int argc, char** argv, const std::function<void(QWidget* window)>& afterStartUp) {
+int programMain(int argc, char** argv, const std::function<void(QWidget* window)>& afterStartUp,
+                AfterStartUp then) {
+    // Standard error may be a pipe whose reader goes away (the terminal that started the program
+    // closed): writes then fail quietly instead of ending the program in the middle of a run.
+    ignoreBrokenPipes();
     ZelvanRC::registerResources();
     LogSetup::configureLogging();
     ErrorHook::install();
@@ -41,12 +47,13 @@ int programMain(int argc, char** argv, const std::function<void(QWidget* window)
     QWidget* shown = nullptr;
     const int status = Startup::run(
         *application,
-        [&shown] {
+        [&shown, &application] {
             auto window = std::make_unique<MainWindow>();
+            new ProgramEnd(*application, *window);
             shown = window.get();
             return window;
         },
-        !afterStartUp,
+        !afterStartUp || then == AfterStartUp::RunEventLoop,
         [&] {
             if (afterStartUp)
                 afterStartUp(shown);

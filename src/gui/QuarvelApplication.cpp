@@ -1,5 +1,7 @@
 #include "gui/QuarvelApplication.h"
 
+#include <QMetaMethod>
+
 #include "gui/ErrorHook.h"
 #include "util/Defaults.h"
 
@@ -16,4 +18,14 @@ bool QuarvelApplication::notify(QObject* receiver, QEvent* event) {
         ErrorHook::reportException(std::current_exception());
     }
     return false;
+}
+
+bool QuarvelApplication::event(QEvent* event) {
+    if (event->type() == QEvent::Quit &&
+        isSignalConnected(QMetaMethod::fromSignal(&QuarvelApplication::quitRequested))) {
+        event->accept();
+        emit quitRequested();
+        return true;
+    }
+    return QApplication::event(event);
 }

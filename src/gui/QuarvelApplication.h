@@ -13,4 +13,13 @@ public:
     QuarvelApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+signals:
+    // The platform asks the program to quit (the session ends it). When something listens, the
+    // request goes to it instead of closing every window, whose close would ask questions
+    // nobody is there to answer.
+    void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
 };

@@ -72,9 +72,7 @@ int run(QApplication& application, const WindowFactory& makeWindow, bool runEven
     }
     if (afterStartUp)
         afterStartUp();
-    if (runEventLoop)
-        application.exec();
-    return 0;
+    return runEventLoop ? application.exec() : 0;
 }
 
 } // namespace Startup

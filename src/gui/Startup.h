@@ -40,10 +40,10 @@ struct Started {
 void startUp(QApplication& application, const WindowFactory& makeWindow, Started& started);
 
 // startUp guarded by the unhandled-error hook, then the event loop. Returns the process status:
-// 0 once the event loop has ended, 1 when start-up failed and the error dialog was dismissed
-// (the event loop is then never entered). afterStartUp, when given, runs once start-up has
-// succeeded; with runEventLoop false, run returns 0 right after it (for tests and the start-up
-// benchmark).
+// the event loop's once it has ended (0, or 128 + the signal number when a signal ended the
+// program), 1 when start-up failed and the error dialog was dismissed (the event loop is then
+// never entered). afterStartUp, when given, runs once start-up has succeeded; with runEventLoop
+// false, run returns 0 right after it (for tests and the start-up benchmark).
 int run(QApplication& application, const WindowFactory& makeWindow, bool runEventLoop = true,
         const std::function<void()>& afterStartUp = {});
 

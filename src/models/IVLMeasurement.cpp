@@ -62,6 +62,9 @@ ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const Messa
     if (std::optional<QString> problem = updateSettings(dict))
         throw SettingsError(*problem);
 
+    // From here to the end of its switch-off the run holds the instrument: searches and riser
+    // lookups leave it alone.
+    const quellith::InstrumentHolds::RunHold hold(address);
     return switchingOffOnFailure([&] {
         ResultsByPixel result;
         for (int pixel : pixel_list) {

@@ -60,6 +60,8 @@ QString LifeMeasurement::switchOffSystem(const QString& address) {
     LifeMeasurement model;
     model.address = address;
     model.port = quellith::portForAddress(address);
+    // Searches and riser lookups leave the instrument alone while it is switched off.
+    const quellith::InstrumentHolds::RunHold hold(address);
     return model.switchOffBounded();
 }
 
@@ -67,6 +69,9 @@ bool LifeMeasurement::run(const SettingsDict& dict, const std::optional<Resume>&
                           const MessageCallback& message_callback, const DataCallback& data_callback) {
     stop = false;
     updateSettings(dict);
+    // From here to the end of its switch-off the run holds the instrument: searches and riser
+    // lookups leave it alone.
+    const quellith::InstrumentHolds::RunHold hold(address);
     return switchingOffOnFailure([&] { return runCycles(resume, message_callback, data_callback); });
 }
 

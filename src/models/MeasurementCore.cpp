@@ -179,6 +179,19 @@ void MeasurementCore::switchOff() {
     switchOffOn(device, channelName(), lux_map);
 }
 
+Device MeasurementCore::openForSwitchOff() const {
+    const auto giveUp = std::chrono::steady_clock::now() + SwitchOffOpenRetry;
+    for (;;) {
+        try {
+            return openConnection(SwitchOffReplyLimit);
+        } catch (const SerialPortBusyError&) {
+            if (std::chrono::steady_clock::now() >= giveUp)
+                throw;
+        }
+        std::this_thread::sleep_for(SwitchOffOpenPause);
+    }
+}
+
 void MeasurementCore::trySwitchOff() noexcept {
     if (const QString failure = switchOffBounded(); !failure.isEmpty())
         log().warning(QStringLiteral("The instrument at %1 could not be switched off after the failure: %2")
@@ -187,7 +200,7 @@ void MeasurementCore::trySwitchOff() noexcept {
 
 QString MeasurementCore::switchOffBounded() noexcept {
     try {
-        Device device = openConnection(SwitchOffReplyLimit);
+        Device device = openForSwitchOff();
         switchOffOn(device, channelName(), lux_map);
         return {};
     } catch (const std::exception& e) {

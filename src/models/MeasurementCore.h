@@ -15,6 +15,7 @@
 #include "common/SettingsDict.h"
 #include "models/RangeTables.h"
 #include "quellith/Device.h"
+#include "quellith/InstrumentHolds.h"
 #include "util/Smartboardv2.h"
 
 // What both measurement models share: the current ranging and compliance of the LED channel, the
@@ -60,7 +61,8 @@ public:
     void switchOff();
     // The switch-off sequence on the way out of a failure: its own errors are logged and
     // swallowed, so the failure that ended the run is the one reported. A link that is gone is
-    // given up at once (a refused or lost connection) or after a short reply limit (a silent one).
+    // given up at once (a refused or lost connection) or after a short reply limit (a silent one);
+    // a serial port that another program holds is tried again for SwitchOffOpenRetry.
     void trySwitchOff() noexcept;
     // The switch-off sequence with the same bounds, for a system no run of this process drives (the
     // system of an interrupted lifetime test): the failure's text, empty when the sequence went out.
@@ -74,6 +76,11 @@ public:
     // Reply limit of the switch-off after a failure: long enough for any instrument that still
     // answers, short enough that a silent one does not hold the run's end for minutes.
     static constexpr std::chrono::milliseconds SwitchOffReplyLimit{2000};
+    // How long the switch-off after a failure keeps trying to open a serial port that another
+    // program holds (a terminal or a modem manager probing it takes it for a moment), and how
+    // often.
+    static constexpr std::chrono::milliseconds SwitchOffOpenRetry{3000};
+    static constexpr std::chrono::milliseconds SwitchOffOpenPause{100};
 
     // --- State ---
     SettingsDict setting_dict;
@@ -127,4 +134,6 @@ protected:
     std::optional<Reading> oneShotWithRecovery(quellith::Device& device, double volts);
     // Device holder check: a missing holder is a connection error, as the callers treat it.
     void requireHolder(quellith::Device& device);
+    // The connection of trySwitchOff, retried while another program holds the serial port.
+    quellith::Device openForSwitchOff() const;
 };

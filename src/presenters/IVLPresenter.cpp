@@ -35,7 +35,6 @@ void IVLPresenter::startMeasurement() {
     result_ = {};
     sweep_ = {};
     markSaved();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
     saveSettings(default_name_);

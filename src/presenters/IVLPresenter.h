@@ -39,8 +39,7 @@ public:
     const ResultsByPixel& result() const { return result_; }
     // The results of the last run are neither saved nor given up.
     bool unsaved() const { return unsaved_; }
-    bool running() const { return run_.running(); }
-    QString busyAddress() const override { return running() ? run_address_ : QString(); }
+    bool running() const override { return run_.running(); }
 
 signals:
     void unsaved_signal();
@@ -55,7 +54,6 @@ private:
     // The run ended with an error report (its record says "failed").
     void runFailed(const ErrorReport& report);
 
-    QString run_address_;  // the address of the last run started
     RunRecord run_record_; // the last run as its records tell it; written with each save
     QString last_message_; // the last message of the run, which tells why a run gave up
     IVLMeasurement& model_;

@@ -47,7 +47,6 @@ LifePresenter::~LifePresenter() = default;
 void LifePresenter::startMeasurement() {
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
     saveSettings(default_name_);
     bool goAhead = true;
@@ -84,7 +83,6 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
                                       std::shared_ptr<RunPointer> pointer) {
     emit start_signal();
     resuming_ = true;
-    run_address_ = record.address;
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {

@@ -47,8 +47,7 @@ public:
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
     // From a start or resume until the run has ended (a resume reading its files back included).
-    bool running() const { return run_.running() || resuming_; }
-    QString busyAddress() const override { return running() ? run_address_ : QString(); }
+    bool running() const override { return run_.running() || resuming_; }
 
 private:
     struct Prepared; // what the writer thread found in an interrupted test's files
@@ -58,7 +57,6 @@ private:
     void startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring);
     QString endReason(std::optional<QString>* error) const;
 
-    QString run_address_; // the address of the last run started
     LifeMeasurement& model_;
     RunControl run_;
     FileWriter writer_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -22,16 +23,23 @@ public:
     // Board number -> address, as the instrument search found them.
     virtual void setDeviceAddresses(const OrderedMap<int, QString>& addresses) = 0;
     virtual void setRiserID(int riser_id) = 0;
-    // The address a run of this tab holds, empty when none runs: a search must not open it.
-    virtual QString busyAddress() const = 0;
+    // Whether a run of this tab is under way: from its start until every signal of the run has
+    // been delivered.
+    virtual bool running() const = 0;
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close
     // after a stopped run).
     virtual void finishWriting() {}
 
-    // The riser id the lookup found at an address, kept for the run records.
+    // The riser id the lookup found at an address, kept for the run records (and for the lookups
+    // that leave an instrument alone while a run holds it).
     void noteRiser(const QString& address, int riser_id) { risers_[address] = riser_id; }
+    std::optional<int> riserAt(const QString& address) const {
+        if (const auto riser = risers_.find(address); riser != risers_.end())
+            return riser->second;
+        return std::nullopt;
+    }
 
     // Emits refresh_signal: the instrument list should be searched again.
     void getDeviceAddresses() { emit refresh_signal(); }

@@ -28,17 +28,12 @@ public:
           profile_path_(std::move(texts.profile_path)), default_name_(FileFunctions::lastUsedProfile()),
           delete_refused_(std::move(texts.delete_refused)), messages_(view) {}
 
-    void setEnabled(bool enabled) override {
-        enabled_ = enabled;
-        view_.enableUI(enabled);
-    }
-    // Filling the address list enables "Measure" when an address is listed; a search made while a
-    // run holds the controls disabled must not offer a second start.
+    void setEnabled(bool enabled) override { view_.enableUI(enabled); }
+    // Filling the address list enables "Measure" when an address is listed, unless a run holds the
+    // controls disabled (the view keeps both conditions).
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses) override {
         noteBoards(addresses);
         view_.setAddresses(addresses);
-        if (!enabled_)
-            view_.enableUI(false);
     }
     void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
 
@@ -142,5 +137,4 @@ protected:
     const QString default_name_;
     const QString delete_refused_;
     ViewMessages<View> messages_;
-    bool enabled_ = true; // false while a run holds both tabs' controls
 };

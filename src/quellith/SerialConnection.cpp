@@ -25,10 +25,15 @@ int remainingMs(const QElapsedTimer& timer, std::chrono::milliseconds limit) {
 SerialConnection::SerialConnection(const QString& portName, double readTimeout, double writeTimeout)
     : portName_(portName), readTimeout_(toMs(readTimeout)), writeTimeout_(toMs(writeTimeout)) {
     port_.setPortName(portName);
-    if (!port_.open(QIODevice::ReadWrite))
-        fail(QStringLiteral("Could not open serial port %1 (%2). Check that the instrument is connected "
-                            "and that no other program is using the port.")
-                 .arg(portName, port_.errorString()));
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const QString what =
+            QStringLiteral("Could not open serial port %1 (%2). Check that the instrument is "
+                           "connected and that no other program is using the port.")
+                .arg(portName, port_.errorString());
+        if (port_.error() == QSerialPort::PermissionError)
+            throw SerialPortBusyError(what);
+        fail(what);
+    }
     if (!port_.setBaudRate(QSerialPort::Baud9600) || !port_.setDataBits(QSerialPort::Data8) ||
         !port_.setParity(QSerialPort::NoParity) || !port_.setStopBits(QSerialPort::OneStop) ||
         !port_.setFlowControl(QSerialPort::NoFlowControl)) {

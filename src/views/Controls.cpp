@@ -24,6 +24,8 @@ Controls::Controls(QWidget* parent)
     settings_box->setAccessibleName(QStringLiteral("Settings profile"));
     settings_box->setAccessibleDescription(QStringLiteral("Settings profile"));
     delete_btn->setAccessibleName(QStringLiteral("Delete profile"));
+    // No address is listed before the first search has ended.
+    start_btn->setEnabled(false);
 
     auto* grid = PanelSupport::panelGrid(this);
     grid->addWidget(start_btn, 0, 1);
@@ -44,14 +46,16 @@ Controls::Controls(QWidget* parent)
 }
 
 void Controls::enableUI(bool enabled) {
-    start_btn->setEnabled(enabled);
+    ui_enabled_ = enabled;
+    start_btn->setEnabled(enabled && address_listed_);
     save_set_btn->setEnabled(enabled);
     settings_box->setEnabled(enabled);
     delete_btn->setEnabled(enabled);
 }
 
 void Controls::enableStart(bool enabled) {
-    start_btn->setEnabled(enabled);
+    address_listed_ = enabled;
+    start_btn->setEnabled(ui_enabled_ && enabled);
 }
 
 void Controls::setProfiles(const QStringList& profile_list, const QString& profile_name) {

@@ -17,8 +17,10 @@ public:
     explicit Controls(QWidget* parent = nullptr);
 
     // "Measure", "Save Settings", the profile box and the delete button together; "Abort" stays
-    // usable so that a run can always be stopped.
+    // usable so that a run can always be stopped. "Measure" is enabled only while an address is
+    // listed as well (enableStart).
     void enableUI(bool enabled = true);
+    // Whether an address is listed: "Measure" starts disabled and stays so until one is.
     void enableStart(bool enabled = true);
     // "Last Used" first when listed, then the other names in list order; the entry whose text is
     // exactly profile_name becomes current (the first one when there is none).
@@ -36,4 +38,8 @@ signals:
     void profile_signal(const QString& text);
     // The profile box's current text (empty when the box is empty).
     void delete_signal(const QString& text);
+
+private:
+    bool ui_enabled_ = true;
+    bool address_listed_ = false;
 };

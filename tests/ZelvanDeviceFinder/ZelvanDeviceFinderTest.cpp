@@ -16,6 +16,7 @@
 #include "ZelvanDeviceFinder/PortLister.h"
 #include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 #include "common/Errors.h"
+#include "quellith/InstrumentHolds.h"
 
 using linktest::DiscoveryResponder;
 using linktest::PtyPair;
@@ -124,6 +125,46 @@ TEST(ZelvanDeviceFinder, FindsSmusOnUsbAndNetwork) {
     EXPECT_EQ(smuByProbe.peer->received(), "product idserial");
     EXPECT_EQ(networkSmu->failure(), "");
     EXPECT_EQ(busy.takeFromTerminal(), "");
+}
+
+// Instruments that runs hold, on an unknown serial port and on the network, are neither probed,
+// opened nor connected to: they keep the board numbers already known, where the search meets them,
+// while every other system is found as usual. Once free, they are asked again.
+TEST(ZelvanDeviceFinder, InstrumentsThatRunsHoldKeepTheirKnownEntriesUntouched) {
+    SerialInstrument heldPort({Step{"product id", {"Q-350"}}, Step{"serial", {serialReply(55, 23)}}});
+    SerialInstrument smuById(
+        {Step{"serial", {serialReply(1234, 23)}}, Step{"serial", {serialReply(1234, 23)}}});
+    auto heldNetwork = ScriptedPeer::tcpOnFreeHost(
+        190, 8888, {{Step{"serial", {serialReply(66, 23)}}, Step{"product id", {"Q-350\n"}}}});
+    ASSERT_NE(heldNetwork, nullptr);
+    const Session freeSession{Step{"serial", {serialReply(77, 23)}}, Step{"product id", {"Q-350\n"}}};
+    auto freeNetwork = ScriptedPeer::tcpOnFreeHost(200, 8888, {freeSession, freeSession});
+    ASSERT_NE(freeNetwork, nullptr);
+    DiscoveryResponder responder({{heldNetwork->host(), 0}, {freeNetwork->host(), 0}});
+    ASSERT_TRUE(responder.isValid());
+    PortLister::Scoped ports(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
+        {heldPort.pty.path(), std::nullopt, std::nullopt},
+        {smuById.pty.path(), kVid, 0x0051},
+    }));
+    const SearchResult known{{66, heldNetwork->host()}, {55, heldPort.pty.path()}};
+    {
+        const quellith::InstrumentHolds::RunHold onPort(heldPort.pty.path());
+        const quellith::InstrumentHolds::RunHold onNetwork(heldNetwork->host());
+        EXPECT_EQ(
+            itemsOf(findSMUs(nullptr, known)),
+            (std::vector<SearchResult::Item>{item(1234, smuById.pty.path()), item(55, heldPort.pty.path()),
+                                             item(66, heldNetwork->host()), item(77, freeNetwork->host())}));
+        EXPECT_EQ(riserUnlessHeld(heldNetwork->host()), std::nullopt);
+        EXPECT_EQ(heldPort.peer->received(), "");
+        EXPECT_EQ(heldNetwork->received(), "");
+        EXPECT_EQ(smuById.peer->received(), "serial");
+    }
+    EXPECT_EQ(
+        itemsOf(findSMUs(nullptr, known)),
+        (std::vector<SearchResult::Item>{item(1234, smuById.pty.path()), item(55, heldPort.pty.path()),
+                                         item(66, heldNetwork->host()), item(77, freeNetwork->host())}));
+    EXPECT_EQ(heldPort.peer->received(), "product idserial");
+    EXPECT_EQ(heldNetwork->received(), "serialproduct id");
 }
 
 TEST(ZelvanDeviceFinder, NetworkSearchWaitsForAnswersThatKeepComing) {
@@ -248,6 +289,30 @@ TEST(ZelvanDeviceFinder, DiscoveryAddressComesFromTheEnvironment) {
     EXPECT_TRUE(discoveryAddress().isNull());
     EXPECT_TRUE(searchSmuNetwork().isEmpty());
     qputenv("QUARVEL_DISCOVERY_ADDRESS", saved);
+}
+
+// The search goes to this process's own port: a responder on the protocol's port (as every other
+// test process's would be without a port of its own) never sees it, and an unreadable port sends
+// nothing.
+TEST(ZelvanDeviceFinder, DiscoveryPortComesFromTheEnvironment) {
+    ASSERT_NE(testDiscoveryPort(), DISCOVERY_PORT);
+    EXPECT_EQ(discoveryPort(), testDiscoveryPort());
+    DiscoveryResponder own({{"127.0.0.191", 0}});
+    DiscoveryResponder stranger({{"127.0.0.192", 0}}, DISCOVERY_PORT);
+    ASSERT_TRUE(own.isValid() && stranger.isValid());
+    EXPECT_EQ(searchSmuNetwork(), QStringList{"127.0.0.191"});
+    EXPECT_EQ(own.probesSeen(), 1);
+    EXPECT_EQ(stranger.probesSeen(), 0);
+
+    const QByteArray saved = qgetenv("QUARVEL_DISCOVERY_PORT");
+    for (const char* unreadable : {"none", "0", "70000"}) {
+        qputenv("QUARVEL_DISCOVERY_PORT", unreadable);
+        EXPECT_EQ(discoveryPort(), 0) << unreadable;
+        EXPECT_TRUE(searchSmuNetwork().isEmpty()) << unreadable;
+    }
+    qputenv("QUARVEL_DISCOVERY_PORT", saved);
+    EXPECT_EQ(own.probesSeen(), 1);
+    EXPECT_EQ(stranger.probesSeen(), 0);
 }
 
 TEST(ZelvanDeviceFinder, RiserIdBehindAnAddress) {

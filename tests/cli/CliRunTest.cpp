@@ -4,6 +4,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -436,6 +440,59 @@ TEST_F(CliRun, AClosedTerminalStopsTheRunAsATerminationRequestDoes) {
     EXPECT_EQ(cli.exitCode(), 129) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().contains(QStringLiteral("SIGHUP received"))) << cli.out().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
+}
+
+// The output goes to a pipe whose reader goes away mid-run (`| tee` in a dropped remote session):
+// the writes that follow fail, and the run still goes on, stops on request and switches off. On a
+// serial line: a TCP connection makes Qt ignore SIGPIPE for the whole process, which would hide the
+// fault.
+TEST_F(CliRun, AnOutputPipeThatClosesMidRunNeitherEndsTheRunNorSkipsTheSwitchOff) {
+    SimulatorFixture serial;
+    ASSERT_TRUE(serial.start({SimulatorFixture::Mode::Serial, false, {"--noise", "0"}}))
+        << serial.lastError().toStdString();
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    const QString pipe = dir_.filePath(QStringLiteral("output"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    int reader = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    QByteArray seen;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<int>(n));
+        return seen.contains("Measurement started");
+    };
+    QProcess cli;
+    cli.setStandardOutputFile(pipe);
+    cli.setStandardErrorFile(pipe);
+    QStringList arguments = args("lifetime", profile, QStringLiteral("Pipe"));
+    arguments[arguments.indexOf(QStringLiteral("--address")) + 1] = serial.address();
+    // Started as a login shell starts it, with a write to a closed pipe ending the process (a
+    // caller that ignores SIGPIPE passes that on and would hide the fault).
+    const auto inherited = ::signal(SIGPIPE, SIG_DFL);
+    cli.start(cliPath(), arguments);
+    const bool started = cli.waitForStarted(10000);
+    ::signal(SIGPIPE, inherited);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(TestSupport::waitFor(drain, 60s)) << seen.toStdString();
+    const QString file = data_ + QStringLiteral("/Pipe Pixel 2 Lifetime.csv");
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s));
+
+    ::close(reader); // nobody reads the output any more
+    const int rows = rowsOf(file).size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() > rows; }, 60s));
+    const int mark = serial.mark();
+    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM); // its message goes to the closed pipe
+    ASSERT_TRUE(TestSupport::waitFor([&] { return cli.state() == QProcess::NotRunning; }, 60s));
+    ASSERT_EQ(cli.exitStatus(), QProcess::NormalExit) << "ended by signal " << cli.exitCode();
+    EXPECT_EQ(cli.exitCode(), 143);
+    const QStringList commands = serial.commands(mark);
+    const int zero = commands.lastIndexOf(QStringLiteral("smu1 set voltage 0"));
+    EXPECT_TRUE(zero >= 0 && commands.indexOf(QStringLiteral("smu1 set enabled False"), zero) > zero)
+        << commands.join(" | ").toStdString();
+    const QList<QByteArray> written = rowsOf(file);
+    for (int i = 1; i < written.size(); ++i)
+        EXPECT_EQ(written[i].count(','), 7) << written[i].toStdString();
 }
 
 // The record of each kind tells what ran on what: it reproduces the run's settings file byte for

@@ -377,44 +377,92 @@ TEST(Closing, DuringARunNoKeepsItAndYesClosesOnceItHasStoppedWithTheFilesComplet
     EXPECT_EQ(record.cycles, (QList<int>{int(csvRows(one).size()) - 1, int(csvRows(two).size()) - 1}));
 }
 
-// ---- The search during a run on a serial line ----
+// ---- A search and a riser lookup during a run ----
 
-TEST(Search, DuringARunOnASerialLineLeavesTheBusyPortOut) {
-    SimulatorFixture::Options serial;
-    serial.mode = SimulatorFixture::Mode::Serial;
-    WindowOnSimulator w(serial);
+struct BusyCase {
+    const char* name;
+    SimulatorFixture::Mode mode;
+    WindowOnSimulator::SerialListing listing;
+};
+
+class BusySystem : public ::testing::TestWithParam<BusyCase> {};
+
+// Whatever the window asks while a run holds the instrument (a search from the menu, the riser
+// lookup that follows the refilled list, a lookup of its own), nothing reaches the instrument: not
+// over TCP, not on a serial port found by its USB ids, not on an unknown port the search would
+// probe. The system keeps its place and its riser; every other system is still searched for.
+TEST_P(BusySystem, NoSearchOrRiserLookupReachesTheInstrumentARunHolds) {
+    const BusyCase& c = GetParam();
+    SimulatorFixture::Options options;
+    options.mode = c.mode;
+    options.discovery = c.mode == SimulatorFixture::Mode::Tcp;
+    WindowOnSimulator w(options, c.listing);
     REQUIRE_WINDOW(w);
     QComboBox* ivlBox = w.ivl().ivl_system->address_box;
     QComboBox* lifeBox = w.life().life_system->address_box;
-    const QString port = w.sim().serialPath();
+    const QString address = w.sim().address();
     InstrumentQueries* queries = w.window().instrumentQueries();
+    // Offered by the riser, whether or not a run holds the panel disabled.
+    auto pixelTwelve = [&] { return w.ivl().ivl_device->pixel_boxes[11]->isEnabledTo(w.ivl().ivl_device); };
 
-    // Found while idle.
+    // Found while idle, with its twelve-pixel riser.
     w.window().getDeviceAddresses();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return queries->pending() == 0; }, 60s));
-    ASSERT_NE(ivlBox->findText(port), -1);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return queries->pending() == 0 && ivlBox->count() > 0; }, 60s));
+    ASSERT_EQ(ivlBox->itemText(0), address);
+    ASSERT_TRUE(TestSupport::waitFor(pixelTwelve, 60s));
 
     w.setLife({1}, 0.0, 3.0, false, "Busy");
     w.measure(w.life());
     ASSERT_TRUE(
         TestSupport::waitFor([&] { return w.sim().commands().filter("smu1 oneshot").size() >= 2; }, 60s))
-        << logTexts(w.life().life_message).join(" | ").toStdString() << "\n"
-        << w.sim().commands().join(" | ").toStdString();
+        << logTexts(w.life().life_message).join(" | ").toStdString();
+    // Another riser on the tabs, so that the known one is seen to come back.
+    w.window().ivlPresenter()->setRiserID(9);
+    ASSERT_FALSE(pixelTwelve());
+    const int mark = w.sim().mark();
     w.window().getDeviceAddresses();
+    w.window().getRiserID(address);
     ASSERT_TRUE(TestSupport::waitFor([&] { return queries->pending() == 0; }, 60s));
-    EXPECT_EQ(ivlBox->findText(port), -1);
-    EXPECT_EQ(lifeBox->findText(port), -1);
+    EXPECT_EQ(ivlBox->findText(address), 0);
+    EXPECT_EQ(lifeBox->findText(address), 0);
+    EXPECT_TRUE(pixelTwelve());
     EXPECT_TRUE(w.window().lifePresenter()->running());
     // The refilled address lists do not offer a second start while the run holds the controls.
     EXPECT_FALSE(w.ivl().ivl_controls->start_btn->isEnabled());
     EXPECT_FALSE(w.life().life_controls->start_btn->isEnabled());
+    const int oneshots = w.sim().commands(mark).filter("smu1 oneshot").size();
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return w.sim().commands(mark).filter("smu1 oneshot").size() > oneshots; }, 60s));
 
+    // Nor once the run has ended: nothing was left to catch up on.
     w.abort(w.life());
-    ASSERT_TRUE(TestSupport::waitFor([&] { return !w.window().lifePresenter()->running(); }, 60s));
+    ASSERT_TRUE(w.waitIdle());
+    ASSERT_TRUE(TestSupport::waitFor([&] { return queries->pending() == 0; }, 60s));
+    for (const SimLogEntry& entry : w.sim().log().mid(mark)) {
+        for (const char* asked : {"serial", "product", "rbid"})
+            EXPECT_FALSE(entry.text.contains(asked))
+                << entry.kind.toStdString() << " " << entry.text.toStdString();
+    }
+    EXPECT_EQ(w.sim().commands(mark).filter("smu1 set enabled False").size(), 1);
+
+    // Free again, it is searched as any other.
+    const int after = w.sim().mark();
     w.window().getDeviceAddresses();
     ASSERT_TRUE(TestSupport::waitFor([&] { return queries->pending() == 0; }, 60s));
-    EXPECT_NE(ivlBox->findText(port), -1);
+    EXPECT_TRUE(w.sim().commands(after).contains("serial"));
+    EXPECT_EQ(ivlBox->findText(address), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLink, BusySystem,
+                         ::testing::Values(BusyCase{"Tcp", SimulatorFixture::Mode::Tcp,
+                                                    WindowOnSimulator::SerialListing::MakerIds},
+                                           BusyCase{"SerialByUsbIds", SimulatorFixture::Mode::Serial,
+                                                    WindowOnSimulator::SerialListing::MakerIds},
+                                           BusyCase{"SerialByProbe", SimulatorFixture::Mode::Serial,
+                                                    WindowOnSimulator::SerialListing::Unknown}),
+                         [](const ::testing::TestParamInfo<BusyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // ---- The window and quarvel-cli write the same files ----
 

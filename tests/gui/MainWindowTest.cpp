@@ -18,7 +18,14 @@
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
 #include "WindowTestSetup.h"
+#include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
+#include "presenters/IVLPresenter.h"
+#include "presenters/LifePresenter.h"
+#include "util/ZelvanWidgets.h"
+#include "views/Controls.h"
+#include "views/IVLView.h"
+#include "views/LifetimeView.h"
 #include "views/MainView.h"
 
 namespace {
@@ -36,6 +43,23 @@ TEST_F(MainWindowTest, FirstStartOpensMaximisedOnTheFirstTab) {
     EXPECT_EQ(window.centralWidget(), window.mainView());
     EXPECT_EQ(window.mainView()->getTabTitles(),
               std::make_pair(QString("&Characterisation"), QString("&Lifetime")));
+}
+
+// The search runs in the background: until it has listed an address, neither tab offers a start
+// (here it finds no system at all).
+TEST_F(MainWindowTest, MeasureWaitsForTheSearchToListAnAddress) {
+    MainWindow window;
+    const auto measureOffered = [&] {
+        return window.mainView()->ivl_view->ivl_controls->start_btn->isEnabled() ||
+               window.mainView()->lifetime_view->life_controls->start_btn->isEnabled();
+    };
+    EXPECT_FALSE(measureOffered());
+    ASSERT_TRUE(TestSupport::waitFor([&] { return window.instrumentQueries()->pending() == 0; }));
+    EXPECT_FALSE(measureOffered());
+    window.ivlPresenter()->setDeviceAddresses({{7, QStringLiteral("127.0.0.7")}});
+    window.lifePresenter()->setDeviceAddresses({{7, QStringLiteral("127.0.0.7")}});
+    EXPECT_TRUE(window.mainView()->ivl_view->ivl_controls->start_btn->isEnabled());
+    EXPECT_TRUE(window.mainView()->lifetime_view->life_controls->start_btn->isEnabled());
 }
 
 TEST_F(MainWindowTest, StateWrittenOnCloseIsRestoredAtTheNextStart) {

@@ -100,16 +100,21 @@ void clickButton(QWidget* dialog, int standardButton) {
     box->button(QMessageBox::StandardButton(standardButton))->click();
 }
 
-WindowOnSimulator::WindowOnSimulator(const SimulatorFixture::Options& options) {
+WindowOnSimulator::WindowOnSimulator(const SimulatorFixture::Options& options, SerialListing listing) {
     WindowTestSetup::freshStart();
     if (!sim_.start(options)) {
         error = sim_.lastError();
         return;
     }
-    if (options.mode == SimulatorFixture::Mode::Serial)
-        ports_ =
-            std::make_unique<PortLister::Scoped>(std::make_shared<FixedPortLister>(QList<SerialPortEntry>{
-                SerialPortEntry{sim_.serialPath(), ZelvanIds::kZelvanVendorId, SMU_PIDS.front()}}));
+    if (options.mode == SimulatorFixture::Mode::Serial) {
+        SerialPortEntry entry{sim_.serialPath(), std::nullopt, std::nullopt};
+        if (listing == SerialListing::MakerIds) {
+            entry.vendor_id = ZelvanIds::kZelvanVendorId;
+            entry.product_id = SMU_PIDS.front();
+        }
+        ports_ = std::make_unique<PortLister::Scoped>(
+            std::make_shared<FixedPortLister>(QList<SerialPortEntry>{entry}));
+    }
     data_ = dir_.filePath(QStringLiteral("data"));
     QDir().mkpath(data_);
     window_ = std::make_unique<MainWindow>();

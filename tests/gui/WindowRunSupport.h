@@ -44,8 +44,11 @@ void clickButton(QWidget* dialog, int standardButton);
 // A real main window against its own simulated test system, with its address in both tabs.
 class WindowOnSimulator {
 public:
-    // In serial mode the simulator's pseudo-terminal is listed as a USB port of the maker's SMU.
-    explicit WindowOnSimulator(const SimulatorFixture::Options& options = {});
+    // How the simulator's pseudo-terminal is listed in serial mode: as a USB port of the maker's
+    // SMU, or as a port without USB ids that the search finds by its probe.
+    enum class SerialListing { MakerIds, Unknown };
+    explicit WindowOnSimulator(const SimulatorFixture::Options& options = {},
+                               SerialListing listing = SerialListing::MakerIds);
     ~WindowOnSimulator();
 
     bool ok() const { return error.isEmpty(); }

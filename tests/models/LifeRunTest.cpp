@@ -5,10 +5,14 @@
 #include <limits>
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QSerialPort>
 #include <QTemporaryDir>
 
 #include "ModelTestSupport.h"
+#include "TestSupport.h"
 #include "common/Records.h"
+#include "models/EngineTimings.h"
 #include "models/LifeMeasurement.h"
 
 using namespace ModelTest;
@@ -195,6 +199,34 @@ TEST_F(LifeRunTest, InitialisationFailures) {
         EXPECT_EQ(failed.messages, QStringList{"No device holder detected."});
         EXPECT_FALSE(failed.result->toBool());
     }
+}
+
+// Another program takes the serial port for a moment just as the run needs it (a terminal or a
+// modem manager opening it): the run fails on it, and its switch-off waits for the port instead of
+// giving up at once and leaving the output on.
+TEST_F(LifeRunTest, TheSwitchOffAfterAFailureWaitsForAPortHeldForAMoment) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    run.start(settingsFor({7}, 3600.0, 0.0));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return run.records.size() >= 2; }, std::chrono::seconds(60)))
+        << failureText(run, sim);
+    // The run opens the port for every point, back to back: a hold of a second meets one of its
+    // openings (on a machine so loaded that it does not, the hold is made again).
+    for (int attempt = 0; attempt < 5 && !run.finished; ++attempt) {
+        QSerialPort other(sim.address());
+        ASSERT_TRUE(TestSupport::waitFor([&] { return other.open(QIODevice::ReadWrite); }));
+        TestSupport::waitFor([&] { return run.finished; }, std::chrono::seconds(1));
+        other.close();
+        TestSupport::waitFor([&] { return run.finished; }, std::chrono::seconds(10));
+    }
+    ASSERT_TRUE(run.finished);
+    ASSERT_TRUE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_EQ(run.error->error_type, "SerialPortBusyError") << run.error->error_value.toStdString();
+    // The whole switch-off sequence ends the log, after the last point.
+    const QStringList c = sim.commands();
+    const int off = c.lastIndexOf("smu1 set voltage 0");
+    ASSERT_GT(off, c.lastIndexOf(QRegularExpression("smu1 oneshot .*"))) << failureText(run, sim);
+    EXPECT_EQ(c.size() - off, EngineTimings::kSwitchOff.commands) << failureText(run, sim);
+    EXPECT_EQ(c.value(off + 1), "smu1 set enabled False");
 }
 
 TEST_F(LifeRunTest, EmptyPixelListSendsEmptyCyclesUntilTheDuration) {

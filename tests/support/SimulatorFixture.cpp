@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include "TestSandbox.h"
 #include "TestSupport.h"
 
 namespace {
@@ -64,7 +65,9 @@ bool SimulatorFixture::tryStart(const Options& options, const QString& ip) {
     if (options.mode == Mode::Serial)
         args << "--serial"
              << "--no-tcp";
-    if (!options.discovery)
+    if (options.discovery)
+        args << "--discovery-port" << QString::number(testDiscoveryPort());
+    else
         args << "--no-discovery";
     args << options.args;
 

@@ -23,8 +23,9 @@ struct SimLogEntry {
 // Starts build/sim/quarvel-sim for one test and stops it again. Each simulator gets its own
 // 127.0.0.x address (chosen from the process id and a counter, with a retry when the address is
 // taken), so test binaries run in parallel; in serial mode it serves a pseudo-terminal instead and
-// address() is the device path. The network-search responder is off unless asked for, so a test
-// sees only the simulators it started itself.
+// address() is the device path. The network-search responder is off unless asked for; when on, it
+// listens on the test process's own search port, so a test sees only the simulators it started
+// itself and no other test's search.
 class SimulatorFixture {
 public:
     enum class Mode { Tcp, Serial };

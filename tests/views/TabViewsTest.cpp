@@ -110,6 +110,7 @@ TEST(TabViews, ButtonsAndBoxesBecomeTheViewsSignals) {
         deletes(&view, &IVLView::delete_signal), dirs(&view, &IVLView::directory_signal),
         profiles(&view, &IVLView::profile_signal);
     view.setProfiles({"Last Used", "p"}, "p");
+    view.setAddresses(AddressMap{{3, "COM5"}});
     QTest::mouseClick(view.ivl_controls->start_btn, Qt::LeftButton);
     QTest::mouseClick(view.ivl_controls->stop_btn, Qt::LeftButton);
     QTest::mouseClick(view.ivl_system->refresh_btn, Qt::LeftButton);
@@ -133,6 +134,11 @@ TEST(TabViews, SetAddressesSignalsTheFirstAddressAndGatesMeasure) {
         std::unique_ptr<TabView> owner(view);
         Controls* controls = view->findChild<Controls*>();
         QSignalSpy addresses(view, &TabView::address_signal);
+        // Before any search has listed an address, and when the controls come back without one.
+        EXPECT_FALSE(controls->start_btn->isEnabled());
+        view->enableUI(false);
+        view->enableUI(true);
+        EXPECT_FALSE(controls->start_btn->isEnabled());
 
         view->setAddresses({});
         EXPECT_EQ(view->findChild<QComboBox*>("address_box")->count(), 0);
@@ -310,6 +316,8 @@ TEST(TabViews, EnableUIKeepsAbortUsable) {
     EXPECT_TRUE(ivl.ivl_plot->reset_button->isEnabled());
     EXPECT_TRUE(life.life_plot->left_check->isEnabled());
 
+    ivl.setAddresses(AddressMap{{3, "COM5"}});
+    EXPECT_FALSE(ivl.ivl_controls->start_btn->isEnabled());
     ivl.enableUI(true);
     EXPECT_TRUE(ivl.ivl_settings->start_v_box->isEnabled());
     EXPECT_TRUE(ivl.ivl_controls->start_btn->isEnabled());

@@ -10,7 +10,7 @@
 
 namespace linktest {
 
-DiscoveryResponder::DiscoveryResponder(QList<Answer> answers) : answers_(std::move(answers)) {
+DiscoveryResponder::DiscoveryResponder(QList<Answer> answers, quint16 port) : answers_(std::move(answers)) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd_ < 0)
         return;
@@ -18,7 +18,7 @@ DiscoveryResponder::DiscoveryResponder(QList<Answer> answers) : answers_(std::mo
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(8889);
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd_);

@@ -1,4 +1,4 @@
-#include "StopSignals.h"
+#include "util/StopSignals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,7 +14,7 @@ namespace {
 int g_pipe[2] = {-1, -1};
 
 // A closed terminal or a dropped remote session (SIGHUP) must switch the instrument off as a
-// termination request does, not kill the runner with the output on.
+// termination request does, not kill the program with the output on.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 QString signalName(int number) {
@@ -78,6 +78,14 @@ StopSignals::~StopSignals() {
 
 int StopSignals::exitStatusFor(int signalNumber) {
     return 128 + signalNumber;
+}
+
+// A signal does not take the process here without first being handed to the event loop, so there
+// is nothing to hold up.
+void StopSignals::stopCompleted() {}
+
+void ignoreBrokenPipes() {
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 bool stderrIsTerminal() {
