@@ -38,8 +38,7 @@ bool writeInto(const QString& folder, const ResultsByPixel& results, const Setti
     try {
         for (const auto& [pixel, record] : results) {
             const QString path = QDir(folder).filePath(QStringLiteral("Pixel %1.csv").arg(pixel));
-            FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), path);
-            FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), path);
+            FileFunctions::saveToCsv(DataFiles::ivlDataTable(record), path);
         }
     } catch (const QuarvelError&) {
         return false;

@@ -47,7 +47,7 @@ bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& val
         return false;
     }
     try {
-        FileFunctions::saveToCsv(rows, target.path);
+        DataFiles::saveFresh(target, rows);
     } catch (const IOError&) {
         sink.failure(texts.writeFailed);
         return false;
@@ -85,8 +85,7 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
             return false;
         }
         try {
-            FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), target.path);
-            FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), target.path);
+            DataFiles::saveFresh(target, DataFiles::ivlDataTable(record));
         } catch (const IOError&) {
             sink.failure(QStringLiteral("Error saving data."));
             return false;
@@ -125,12 +124,11 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
             return {};
         }
         try {
-            FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), target.path);
+            files << DataFiles::saveFresh(target, DataFiles::lifetimeDataHeader());
         } catch (const IOError&) {
             sink.failure(QStringLiteral("Error saving data."));
             return {};
         }
-        files << target.path;
     }
     saveLifetimeSettings(settings, sink);
     *ok = true;
