@@ -10,7 +10,8 @@
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)
-    : RunCommand(options, console, parent), model_(std::make_unique<LifeMeasurement>()) {}
+    : RunCommand(options, console, parent), model_(std::make_unique<LifeMeasurement>()),
+      writer_(runMessages()), rows_(writer_) {}
 
 LifetimeCommand::~LifetimeCommand() = default;
 
@@ -32,11 +33,9 @@ bool LifetimeCommand::prepare() {
     const QStringList files = SaveFlow::createLifetimeFiles(settings_, console_, &ok);
     if (!ok)
         return false;
-    const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    for (int i = 0; i < files.size() && i < pixels.size(); ++i) {
-        fileOf_.insert(pixels[i], files[i]);
-        console_.message(QStringLiteral("Data file: %1").arg(files[i]));
-    }
+    rows_.begin(settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")), files);
+    for (const QString& file : files)
+        console_.message(QStringLiteral("Data file: %1").arg(file));
     return true;
 }
 
@@ -55,11 +54,7 @@ void LifetimeCommand::requestStop() {
 void LifetimeCommand::onData(const QVariant& record) {
     ++cycles_;
     // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
-    const CycleRecord cycle = record.value<CycleRecord>();
-    QStringList files;
-    for (const auto& [pixel, point] : cycle)
-        files << fileOf_.value(pixel);
-    failedRows_ += SaveFlow::appendLifetimeCycle(cycle, files, console_);
+    rows_.write(record.value<CycleRecord>());
 }
 
 void LifetimeCommand::onResult(const QVariant& value) {
@@ -68,6 +63,7 @@ void LifetimeCommand::onResult(const QVariant& value) {
 }
 
 int LifetimeCommand::finish() {
+    const int failedRows = rows_.finish();
     const bool stopped = stopSignal_ != 0;
     if (stopped)
         console_.message(
@@ -75,10 +71,10 @@ int LifetimeCommand::finish() {
                 .arg(cycles_));
     else
         console_.message(QStringLiteral("%1 cycle(s) measured.").arg(cycles_));
-    if (failedRows_ > 0)
-        console_.failure(QStringLiteral("%1 row(s) could not be saved.").arg(failedRows_));
+    if (failedRows > 0)
+        console_.failure(QStringLiteral("%1 row(s) could not be saved.").arg(failedRows));
 
-    if (failedRun_ || failedRows_ > 0)
+    if (failedRun_ || failedRows > 0)
         return Failed;
     if (stopped)
         return StopSignals::exitStatusFor(stopSignal_);

@@ -2,16 +2,18 @@
 
 #include <memory>
 
-#include <QMap>
 #include <QString>
 
 #include "RunCommand.h"
+#include "presenters/FileWriter.h"
+#include "presenters/LifetimeRowWriter.h"
 
 class LifeMeasurement;
 
 // quarvel-cli lifetime: the data files (header only) and the settings file are created before the
 // run, as the lifetime tab does with automatic saving on, and every cycle's rows are appended, and
-// synced to the disk, as soon as the cycle arrives.
+// synced to the disk, as soon as the cycle arrives, on a writer thread as the tab does; rows a file
+// refuses for a while are kept and written late (LifetimeRows).
 class LifetimeCommand : public RunCommand {
     Q_OBJECT
 public:
@@ -30,9 +32,9 @@ protected:
 
 private:
     std::unique_ptr<LifeMeasurement> model_;
-    QMap<int, QString> fileOf_; // pixel -> its data file
+    FileWriter writer_;
+    LifetimeRowWriter rows_;
     int cycles_ = 0;
-    int failedRows_ = 0;
     bool haveResult_ = false;
     bool reachedDuration_ = false;
 };

@@ -47,6 +47,8 @@ protected:
     virtual int finish() = 0;
 
     void refreshProgress();
+    // The run's messages: to the console and the log.
+    MessageSink& runMessages() { return runMessages_; }
 
     const CliOptions options_;
     Console& console_;

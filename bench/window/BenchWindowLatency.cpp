@@ -29,8 +29,10 @@
 #include "gui/MainWindow.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "presenters/LifetimeRows.h"
 #include "presenters/MessageSink.h"
-#include "presenters/SaveFlow.h"
+#include "util/DataFiles.h"
+#include "util/FileFunctions.h"
 #include "util/ZelvanRC.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
@@ -188,7 +190,9 @@ int main(int argc, char** argv) {
     // What the writer thread takes off the GUI thread: one cycle's twelve rows, appended and synced.
     CycleRecord cycle;
     QStringList files;
+    QList<int> pixels;
     for (int pixel = 1; pixel <= 12; ++pixel) {
+        pixels << pixel;
         PointRecord point;
         point.insert(QStringLiteral("time"), 60.0);
         for (const QString& key : Quantities::recordKeys())
@@ -196,12 +200,15 @@ int main(int argc, char** argv) {
         cycle.insert(pixel, point);
         files << QDir(data).filePath(QStringLiteral("sync %1.csv").arg(pixel));
     }
+    for (const QString& file : files)
+        FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), file);
+    LifetimeRows rows(pixels, files);
     std::vector<double> writes;
     NullSink sink;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
         t.start();
-        SaveFlow::appendLifetimeCycle(cycle, files, sink);
+        rows.append(cycle, sink);
         writes.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("%-42s %6zu cycles   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms\n",

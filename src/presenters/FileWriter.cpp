@@ -4,9 +4,16 @@
 #include <QEvent>
 #include <QList>
 
+#include "common/ErrorReport.h"
+#include "common/Logger.h"
 #include "presenters/MessageSink.h"
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger(QStringLiteral("presenters.FileWriter"));
+    return logger;
+}
 
 // Collects a job's messages on the writer thread; they travel back as one batch.
 class CollectingSink : public MessageSink {
@@ -15,6 +22,14 @@ public:
     void failure(const QString& text) override { lines.append({true, text}); }
     QList<std::pair<bool, QString>> lines;
 };
+
+// A job that fails in a way it did not handle itself: the trace goes to the log, a red line to the
+// sink, and the writer goes on with the next job.
+void reportFailure(const ErrorReport& report, MessageSink& sink) {
+    log().error(report.lines.join(QString()));
+    sink.failure(QStringLiteral("Unexpected error while writing files: %1: %2")
+                     .arg(report.error_type, report.error_value));
+}
 
 } // namespace
 
@@ -35,18 +50,30 @@ FileWriter::~FileWriter() {
     thread_.wait();
 }
 
-void FileWriter::post(Job job) {
+void FileWriter::post(Job job, std::function<void()> done) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++pending_;
     }
     QMetaObject::invokeMethod(
         runner_,
-        [this, job = std::move(job)] {
+        [this, job = std::move(job), done = std::move(done)]() mutable {
             CollectingSink collected;
-            job(collected);
+            try {
+                job(collected);
+            } catch (const std::exception& e) {
+                reportFailure(ErrorReport::fromException(e), collected);
+            } catch (...) {
+                reportFailure(ErrorReport::unknown(), collected);
+            }
             QMetaObject::invokeMethod(
-                this, [this, lines = collected.lines] { deliver(lines); }, Qt::QueuedConnection);
+                this,
+                [this, lines = collected.lines, done = std::move(done)] {
+                    deliver(lines);
+                    if (done)
+                        done();
+                },
+                Qt::QueuedConnection);
             std::lock_guard<std::mutex> lock(mutex_);
             if (--pending_ == 0)
                 idle_.notify_all();

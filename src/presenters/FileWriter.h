@@ -12,7 +12,8 @@ class MessageSink;
 // Runs file jobs on a thread of its own, one after another in the order they were posted, so that
 // syncing rows to the disk never holds up the thread that posts them. The messages a job gives are
 // passed to the sink on the posting thread, in the order of the jobs and, within a job, in the
-// order given.
+// order given. A job that throws is reported (its trace in the log, a red line to the sink) and the
+// next job runs: nothing a job does can leave the writer waiting for it.
 class FileWriter : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +24,8 @@ public:
     // Finishes every posted job first; their messages are dropped.
     ~FileWriter() override;
 
-    void post(Job job);
+    // `done`, when given, runs on this object's thread once the job's messages have been passed on.
+    void post(Job job, std::function<void()> done = {});
 
     // Blocks until every posted job has run, then hands their messages to the sink.
     void drain();

@@ -6,7 +6,7 @@
 LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent)
     : TabPresenter(view, pool,
                    {FileFunctions::lifetimeProfilePath(), QStringLiteral("Error deleting profile.")}, parent),
-      model_(model), run_(pool, [&model] { model.setStop(); }), writer_(messages_) {
+      model_(model), run_(pool, [&model] { model.setStop(); }), writer_(messages_), rows_(writer_) {
     findSettingsProfiles();
     connectCommonViewSignals();
     auto_save_ = true;
@@ -48,6 +48,8 @@ void LifePresenter::startMeasurement() {
 bool LifePresenter::createDataFiles(const SettingsDict& settings) {
     bool ok = false;
     data_files_ = SaveFlow::createLifetimeFiles(settings, messages_, &ok);
+    if (ok)
+        rows_.begin(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")), data_files_);
     return ok;
 }
 
@@ -55,16 +57,16 @@ void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
     SaveFlow::saveLifetimeSettings(settings, messages_);
 }
 
+// Written before it is plotted: a plot that fails must not cost the row.
 void LifePresenter::getData(const QVariant& data) {
     const CycleRecord cycle = data.value<CycleRecord>();
-    view_.plotData(cycle);
     if (auto_save_)
         saveData(cycle);
+    view_.plotData(cycle);
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {
-    writer_.post(
-        [data, files = data_files_](MessageSink& sink) { SaveFlow::appendLifetimeCycle(data, files, sink); });
+    rows_.write(data);
 }
 
 void LifePresenter::stopMeasurement() {
@@ -72,7 +74,7 @@ void LifePresenter::stopMeasurement() {
 }
 
 void LifePresenter::finishWriting() {
-    writer_.drain();
+    rows_.finish();
 }
 
 void LifePresenter::measurementFinished() {

@@ -4,6 +4,7 @@
 
 #include "common/Records.h"
 #include "presenters/FileWriter.h"
+#include "presenters/LifetimeRowWriter.h"
 #include "presenters/RunControl.h"
 #include "presenters/TabPresenter.h"
 #include "views/LifetimeView.h"
@@ -13,7 +14,7 @@ class LifeMeasurement;
 // Connects the lifetime tab's view with the lifetime model. Unlike the characterisation tab it
 // creates the data files when the run starts and appends every cycle to them as the cycle arrives;
 // the rows are written and synced on a writer thread, in cycle order, so the window never waits
-// for the disk.
+// for the disk, and rows a file refuses for a while are kept and written late (LifetimeRows).
 class LifePresenter : public TabPresenter<LifetimeView> {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
     void startMeasurement() override;
     void stopMeasurement() override;
+    // Waits for the rows on their way to the files; rows a file still refuses are given up.
     void finishWriting() override;
     void measurementFinished();
     void getData(const QVariant& data);
@@ -32,6 +34,8 @@ public:
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
     bool running() const { return run_.running(); }
+    // Rows of the last run that wait for a file that refuses them.
+    int heldRows() const { return rows_.held(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 private:
@@ -39,6 +43,7 @@ private:
     LifeMeasurement& model_;
     RunControl run_;
     FileWriter writer_;
+    LifetimeRowWriter rows_;
     bool auto_save_ = true;
     QStringList data_files_;
 };

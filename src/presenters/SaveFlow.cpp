@@ -144,25 +144,4 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink) {
         sink);
 }
 
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink) {
-    int failed = 0;
-    int index = 0;
-    for (const auto& [pixel, point] : cycle) {
-        Q_UNUSED(pixel);
-        const int i = index++;
-        if (i >= files.size()) {
-            sink.failure(QStringLiteral("Error saving data."));
-            ++failed;
-            continue;
-        }
-        try {
-            FileFunctions::appendToCsv(DataFiles::lifetimeDataRow(point), files.at(i));
-        } catch (const QuarvelError&) {
-            sink.failure(QStringLiteral("Error saving data."));
-            ++failed;
-        }
-    }
-    return failed;
-}
-
 } // namespace SaveFlow

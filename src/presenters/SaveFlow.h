@@ -33,8 +33,6 @@ bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSe
 // start must be refused.
 QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok);
 bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink);
-// Appends one cycle: the i-th pixel of the cycle to the i-th file. A row that cannot be written
-// gives "Error saving data." and the next pixel is tried; returns the number of such rows.
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink);
+// The rows of every cycle go through LifetimeRows, which keeps the rows a file refuses for a while.
 
 } // namespace SaveFlow
