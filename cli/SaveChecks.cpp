@@ -87,8 +87,15 @@ QString uncreatable(const QStringList& paths) {
     return {};
 }
 
+QString recoveryParent() {
+    const QString folder = FileFunctions::profileFolder(QStringLiteral("Quarvel/Recovery"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString writeRecovery(const ResultsByPixel& results, const SettingsDict& settings) {
-    for (const QString& parent : {QDir::tempPath(), QDir::homePath()}) {
+    // The user's own data folder first: many systems empty the temporary folder at every start.
+    for (const QString& parent : {recoveryParent(), QDir::homePath(), QDir::tempPath()}) {
         const QString folder = newRecoveryFolder(parent);
         if (folder.isEmpty())
             continue;

@@ -492,7 +492,10 @@ TEST_F(CliRun, ASweepThatCannotBeSavedAfterAllGoesToARecoveryFolder) {
     const auto match = where.match(cli.err());
     ASSERT_TRUE(match.hasMatch()) << cli.all().toStdString();
     const QString folder = match.captured(1);
-    EXPECT_TRUE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+    // In the user's own data folder, which survives a restart, unlike the temporary folder.
+    EXPECT_TRUE(
+        folder.startsWith(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Zelvan/Quarvel/Recovery/")))
+        << folder.toStdString();
     for (int pixel : {1, 2}) {
         const QList<QByteArray> rows = rowsOf(folder + QStringLiteral("/Pixel %1.csv").arg(pixel));
         ASSERT_EQ(rows.size(), 14) << pixel;
