@@ -162,10 +162,12 @@ bool MainWindow::unsavedData() const {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A characterisation save still on the writer thread decides whether data are unsaved.
+    ivl_presenter->finishWriting();
     QString title;
     QString text;
-    // Only one question: while a measurement runs, unsaved data are not asked about.
-    if (thread_pool->activeThreadCount() > 0) {
+    // Only one question: while a measurement runs (or starts), unsaved data are not asked about.
+    if (thread_pool->activeThreadCount() > 0 || ivl_presenter->running() || life_presenter->running()) {
         title = QStringLiteral("Close?");
         text = QStringLiteral("Measurement is still running, close anyway?");
     } else if (unsavedData()) {

@@ -60,7 +60,8 @@ void FileWriter::post(Job job, std::function<void()> done) {
         [this, job = std::move(job), done = std::move(done)]() mutable {
             CollectingSink collected;
             try {
-                job(collected);
+                if (job)
+                    job(collected);
             } catch (const std::exception& e) {
                 reportFailure(ErrorReport::fromException(e), collected);
             } catch (...) {

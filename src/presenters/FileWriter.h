@@ -25,6 +25,7 @@ public:
     ~FileWriter() override;
 
     // `done`, when given, runs on this object's thread once the job's messages have been passed on.
+    // An empty job only orders `done` after every job posted before.
     void post(Job job, std::function<void()> done = {});
 
     // Blocks until every posted job has run, then hands their messages to the sink.

@@ -33,7 +33,7 @@ void IVLPresenter::startMeasurement() {
     }
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
-    saveSettings(default_name_);
+    saveLastUsed(settings);
 
     IVLMeasurement* model = &model_;
     auto* worker = new Worker(
@@ -62,21 +62,38 @@ void IVLPresenter::getResult(const QVariant& results) {
     const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
     if (autoSave && !stop_) {
         // Results that could not be saved are marked, so that closing the window asks first.
-        if (!saveData() && !result_.empty())
-            emit unsaved_signal();
+        saveResults([this](bool saved) {
+            if (!saved && !result_.empty())
+                emit unsaved_signal();
+        });
     } else if (!autoSave && !result_.empty()) {
         emit unsaved_signal();
     }
 }
 
+// After the automatic save, which the writer may still be busy with: its messages come first, and
+// the controls come back once the files are written.
 void IVLPresenter::measurementFinished() {
-    emit finish_signal();
-    messages_.message(QStringLiteral("Measurement finished"));
+    writer_.post({}, [this] {
+        emit finish_signal();
+        messages_.message(QStringLiteral("Measurement finished"));
+    });
 }
 
-bool IVLPresenter::saveData() {
-    return SaveFlow::saveIvlData(result_, view_.getSettings(), model_.setting_dict, messages_,
-                                 [this] { emit saved_signal(); });
+void IVLPresenter::saveData() {
+    saveResults({});
+}
+
+void IVLPresenter::saveResults(std::function<void(bool saved)> then) {
+    auto saved = std::make_shared<bool>(false);
+    writer_.post([saved, results = result_, save = view_.getSettings(), run = model_.setting_dict](
+                     MessageSink& sink) { *saved = SaveFlow::saveIvlData(results, save, run, sink); },
+                 [this, saved, then = std::move(then)] {
+                     if (*saved)
+                         emit saved_signal();
+                     if (then)
+                         then(*saved);
+                 });
 }
 
 void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {

@@ -19,8 +19,8 @@ public:
     void stopMeasurement() override;
     void getResult(const QVariant& results);
     void measurementFinished();
-    // Saves the results of the last run; false when nothing was saved or a data file failed.
-    bool saveData();
+    // Saves the results of the last run on the writer thread (the "Save Data" button).
+    void saveData();
     void saveMeasurementSettings(const SettingsDict& settings);
     void addCurve(const QString& pixel);
     // The growing record of the pixel being measured, to the plot.
@@ -28,7 +28,7 @@ public:
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
-    bool running() const { return run_.running(); }
+    bool running() const override { return run_.running(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 signals:
@@ -36,6 +36,9 @@ signals:
     void saved_signal();
 
 private:
+    // `then` learns, once the files are written or have failed, whether the data were saved.
+    void saveResults(std::function<void(bool saved)> then);
+
     QString run_address_; // the address of the last run started
     IVLMeasurement& model_;
     RunControl run_;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QStringList>
 
 #include "common/Records.h"
-#include "presenters/FileWriter.h"
 #include "presenters/LifetimeRowWriter.h"
 #include "presenters/RunControl.h"
 #include "presenters/TabPresenter.h"
@@ -26,24 +27,30 @@ public:
     void finishWriting() override;
     void measurementFinished();
     void getData(const QVariant& data);
-    // Creates the data files (header row) and the settings file; false refuses the start.
-    bool createDataFiles(const SettingsDict& settings);
+    // Creates the data files (header row) and the settings file on the writer thread; `then` learns
+    // whether they were created (false refuses the start).
+    void createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then);
     void saveData(const CycleRecord& data);
     void saveMeasurementSettings(const SettingsDict& settings);
 
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
-    bool running() const { return run_.running(); }
+    bool running() const override { return starting_ || run_.running(); }
+    // Between "Measure" and the start of the worker, while the files are being created.
+    bool starting() const { return starting_; }
     // Rows of the last run that wait for a file that refuses them.
     int heldRows() const { return rows_.held(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
 private:
+    void startRun(const SettingsDict& settings, bool goAhead);
+
     QString run_address_; // the address of the last run started
     LifeMeasurement& model_;
     RunControl run_;
-    FileWriter writer_;
     LifetimeRowWriter rows_;
     bool auto_save_ = true;
+    bool starting_ = false;
+    bool cancelled_ = false; // "Abort" while starting
     QStringList data_files_;
 };

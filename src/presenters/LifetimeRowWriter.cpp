@@ -30,8 +30,10 @@ void LifetimeRowWriter::write(const CycleRecord& cycle) {
 
 int LifetimeRowWriter::finish() {
     retry_.stop();
-    if (!rows_)
+    if (!rows_) {
+        writer_.drain();
         return 0;
+    }
     writer_.post([rows = rows_](MessageSink& sink) {
         rows->retry(sink);
         rows->abandon(sink);

@@ -27,8 +27,8 @@ public:
     void begin(const QList<int>& pixels, const QStringList& files);
     // The cycle's rows, after every row posted before.
     void write(const CycleRecord& cycle);
-    // Waits for every posted row, offers the owed rows once more and gives up those still refused
-    // (reported). Returns the rows of this run that never reached their file.
+    // Waits for every job of the writer, offers the owed rows once more and gives up those still
+    // refused (reported). Returns the rows of this run that never reached their file.
     int finish();
 
     // Rows owed now, and rows lost so far, of the present run.

@@ -21,11 +21,13 @@ public:
     virtual void setRiserID(int riser_id) = 0;
     // The address a run of this tab holds, empty when none runs: a search must not open it.
     virtual QString busyAddress() const = 0;
+    // A run of this tab is starting (its files being created) or running.
+    virtual bool running() const = 0;
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close
     // after a stopped run).
-    virtual void finishWriting() {}
+    virtual void finishWriting() = 0;
 
     // Emits refresh_signal: the instrument list should be searched again.
     void getDeviceAddresses() { emit refresh_signal(); }

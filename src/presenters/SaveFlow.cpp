@@ -70,7 +70,7 @@ QString checkSaveFields(const SettingsDict& settings) {
 }
 
 bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
-                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved) {
+                 const SettingsDict& runSettings, MessageSink& sink) {
     if (results.empty()) {
         sink.failure(QStringLiteral("No data to save."));
         return false;
@@ -92,8 +92,6 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
         }
     }
     saveIvlSettings(saveSettings, runSettings, sink);
-    if (saved)
-        saved();
     sink.message(QStringLiteral("Data saved to %1").arg(directory));
     return true;
 }

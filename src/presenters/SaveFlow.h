@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 #include <QStringList>
 
@@ -23,9 +21,9 @@ QString checkSaveFields(const SettingsDict& settings);
 // device label come from the SAVE section of `saveSettings`; the settings file describes
 // `runSettings`, the settings the results were measured with. Returns false when a data file could
 // not be written (its message given); a settings-file failure is reported but does not count as
-// lost data. `saved` is called once the files are written, just before "Data saved to ...".
+// lost data.
 bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
-                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved = {});
+                 const SettingsDict& runSettings, MessageSink& sink);
 bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink);
 
 // Lifetime: the data files with their header, one per selected pixel, and the settings file, before
@@ -33,6 +31,5 @@ bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSe
 // start must be refused.
 QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok);
 bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink);
-// The rows of every cycle go through LifetimeRows, which keeps the rows a file refuses for a while.
 
 } // namespace SaveFlow

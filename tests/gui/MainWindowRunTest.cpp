@@ -131,7 +131,7 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
 
     // The settings file describes the run, not what the panels show now.
     w.ivl().ivl_settings->start_v_box->setValue(0.3);
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(tabs->getTabTitles().first, "&Characterisation");
     lines = logLines(w.ivl().ivl_message);
     EXPECT_EQ(lines.last().text, "Data saved to " + w.dataDir());
@@ -152,7 +152,7 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
               "Settle Time (s),0.0\r\nHysteresis I-V,False\r\n");
 
     // Saving again numbers every file on its own.
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(dataFiles(w.dataDir()), (QStringList{"Dev Pixel 1 (2).csv", "Dev Pixel 1.csv",
                                                    "Dev Pixel 2 (2).csv", "Dev Pixel 2.csv"}));
     EXPECT_EQ(fileBytes(path(w.dataDir(), "Dev Pixel 1 (2).csv")),
@@ -187,7 +187,7 @@ TEST(IvlRun, AbortWithAutomaticSavingKeepsThePartialResultsForSaveData) {
     EXPECT_EQ(lines.last().text, "Measurement finished");
     EXPECT_EQ(lineIndex(lines, "No data to save."), -1);
 
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(logLines(w.ivl().ivl_message).last().text, "Data saved to " + w.dataDir());
     // Stopped before both sweeps of 81 points were done.
     const int rows = csvRows(path(w.dataDir(), "Part Pixel 1.csv")).size() +
@@ -225,7 +225,7 @@ TEST(IvlRun, AnAutomaticSaveThatFailsKeepsTheResultsMarkedForSaveData) {
 
         QDir().mkpath(folder);
         w.ivl().ivl_save->device_box->setText("Kept");
-        w.ivl().ivl_save->save_btn->click();
+        w.saveIvlData();
         EXPECT_EQ(csvRows(path(folder, "Kept Pixel 1.csv")).size(), 3) << c.label;
         EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation") << c.label;
     }
@@ -234,7 +234,7 @@ TEST(IvlRun, AnAutomaticSaveThatFailsKeepsTheResultsMarkedForSaveData) {
 TEST(IvlRun, SaveDataBeforeAnyRunHasNothingToSave) {
     WindowOnSimulator w;
     REQUIRE_WINDOW(w);
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     const LogLine last = logLines(w.ivl().ivl_message).last();
     EXPECT_EQ(last.text, "No data to save.");
     EXPECT_TRUE(last.red);
