@@ -13,14 +13,6 @@
 #include "util/FilePathCheck.h"
 #include "util/ThreadWorker.h"
 
-namespace {
-
-int pointsIn(const PixelRecord& record) {
-    return record.contains(QStringLiteral("voltage")) ? record.at(QStringLiteral("voltage")).size() : 0;
-}
-
-} // namespace
-
 IvlCommand::IvlCommand(const CliOptions& options, Console& console, QObject* parent)
     : RunCommand(options, console, parent), model_(std::make_unique<IVLMeasurement>()) {}
 
@@ -60,39 +52,28 @@ void IvlCommand::requestStop() {
 }
 
 void IvlCommand::onNext(const QString& pixel) {
-    currentPixel_ = pixel;
+    sweep_.next(pixel);
 }
 
 void IvlCommand::onData(const QVariant& record) {
-    bool ok = false;
-    const int pixel = currentPixel_.toInt(&ok);
-    if (ok)
-        latest_.insert(pixel, record.value<PixelRecord>());
+    sweep_.data(record.value<PixelRecord>());
 }
 
 void IvlCommand::onResult(const QVariant& value) {
-    haveResult_ = true;
-    result_ = value.value<ResultsByPixel>();
+    sweep_.returned(value.value<ResultsByPixel>());
 }
 
 int IvlCommand::finish() {
     const bool stopped = stopSignal_ != 0;
-    // A failed run returns no result; what it sent on the way is all there is.
-    const ResultsByPixel& data = haveResult_ ? result_ : latest_;
-    int points = 0;
-    for (const auto& [pixel, record] : data)
-        points += pointsIn(record);
+    const ResultsByPixel& data = sweep_.results();
 
     bool saved = false;
     if (data.empty()) {
         console_.message(QStringLiteral("No data to save."));
     } else {
         if (stopped || failedRun_)
-            console_.message(
-                QStringLiteral("Measurement %1; saving the %2 pixel(s) measured so far (%3 points).")
-                    .arg(stopped ? QStringLiteral("stopped") : QStringLiteral("failed"))
-                    .arg(data.size())
-                    .arg(points));
+            console_.message(sweep_.savingSoFarMessage(stopped ? SweepResults::Ending::Stopped
+                                                               : SweepResults::Ending::Failed));
         saved = SaveFlow::saveIvlData(data, settings_, settings_, console_);
         if (!saved)
             recover(data);

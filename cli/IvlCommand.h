@@ -4,6 +4,7 @@
 
 #include "RunCommand.h"
 #include "common/Records.h"
+#include "presenters/SweepResults.h"
 
 class IVLMeasurement;
 
@@ -34,8 +35,5 @@ private:
     void recover(const ResultsByPixel& data);
 
     std::unique_ptr<IVLMeasurement> model_;
-    bool haveResult_ = false;
-    ResultsByPixel result_; // what the run returned
-    ResultsByPixel latest_; // the latest record of every pixel, as sent during the run
-    QString currentPixel_;
+    SweepResults sweep_;
 };

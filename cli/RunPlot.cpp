@@ -4,9 +4,9 @@
 #include <QLayout>
 
 #include "common/Records.h"
-#include "views/IVLPlot.h"
-#include "views/LifetimePlot.h"
-#include "views/PlotExport.h"
+#include "plots/IVLPlot.h"
+#include "plots/LifetimePlot.h"
+#include "plots/PlotExport.h"
 
 RunPlot::RunPlot(Kind kind, const SettingsDict& settings) {
     const QList<int> pixels = settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));

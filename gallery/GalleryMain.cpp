@@ -16,9 +16,9 @@
 #include <cstdio>
 
 #include "GalleryData.h"
+#include "plots/IVLPlot.h"
+#include "plots/LifetimePlot.h"
 #include "util/ZelvanWidgets.h"
-#include "views/IVLPlot.h"
-#include "views/LifetimePlot.h"
 
 #include "util/ZelvanRC.h"
 

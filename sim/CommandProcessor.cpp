@@ -50,11 +50,16 @@ CommandProcessor::CommandProcessor(Instrument& instrument, CommandLog& log, Faul
     : instrument_(instrument), log_(log), faults_(std::move(faults)), latencyMs_(latencyMs) {}
 
 bool CommandProcessor::faultApplies(const QString& command, bool replies) {
-    if (faults_.mode == FaultMode::None || commands_ <= faults_.after)
-        return false;
-    if (faults_.count >= 0 && faulted_ >= faults_.count)
+    if (faults_.mode == FaultMode::None)
         return false;
     if (!faults_.match.isEmpty() && !command.startsWith(faults_.match))
+        return false;
+    // With a match, the commands served first are matching ones: a test can then hit, say, the
+    // fourth reading of one sensor whatever else was sent before it.
+    const int seen = faults_.match.isEmpty() ? commands_ : ++matched_;
+    if (seen <= faults_.after)
+        return false;
+    if (faults_.count >= 0 && faulted_ >= faults_.count)
         return false;
     switch (faults_.mode) {
     case FaultMode::Close:

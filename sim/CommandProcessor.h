@@ -22,7 +22,8 @@ QString faultModeText(FaultMode mode);
 
 struct FaultPlan {
     FaultMode mode = FaultMode::None;
-    int after = 0;  // the first `after` commands (counted over all connections) are served normally
+    int after = 0;  // the first `after` commands (counted over all connections; only matching ones
+                    // when `match` is set) are served normally
     int count = -1; // how many commands the fault hits; -1: every later one
     QString match;  // only commands that begin with this text (empty: all)
 };
@@ -60,5 +61,6 @@ private:
     FaultPlan faults_;
     int latencyMs_;
     int commands_ = 0;
+    int matched_ = 0; // commands that began with the match
     int faulted_ = 0;
 };

@@ -181,7 +181,10 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         {"inverted", "Every pixel mounted inverted (conducts at negative voltage)."},
         {"config", "Pixel parameter file (INI: [all], [pixel1]..[pixel12]).", "file"},
         {"fault", "Fault to inject: close, garbage, bad-utf8, silent, stream, trip.", "mode"},
-        {"fault-after", "Serve this many commands normally before the fault starts (default 0)", "n", "0"},
+        {"fault-after",
+         "Serve this many commands (matching ones with --fault-match) normally before the fault starts "
+         "(default 0)",
+         "n", "0"},
         {"fault-count", "Number of commands the fault hits (-1: all later ones; default -1)", "n", "-1"},
         {"fault-match", "Only commands beginning with this text are faulted.", "text"},
         {"watch-parent", "Exit when the parent process ends (used by the test fixture)."},

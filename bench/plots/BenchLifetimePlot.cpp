@@ -18,8 +18,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
-#include "views/IVLPlot.h"
-#include "views/LifetimePlot.h"
+#include "plots/IVLPlot.h"
+#include "plots/LifetimePlot.h"
 
 using namespace PlotBench;
 

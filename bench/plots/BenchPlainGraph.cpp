@@ -16,7 +16,7 @@
 #include <qcustomplot.h>
 
 #include "BenchSupport.h"
-#include "views/LifetimeCurve.h"
+#include "plots/LifetimeCurve.h"
 
 using namespace PlotBench;
 

@@ -23,11 +23,11 @@
 
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "util/ZelvanRC.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
 
@@ -68,9 +68,7 @@ int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-    ZelvanRC::registerResources();
+    WindowTestSetup::identify();
 
     SimulatorFixture sim;
     if (!sim.start(SimulatorFixture::Options{SimulatorFixture::Mode::Tcp, true, {}})) {

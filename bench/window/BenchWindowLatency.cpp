@@ -39,6 +39,7 @@
 
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "common/Records.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
@@ -48,7 +49,6 @@
 #include "presenters/MessageSink.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
-#include "util/ZelvanRC.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
@@ -230,9 +230,7 @@ int main(int argc, char** argv) {
     const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
 
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-    ZelvanRC::registerResources();
+    WindowTestSetup::identify();
 
     SimulatorFixture sim;
     if (!sim.start(SimulatorFixture::Options{SimulatorFixture::Mode::Tcp, true, {}})) {

@@ -171,7 +171,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         title = QStringLiteral("Close?");
         text = QStringLiteral("Measurement is still running, close anyway?");
     } else if (unsavedData()) {
-        title = QStringLiteral("Unsaved Data");
+        title = IVLPresenter::UNSAVED_DATA_TITLE;
         text = QStringLiteral("There is unsaved data, close anyway?");
     }
     if (title.isEmpty()) {

@@ -17,12 +17,12 @@ IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& po
 }
 
 void IVLPresenter::startMeasurement() {
-    stop_ = false;
-    result_ = {};
-    emit saved_signal();
+    if (unsaved_ &&
+        !view_.askQuestion(UNSAVED_DATA_TITLE,
+                           QStringLiteral("There is unsaved data, start a new measurement anyway?")))
+        return;
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
-    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     const QString save = QStringLiteral("SAVE");
     if (settings.integer(save, QStringLiteral("auto_save")) != 0) {
         if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
@@ -31,6 +31,11 @@ void IVLPresenter::startMeasurement() {
             return;
         }
     }
+    stop_ = false;
+    result_ = {};
+    sweep_ = {};
+    markSaved();
+    run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
     saveLastUsed(settings);
@@ -57,27 +62,50 @@ void IVLPresenter::stopMeasurement() {
 }
 
 void IVLPresenter::getResult(const QVariant& results) {
-    result_ = results.value<ResultsByPixel>();
-    const SettingsDict settings = view_.getSettings();
-    const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
-    if (autoSave && !stop_) {
-        // Results that could not be saved are marked, so that closing the window asks first.
-        saveResults([this](bool saved) {
-            if (!saved && !result_.empty())
-                emit unsaved_signal();
-        });
-    } else if (!autoSave && !result_.empty()) {
-        emit unsaved_signal();
-    }
+    sweep_.returned(results.value<ResultsByPixel>());
+    keepResults(false);
 }
 
 // After the automatic save, which the writer may still be busy with: its messages come first, and
 // the controls come back once the files are written.
 void IVLPresenter::measurementFinished() {
+    if (!sweep_.hasReturned())
+        keepResults(true);
     writer_.post({}, [this] {
         emit finish_signal();
         messages_.message(QStringLiteral("Measurement finished"));
     });
+}
+
+void IVLPresenter::keepResults(bool failed) {
+    result_ = sweep_.results();
+    // Nothing measured before the error: the error dialog says all there is.
+    if (failed && result_.empty())
+        return;
+    const SettingsDict settings = view_.getSettings();
+    const bool autoSave = settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
+    if (autoSave && !stop_) {
+        if (failed)
+            messages_.message(sweep_.savingSoFarMessage(SweepResults::Ending::Failed));
+        // Results that could not be saved are marked, so that closing the window asks first.
+        saveResults([this](bool saved) {
+            if (!saved && !result_.empty())
+                markUnsaved();
+        });
+    } else if (!result_.empty()) {
+        // Kept for "Save Data"; an aborted run's too, so that closing the window asks first.
+        markUnsaved();
+    }
+}
+
+void IVLPresenter::markUnsaved() {
+    unsaved_ = true;
+    emit unsaved_signal();
+}
+
+void IVLPresenter::markSaved() {
+    unsaved_ = false;
+    emit saved_signal();
 }
 
 void IVLPresenter::saveData() {
@@ -90,7 +118,7 @@ void IVLPresenter::saveResults(std::function<void(bool saved)> then) {
                      MessageSink& sink) { *saved = SaveFlow::saveIvlData(results, save, run, sink); },
                  [this, saved, then = std::move(then)] {
                      if (*saved)
-                         emit saved_signal();
+                         markSaved();
                      if (then)
                          then(*saved);
                  });
@@ -101,11 +129,14 @@ void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {
 }
 
 void IVLPresenter::addCurve(const QString& pixel) {
+    sweep_.next(pixel);
     view_.addCurve(pixel);
 }
 
 void IVLPresenter::plotData(const QVariant& data) {
-    view_.plotData(data.value<PixelRecord>());
+    const PixelRecord record = data.value<PixelRecord>();
+    sweep_.data(record);
+    view_.plotData(record);
 }
 
 void IVLPresenter::plottingChanged() {

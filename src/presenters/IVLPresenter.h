@@ -2,6 +2,7 @@
 
 #include "common/Records.h"
 #include "presenters/RunControl.h"
+#include "presenters/SweepResults.h"
 #include "presenters/TabPresenter.h"
 #include "views/IVLView.h"
 
@@ -15,19 +16,29 @@ class IVLPresenter : public TabPresenter<IVLView> {
 public:
     IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& pool, QObject* parent = nullptr);
 
+    // The title of the questions asked before unsaved results would be lost.
+    static inline const QString UNSAVED_DATA_TITLE = QStringLiteral("Unsaved Data");
+
+    // Results not saved yet are given up only when the user agrees; a start that the save fields
+    // refuse leaves the previous results and their mark as they were.
     void startMeasurement() override;
     void stopMeasurement() override;
     void getResult(const QVariant& results);
+    // A run that an error ended returned no results: what it measured until then is kept as a
+    // returned run's would be.
     void measurementFinished();
     // Saves the results of the last run on the writer thread (the "Save Data" button).
     void saveData();
     void saveMeasurementSettings(const SettingsDict& settings);
+    // A pixel announced by the run: its curve, and the records that follow are its own.
     void addCurve(const QString& pixel);
     // The growing record of the pixel being measured, to the plot.
     void plotData(const QVariant& data);
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
+    // The results of the last run are neither saved nor given up.
+    bool unsaved() const { return unsaved_; }
     bool running() const override { return run_.running(); }
     QString busyAddress() const override { return running() ? run_address_ : QString(); }
 
@@ -36,12 +47,19 @@ signals:
     void saved_signal();
 
 private:
+    // The ended run's results: saved with automatic saving on (unless the run was aborted), marked
+    // as unsaved otherwise or when the save failed.
+    void keepResults(bool failed);
     // `then` learns, once the files are written or have failed, whether the data were saved.
     void saveResults(std::function<void(bool saved)> then);
+    void markUnsaved();
+    void markSaved();
 
     QString run_address_; // the address of the last run started
     IVLMeasurement& model_;
     RunControl run_;
+    SweepResults sweep_; // what the run in progress (or the last one) measured
     ResultsByPixel result_;
     bool stop_ = false;
+    bool unsaved_ = false;
 };

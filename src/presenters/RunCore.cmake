@@ -1,5 +1,6 @@
 # What the window's presenters and quarvel-cli share below them, free of widgets: the message sink,
-# the save sequence with its messages, the control of one run on a worker, and the writer thread.
+# the save sequence with its messages, the control of one run on a worker, what a characterisation
+# run measured, and the writer thread.
 quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.h
@@ -13,5 +14,7 @@ quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/SaveFlow.h
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunControl.h
+    ${CMAKE_CURRENT_LIST_DIR}/SweepResults.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SweepResults.h
     LINK quarvel_files quarvel_worker quarvel_common Qt5::Core
 )

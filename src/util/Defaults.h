@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QtGlobal>
 
-// Build constants: the program's identity, the maker's web endpoints and USB vendor id, and the
-// plot colours every plot of the program shares.
+// Build constants: the program's identity, the maker's web endpoints and USB vendor id.
 namespace Defaults {
 
 inline const QString ORGANISATION_NAME = QStringLiteral("Zelvan");
@@ -30,15 +28,5 @@ inline constexpr quint16 USB_VENDOR_ID = 0x2F1D;
 // The address the update check fetches: QUARVEL_UPDATE_URL when set (tests and local runs point
 // it at a loopback server), otherwise REMOTE_UPDATE_URL.
 QString updateUrl();
-
-// Plot colours. The plotting library has no global defaults of its own, so the main view sets
-// these before any plot is built and every plot applies them when it is constructed.
-struct PlotColours {
-    QColor background;
-    QColor foreground;
-};
-inline const PlotColours STANDARD_PLOT_COLOURS{QColor(Qt::white), QColor(0x15, 0x16, 0x17)};
-PlotColours plotColours();
-void setPlotColours(const PlotColours& colours);
 
 } // namespace Defaults

@@ -9,7 +9,7 @@
 #include <QSvgRenderer>
 #include <QSvgWidget>
 
-#include "gui/Version.h"
+#include "QuarvelVersion.h"
 #include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 
@@ -46,8 +46,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QWidget(parent) {
     logo = new Logo(QStringLiteral(":/zelvan-logo-blue-svg"), this);
     logo->setObjectName(QStringLiteral("logo"));
 
-    title_label =
-        new QLabel(Defaults::APPLICATION_NAME + QStringLiteral(" v") + Version::program().normalized(), this);
+    title_label = new QLabel(
+        Defaults::APPLICATION_NAME + QStringLiteral(" v") + QStringLiteral(QUARVEL_VERSION_TEXT), this);
     title_label->setObjectName(QStringLiteral("title_label"));
     QFont title_font = title_label->font();
     title_font.setWeight(QFont::DemiBold);

@@ -3,9 +3,9 @@
 #include <QComboBox>
 
 #include "models/SettingsDefaults.h"
-#include "views/IVLPlot.h"
+#include "plots/IVLPlot.h"
+#include "plots/PlotMenu.h"
 #include "views/IVSettings.h"
-#include "views/PlotMenu.h"
 #include "views/SaveDataSettings.h"
 
 IVLView::IVLView(QWidget* parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Records.h"
-#include "views/IVLPlot.h"
+#include "plots/IVLPlot.h"
 #include "views/IVSettings.h"
 #include "views/TabView.h"
 

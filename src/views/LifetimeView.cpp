@@ -2,10 +2,10 @@
 
 #include "common/Errors.h"
 #include "models/SettingsDefaults.h"
+#include "plots/LifetimePlot.h"
+#include "plots/PlotMenu.h"
 #include "views/DeviceSettings.h"
-#include "views/LifetimePlot.h"
 #include "views/LifetimeSettings.h"
-#include "views/PlotMenu.h"
 
 LifetimeView::LifetimeView(QWidget* parent)
     : TabView(QStringLiteral("Life"), parent), life_controls(controls), life_system(system),

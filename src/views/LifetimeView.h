@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Records.h"
-#include "views/LifetimePlot.h"
+#include "plots/LifetimePlot.h"
 #include "views/LifetimeSettings.h"
 #include "views/TabView.h"
 

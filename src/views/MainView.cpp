@@ -1,12 +1,13 @@
 #include "views/MainView.h"
 
+#include "plots/DoubleYPlot.h"
 #include "util/Defaults.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 
 MainView::MainView(QWidget* parent) : QTabWidget(parent) {
-    // Every plot built from here on takes these colours (see Defaults::plotColours).
-    Defaults::setPlotColours(Defaults::STANDARD_PLOT_COLOURS);
+    // Every plot built from here on takes these colours.
+    DoubleYPlot::setPlotDefaults(DoubleYPlot::STANDARD_BACKGROUND, DoubleYPlot::STANDARD_FOREGROUND);
 
     ivl_view = new IVLView(this);
     lifetime_view = new LifetimeView(this);

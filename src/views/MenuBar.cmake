@@ -4,4 +4,4 @@ quarvel_unit_library(quarvel_menu_views
     AboutDialog.cpp AboutDialog.h
     LicenseDialog.cpp LicenseDialog.h
     LINK Qt5::Widgets Qt5::Svg
-    PRIVATE quarvel_iconfont quarvel_zelvanrc quarvel_defaults quarvel_version quarvel_common)
+    PRIVATE quarvel_iconfont quarvel_zelvanrc quarvel_defaults quarvel_version_text quarvel_common)

@@ -125,6 +125,11 @@ void TabView::printError(const std::exception& error) {
     printError(QString::fromUtf8(error.what()));
 }
 
+bool TabView::askQuestion(const QString& title, const QString& text) {
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
 void TabView::showErrorDialog(const QString& error_type, const QString& error_value,
                               const std::optional<QString>& full_traceback) {
     if (error_dialog) {

@@ -56,6 +56,9 @@ public:
     void showErrorDialog(const QString& error_type, const QString& error_value,
                          const std::optional<QString>& full_traceback = std::nullopt);
 
+    // A modal Yes/No question with No the default; true when the answer is Yes.
+    bool askQuestion(const QString& title, const QString& text);
+
     QMessageBox* errorDialog() const { return error_dialog.data(); }
 
 signals:

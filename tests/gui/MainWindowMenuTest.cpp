@@ -24,12 +24,12 @@
 #include "LoopbackHttpServer.h"
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "gui/MainWindow.h"
 #include "gui/Startup.h"
 #include "gui/UpdateCheck.h"
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
-#include "util/ZelvanRC.h"
 #include "util/ZelvanWidgets.h"
 #include "views/AboutDialog.h"
 #include "views/IVLView.h"
@@ -62,10 +62,7 @@ const QString kError = QStringLiteral("Error: Unable to check if software update
 class MainWindowMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ZelvanRC::registerResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-        QSettings().clear();
+        WindowTestSetup::freshStart();
         saved_url = qgetenv("QUARVEL_UPDATE_URL");
         ASSERT_TRUE(server.listen());
         qputenv("QUARVEL_UPDATE_URL", server.url().toEncoded());

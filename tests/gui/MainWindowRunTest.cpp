@@ -166,7 +166,7 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
     EXPECT_TRUE(w.closeQuestions.isEmpty());
 }
 
-TEST(IvlRun, AbortWithAutomaticSavingKeepsThePartialResultsForSaveData) {
+TEST(IvlRun, AbortWithAutomaticSavingMarksThePartialResultsForSaveData) {
     WindowOnSimulator w;
     REQUIRE_WINDOW(w);
     w.setIvl({1, 2}, 0.0, 4.0, 0.05, false, true, "Part");
@@ -182,13 +182,17 @@ TEST(IvlRun, AbortWithAutomaticSavingKeepsThePartialResultsForSaveData) {
     ASSERT_TRUE(w.waitIdle());
 
     EXPECT_TRUE(dataFiles(w.dataDir()).isEmpty());
-    EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation");
+    // Not saved, so marked: closing asks, and No keeps the window.
+    EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation*");
     const QList<LogLine> lines = logLines(w.ivl().ivl_message);
     EXPECT_EQ(lines.last().text, "Measurement finished");
     EXPECT_EQ(lineIndex(lines, "No data to save."), -1);
+    EXPECT_FALSE(w.window().close());
+    EXPECT_EQ(w.closeQuestions, QStringList{"Unsaved Data|There is unsaved data, close anyway?"});
 
     w.saveIvlData();
     EXPECT_EQ(logLines(w.ivl().ivl_message).last().text, "Data saved to " + w.dataDir());
+    EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation");
     // Stopped before both sweeps of 81 points were done.
     const int rows = csvRows(path(w.dataDir(), "Part Pixel 1.csv")).size() +
                      csvRows(path(w.dataDir(), "Part Pixel 2.csv")).size();

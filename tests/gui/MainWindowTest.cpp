@@ -17,21 +17,13 @@
 #include "HeldTask.h"
 #include "QuarvelVersion.h"
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "gui/MainWindow.h"
-#include "util/ZelvanRC.h"
 #include "views/MainView.h"
 
 namespace {
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ZelvanRC::registerResources();
-        QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-        QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-        QSettings().clear();
-    }
-};
+using MainWindowTest = FreshWindowTest;
 
 TEST_F(MainWindowTest, FirstStartOpensMaximisedOnTheFirstTab) {
     MainWindow window;

@@ -5,19 +5,17 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "WindowTestSetup.h"
 #include "gui/MainWindow.h"
 #include "presenters/MenuBarPresenter.h"
-#include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 #include "views/AboutDialog.h"
 #include "views/LicenseDialog.h"
 #include "views/MenuBarView.h"
 
 int main(int argc, char** argv) {
-    ZelvanRC::registerResources();
     QApplication app(argc, argv);
-    app.setOrganizationName(Defaults::ORGANISATION_NAME);
-    app.setApplicationName(Defaults::APPLICATION_NAME);
+    WindowTestSetup::identify();
     app.setStyleSheet(ZelvanRC::styleSheet());
     const QString what = app.arguments().value(1);
 

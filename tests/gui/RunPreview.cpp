@@ -1,5 +1,5 @@
 // Not a test: drives the real main window against a running quarvel-sim for
-// scripts/run-screenshots.sh, and holds the state to be photographed until it is killed.
+// scripts/screenshots.sh (sets runs and extras), and holds the state to be photographed until it is killed.
 //   run_preview ivl <address> <folder> <ready file>: a finished four-pixel IVL run with hysteresis
 //   run_preview ivl-running <address> <folder> <ready file>: the same run while its second pixel is
 //       measured, with its progress in the status bar
@@ -16,12 +16,12 @@
 #include <QTimer>
 
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
 #include "gui/RunStatus.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "util/ZelvanRC.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
@@ -32,9 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-    ZelvanRC::registerResources();
+    WindowTestSetup::identify();
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const bool lifetime = mode == QStringLiteral("lifetime");
     const QString address = QString::fromLocal8Bit(argv[2]);

@@ -2,16 +2,13 @@
 // up until the process is ended; scripts/screenshots.sh photographs it.
 #include <QApplication>
 
+#include "WindowTestSetup.h"
 #include "gui/SplashProgress.h"
 #include "gui/Startup.h"
-#include "util/Defaults.h"
-#include "util/ZelvanRC.h"
 
 int main(int argc, char** argv) {
-    ZelvanRC::registerResources();
     QApplication app(argc, argv);
-    app.setOrganizationName(Defaults::ORGANISATION_NAME);
-    app.setApplicationName(Defaults::APPLICATION_NAME);
+    WindowTestSetup::identify();
     Startup::Splash splash = Startup::splashScreen(app);
     splash.screen->setWindowTitle(QStringLiteral("Quarvel splash preview"));
     Startup::loadingSteps(app, *splash.progress);

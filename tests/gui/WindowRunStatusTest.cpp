@@ -10,9 +10,9 @@
 #include "TestSupport.h"
 #include "WindowRunSupport.h"
 #include "gui/RunStatus.h"
+#include "plots/PlotMenu.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
-#include "views/PlotMenu.h"
 
 using namespace std::chrono_literals;
 

@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "WindowTestSetup.h"
 #include "ZelvanDeviceFinder/UsbIds.h"
 #include "gui/InstrumentQueries.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "util/ZelvanRC.h"
 #include "util/ZelvanWidgets.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
@@ -72,7 +72,7 @@ QList<QByteArray> csvRows(const QString& path) {
     return rows;
 }
 
-void answerNextDialog(std::function<void(QWidget* dialog)> answer) {
+QPointer<QTimer> answerNextDialog(std::function<void(QWidget* dialog)> answer) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, answer = std::move(answer)] {
@@ -84,6 +84,7 @@ void answerNextDialog(std::function<void(QWidget* dialog)> answer) {
         answer(dialog);
     });
     timer->start();
+    return timer;
 }
 
 void typeAndAccept(QWidget* dialog, const QString& text) {
@@ -100,10 +101,7 @@ void clickButton(QWidget* dialog, int standardButton) {
 }
 
 WindowOnSimulator::WindowOnSimulator(const SimulatorFixture::Options& options) {
-    ZelvanRC::registerResources();
-    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
-    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
-    QSettings().clear();
+    WindowTestSetup::freshStart();
     if (!sim_.start(options)) {
         error = sim_.lastError();
         return;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,8 +34,9 @@ int lineIndex(const QList<LogLine>& lines, const QString& text);
 QList<QByteArray> csvRows(const QString& path);
 QByteArray fileBytes(const QString& path);
 
-// Answers the next modal dialog (an input dialog or a question box) once it is shown.
-void answerNextDialog(std::function<void(QWidget* dialog)> answer);
+// Answers the next modal dialog (an input dialog or a question box) once it is shown. The returned
+// watch is gone once it has answered; deleting it earlier cancels the answer.
+QPointer<QTimer> answerNextDialog(std::function<void(QWidget* dialog)> answer);
 // Answer helpers for answerNextDialog.
 void typeAndAccept(QWidget* dialog, const QString& text);
 void clickButton(QWidget* dialog, int standardButton);

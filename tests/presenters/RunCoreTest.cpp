@@ -18,6 +18,7 @@
 #include "presenters/MessageSink.h"
 #include "presenters/RunControl.h"
 #include "presenters/SaveFlow.h"
+#include "presenters/SweepResults.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 #include "util/ThreadWorker.h"
@@ -344,6 +345,58 @@ TEST(LifetimeRowWriter, RetriesOnItsOwnAndCountsWhatNeverArrived) {
     EXPECT_EQ(sink.lines.last(), "red: 1 row(s) could not be written to " +
                                      QDir::toNativeSeparators(folders.files[1]) + " and are lost.");
     EXPECT_EQ(rowTimes(folders.files[0]), (QList<double>{0, 1, 2}));
+}
+
+// ---- What a characterisation run measured ----
+
+PixelRecord pointsUpTo(double lastVolts) {
+    PixelRecord record;
+    for (const QString& key : Quantities::recordKeys())
+        record.insert(key, {});
+    for (double v = 0.0; v <= lastVolts; v += 1.0)
+        for (const QString& key : Quantities::recordKeys())
+            record[key].append(v);
+    return record;
+}
+
+// The run's signals as the worker delivers them: each pixel announced, then its whole record after
+// every point.
+void sweep(SweepResults& results, int pixel, int points) {
+    results.next(QString::number(pixel));
+    for (int i = 0; i < points; ++i)
+        results.data(pointsUpTo(i));
+}
+
+TEST(SweepResults, ARunThatFailedKeepsEachPixelsLastRecordAndOneThatReturnedItsResults) {
+    SweepResults failed;
+    sweep(failed, 3, 5);
+    sweep(failed, 1, 2);
+    // Announced, failed before its first point: no record, no file.
+    failed.next(QStringLiteral("2"));
+    EXPECT_FALSE(failed.hasReturned());
+    EXPECT_EQ(failed.results(), (ResultsByPixel{{3, pointsUpTo(4)}, {1, pointsUpTo(1)}}));
+    EXPECT_EQ(failed.points(), 7);
+    EXPECT_EQ(failed.savingSoFarMessage(SweepResults::Ending::Failed),
+              "Measurement failed; saving the 2 pixel(s) measured so far (7 points).");
+    EXPECT_EQ(failed.savingSoFarMessage(SweepResults::Ending::Stopped),
+              "Measurement stopped; saving the 2 pixel(s) measured so far (7 points).");
+
+    // A returned run's results stand as returned, with a pixel stopped before its first point.
+    SweepResults returned;
+    sweep(returned, 1, 3);
+    returned.next(QStringLiteral("2"));
+    const ResultsByPixel fromRun{{1, pointsUpTo(2)}, {2, pointsUpTo(-1)}};
+    returned.returned(fromRun);
+    EXPECT_TRUE(returned.hasReturned());
+    EXPECT_EQ(returned.results(), fromRun);
+    EXPECT_EQ(returned.points(), 3);
+
+    // Records without an announced pixel belong to none.
+    SweepResults unannounced;
+    unannounced.data(pointsUpTo(1));
+    unannounced.next(QStringLiteral("not a pixel"));
+    unannounced.data(pointsUpTo(1));
+    EXPECT_TRUE(unannounced.results().empty());
 }
 
 } // namespace

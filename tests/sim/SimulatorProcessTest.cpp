@@ -182,6 +182,33 @@ TEST(SimulatorProcess, FaultModesBehaveAsNamed) {
     }
 }
 
+// With a match, --fault-after skips matching commands only, so a test can drop the connection at,
+// say, the third reading of one sensor however many other commands come between.
+TEST(SimulatorProcess, FaultAfterCountsMatchingCommandsWhenAMatchIsGiven) {
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start({"--fault", "close", "--fault-match", "smartio get lux 0", "--fault-after", "2",
+                           "--fault-count", "1"}))
+        << sim.lastError().toStdString();
+    RawClient client(sim.ip());
+    ASSERT_TRUE(client.connected);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(client.exchange("smartio get rbid"), "[70]\n");
+        EXPECT_FALSE(client.exchange("smartio get lux 1").isEmpty());
+        EXPECT_FALSE(client.exchange("smartio get lux 0").isEmpty()) << "reading " << i + 1;
+    }
+    EXPECT_EQ(client.exchange("smartio get lux 0"), "");
+    EXPECT_TRUE(
+        TestSupport::waitFor([&] { return client.socket.state() == QAbstractSocket::UnconnectedState; }, 5s));
+    // One fault only: a new connection is served again, the same reading included.
+    RawClient again(sim.ip());
+    ASSERT_TRUE(again.connected);
+    EXPECT_FALSE(again.exchange("smartio get lux 0").isEmpty());
+    int faults = 0;
+    for (const SimLogEntry& e : sim.log())
+        faults += e.kind == "fault";
+    EXPECT_EQ(faults, 1);
+}
+
 TEST(SimulatorProcess, TimeScaleCompressesAgeingIntoSeconds) {
     SimulatorFixture sim;
     // 100 simulated hours per real second.

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "plots/DoubleYPlot.h"
 #include "util/Defaults.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
@@ -39,10 +40,10 @@ TEST(MainView, TabMnemonicsSwitchTabs) {
 }
 
 TEST(MainView, SetsThePlotColoursBeforeItsTabsExist) {
-    Defaults::setPlotColours({QColor(Qt::black), QColor(Qt::red)});
+    DoubleYPlot::setPlotDefaults(QColor(Qt::black), QColor(Qt::red));
     MainView view;
-    EXPECT_EQ(Defaults::plotColours().background, QColor(Qt::white));
-    EXPECT_EQ(Defaults::plotColours().foreground, QColor("#151617"));
+    EXPECT_EQ(DoubleYPlot::defaultBackground(), QColor(Qt::white));
+    EXPECT_EQ(DoubleYPlot::defaultForeground(), QColor("#151617"));
 }
 
 TEST(MainView, UpdateMessagesForBothLogs) {
