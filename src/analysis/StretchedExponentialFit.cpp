@@ -1,7 +1,7 @@
 #include "StretchedExponentialFit.h"
 
 #include <cmath>
-#include <vector>
+#include <cstddef>
 
 std::optional<StretchedExponentialFit> StretchedExponentialFit::of(const QVector<double>& seconds,
                                                                    const QVector<double>& luminance) {
@@ -9,40 +9,33 @@ std::optional<StretchedExponentialFit> StretchedExponentialFit::of(const QVector
         return std::nullopt;
     const double t0 = seconds.front();
     const double l0 = luminance.front();
-    std::vector<double> u;
-    std::vector<double> y;
+    // Means and sums of products about them, updated row by row (Welford): as precise as two
+    // passes over stored values, without storing a million of them.
+    std::size_t n = 0;
+    double meanU = 0.0;
+    double meanY = 0.0;
+    double suu = 0.0;
+    double suy = 0.0;
+    double syy = 0.0;
     for (int i = 0; i < seconds.size(); ++i) {
         const double t = seconds[i];
         const double l = luminance[i];
         if (!(t > t0) || !(l > 0.0 && l < l0) || !std::isfinite(t))
             continue;
-        u.push_back(std::log((t - t0) / 3600.0));
+        const double u = std::log((t - t0) / 3600.0);
         // −ln(L/L0) as −log1p((L − L0)/L0): exact where L is close to L0, early in a test.
-        y.push_back(std::log(-std::log1p((l - l0) / l0)));
+        const double y = std::log(-std::log1p((l - l0) / l0));
+        ++n;
+        const double du = u - meanU;
+        const double dy = y - meanY;
+        meanU += du / double(n);
+        meanY += dy / double(n);
+        suu += du * (u - meanU);
+        suy += du * (y - meanY);
+        syy += dy * (y - meanY);
     }
-    const std::size_t n = u.size();
     if (n < std::size_t(kMinimumRows))
         return std::nullopt;
-
-    // Sums about the means, which keep their precision over many rows.
-    double meanU = 0.0;
-    double meanY = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        meanU += u[i];
-        meanY += y[i];
-    }
-    meanU /= double(n);
-    meanY /= double(n);
-    double suu = 0.0;
-    double suy = 0.0;
-    double syy = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double du = u[i] - meanU;
-        const double dy = y[i] - meanY;
-        suu += du * du;
-        suy += du * dy;
-        syy += dy * dy;
-    }
     if (!(suu > 0.0))
         return std::nullopt;
     const double beta = suy / suu;

@@ -50,14 +50,18 @@ FileWriter::~FileWriter() {
     thread_.wait();
 }
 
-void FileWriter::post(Job job, std::function<void()> done) {
+void FileWriter::post(Job job) {
+    post(std::move(job), {});
+}
+
+void FileWriter::post(Job job, std::function<void()> then) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++pending_;
     }
     QMetaObject::invokeMethod(
         runner_,
-        [this, job = std::move(job), done = std::move(done)]() mutable {
+        [this, job = std::move(job), then = std::move(then)] {
             CollectingSink collected;
             try {
                 if (job)
@@ -68,13 +72,7 @@ void FileWriter::post(Job job, std::function<void()> done) {
                 reportFailure(ErrorReport::unknown(), collected);
             }
             QMetaObject::invokeMethod(
-                this,
-                [this, lines = collected.lines, done = std::move(done)] {
-                    deliver(lines);
-                    if (done)
-                        done();
-                },
-                Qt::QueuedConnection);
+                this, [this, lines = collected.lines, then] { deliver(lines, then); }, Qt::QueuedConnection);
             std::lock_guard<std::mutex> lock(mutex_);
             if (--pending_ == 0)
                 idle_.notify_all();
@@ -95,11 +93,13 @@ int FileWriter::pending() const {
     return pending_;
 }
 
-void FileWriter::deliver(const QList<std::pair<bool, QString>>& messages) {
+void FileWriter::deliver(const QList<std::pair<bool, QString>>& messages, const std::function<void()>& then) {
     for (const auto& [failed, text] : messages) {
         if (failed)
             sink_.failure(text);
         else
             sink_.message(text);
     }
+    if (then)
+        then();
 }

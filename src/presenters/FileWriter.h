@@ -24,9 +24,11 @@ public:
     // Finishes every posted job first; their messages are dropped.
     ~FileWriter() override;
 
-    // `done`, when given, runs on this object's thread once the job's messages have been passed on.
-    // An empty job only orders `done` after every job posted before.
-    void post(Job job, std::function<void()> done = {});
+    void post(Job job);
+    // The same, then `then` on this object's thread once the job's messages have been handed over:
+    // what a job finds out can be used where it was asked for. An empty job only orders `then`
+    // after every job posted before.
+    void post(Job job, std::function<void()> then);
 
     // Blocks until every posted job has run, then hands their messages to the sink.
     void drain();
@@ -34,7 +36,7 @@ public:
     int pending() const;
 
 private:
-    void deliver(const QList<std::pair<bool, QString>>& messages);
+    void deliver(const QList<std::pair<bool, QString>>& messages, const std::function<void()>& then);
 
     MessageSink& sink_;
     QThread thread_;

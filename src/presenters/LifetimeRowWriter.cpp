@@ -3,6 +3,20 @@
 #include "presenters/FileWriter.h"
 #include "presenters/LifetimeRows.h"
 
+namespace {
+
+void tell(const LifetimeRowWriter::Written& told, const QList<int>& rows) {
+    if (!told)
+        return;
+    for (int n : rows)
+        if (n > 0) {
+            told(rows);
+            return;
+        }
+}
+
+} // namespace
+
 LifetimeRowWriter::LifetimeRowWriter(FileWriter& writer, QObject* parent) : QObject(parent), writer_(writer) {
     retry_.setInterval(RETRY_MS);
     connect(&retry_, &QTimer::timeout, this, &LifetimeRowWriter::retry);
@@ -10,36 +24,29 @@ LifetimeRowWriter::LifetimeRowWriter(FileWriter& writer, QObject* parent) : QObj
 
 LifetimeRowWriter::~LifetimeRowWriter() = default;
 
-void LifetimeRowWriter::begin(const QList<int>& pixels, const QStringList& files) {
+void LifetimeRowWriter::begin(const QList<int>& pixels, const QStringList& files, Written written) {
     if (rows_)
-        writer_.post([rows = rows_](MessageSink& sink) {
-            rows->retry(sink);
-            rows->abandon(sink);
-        });
+        giveUp();
     rows_ = std::make_shared<LifetimeRows>(pixels, files);
+    written_ = std::move(written);
     retry_.start();
 }
 
 void LifetimeRowWriter::write(const CycleRecord& cycle) {
     if (!rows_)
         return;
-    writer_.post([rows = rows_, cycle](MessageSink& sink) { rows->append(cycle, sink); });
+    writer_.post(
+        [rows = rows_, told = written_, cycle](MessageSink& sink) { tell(told, rows->append(cycle, sink)); });
     if (!retry_.isActive())
         retry_.start();
 }
 
 int LifetimeRowWriter::finish() {
     retry_.stop();
-    if (!rows_) {
-        writer_.drain();
-        return 0;
-    }
-    writer_.post([rows = rows_](MessageSink& sink) {
-        rows->retry(sink);
-        rows->abandon(sink);
-    });
+    if (rows_)
+        giveUp();
     writer_.drain();
-    return rows_->lost();
+    return lost();
 }
 
 int LifetimeRowWriter::held() const {
@@ -52,5 +59,12 @@ int LifetimeRowWriter::lost() const {
 
 void LifetimeRowWriter::retry() {
     if (rows_ && rows_->held() > 0)
-        writer_.post([rows = rows_](MessageSink& sink) { rows->retry(sink); });
+        writer_.post([rows = rows_, told = written_](MessageSink& sink) { tell(told, rows->retry(sink)); });
+}
+
+void LifetimeRowWriter::giveUp() {
+    writer_.post([rows = rows_, told = written_](MessageSink& sink) {
+        tell(told, rows->retry(sink));
+        rows->abandon(sink);
+    });
 }

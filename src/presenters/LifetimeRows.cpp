@@ -1,6 +1,7 @@
 #include "presenters/LifetimeRows.h"
 
 #include <QDir>
+#include <QVector>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -40,7 +41,8 @@ QStringList LifetimeRows::files() const {
     return paths;
 }
 
-void LifetimeRows::append(const CycleRecord& cycle, MessageSink& sink) {
+QList<int> LifetimeRows::append(const CycleRecord& cycle, MessageSink& sink) {
+    QList<int> written = QVector<int>(int(files_.size()), 0).toList();
     for (const auto& [pixel, point] : cycle) {
         const auto found = index_.constFind(pixel);
         QByteArray row;
@@ -56,14 +58,16 @@ void LifetimeRows::append(const CycleRecord& cycle, MessageSink& sink) {
             ++lost_;
             continue;
         }
-        write(files_[std::size_t(found.value())], row, sink);
+        written[found.value()] += write(files_[std::size_t(found.value())], row, sink);
     }
+    return written;
 }
 
-void LifetimeRows::retry(MessageSink& sink) {
+QList<int> LifetimeRows::retry(MessageSink& sink) {
+    QList<int> written;
     for (File& file : files_)
-        if (file.owedRows > 0)
-            write(file, QByteArray(), sink);
+        written << (file.owedRows > 0 ? write(file, QByteArray(), sink) : 0);
+    return written;
 }
 
 void LifetimeRows::abandon(MessageSink& sink) {
@@ -80,7 +84,7 @@ void LifetimeRows::abandon(MessageSink& sink) {
     }
 }
 
-void LifetimeRows::write(File& file, const QByteArray& row, MessageSink& sink) {
+int LifetimeRows::write(File& file, const QByteArray& row, MessageSink& sink) {
     try {
         FileFunctions::appendCsvText(file.owed + row, file.path);
     } catch (const IOError& e) {
@@ -92,8 +96,9 @@ void LifetimeRows::write(File& file, const QByteArray& row, MessageSink& sink) {
         }
         if (!row.isEmpty())
             keep(file, row, sink);
-        return;
+        return 0;
     }
+    const int written = file.owedRows + (row.isEmpty() ? 0 : 1);
     if (file.owedRows > 0) {
         sink.message(QStringLiteral("%1 late row(s) written to %2").arg(file.owedRows).arg(shown(file.path)));
         held_ -= file.owedRows;
@@ -106,6 +111,7 @@ void LifetimeRows::write(File& file, const QByteArray& row, MessageSink& sink) {
                          .arg(shown(file.path)));
     file.failing = false;
     file.dropped = 0;
+    return written;
 }
 
 void LifetimeRows::keep(File& file, const QByteArray& row, MessageSink& sink) {

@@ -30,10 +30,11 @@ public:
     // The pixels and their data files, in the same order.
     LifetimeRows(const QList<int>& pixels, const QStringList& files, int limit = DEFAULT_LIMIT);
 
-    // Each pixel's row of the cycle to its file, after the rows that file still owes.
-    void append(const CycleRecord& cycle, MessageSink& sink);
-    // Offers the owed rows to their files again.
-    void retry(MessageSink& sink);
+    // Each pixel's row of the cycle to its file, after the rows that file still owes. Returns the
+    // rows written to each file by this call, in file order.
+    QList<int> append(const CycleRecord& cycle, MessageSink& sink);
+    // Offers the owed rows to their files again; returns the rows written as append() does.
+    QList<int> retry(MessageSink& sink);
     // Gives up the rows still owed (their run is over and its files are left behind): each file's
     // count is reported in red and counted as lost.
     void abandon(MessageSink& sink);
@@ -51,8 +52,9 @@ private:
         int dropped = 0;      // rows lost at the limit during this outage
     };
 
-    // Writes what the file owes, then `row` (when not empty); what is refused is kept.
-    void write(File& file, const QByteArray& row, MessageSink& sink);
+    // Writes what the file owes, then `row` (when not empty); what is refused is kept. Returns the
+    // rows written.
+    int write(File& file, const QByteArray& row, MessageSink& sink);
     void keep(File& file, const QByteArray& row, MessageSink& sink);
 
     std::vector<File> files_;

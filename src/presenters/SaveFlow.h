@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "presenters/RunRecord.h"
 
 class MessageSink;
 
@@ -21,15 +24,24 @@ QString checkSaveFields(const SettingsDict& settings);
 // device label come from the SAVE section of `saveSettings`; the settings file describes
 // `runSettings`, the settings the results were measured with. Returns false when a data file could
 // not be written (its message given); a settings-file failure is reported but does not count as
-// lost data.
+// lost data. `saved` is called once the files are written, just before "Data saved to ...". With a
+// run record, the record of this save is written beside the settings file.
 bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
-                 const SettingsDict& runSettings, MessageSink& sink);
-bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink);
+                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved = {},
+                 const RunRecord* runRecord = nullptr);
+// `settingsFile` gets the settings file's numbered path once it is known.
+bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink,
+                     QString* settingsFile = nullptr);
+// The record of a save of IVL data: the run as it went, the SAVE section and data files of this
+// save, beside the settings file. A failure is reported and does not count as lost data.
+void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QStringList& dataFiles,
+                    const QString& settingsFile, MessageSink& sink);
 
 // Lifetime: the data files with their header, one per selected pixel, and the settings file, before
 // the run. Returns the data file paths in pixel-list order; `ok` is false (message given) when the
-// start must be refused.
-QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok);
-bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink);
+// start must be refused. `settingsFile` gets the settings file's path once it is known.
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
+                                QString* settingsFile = nullptr);
+bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile = nullptr);
 
 } // namespace SaveFlow

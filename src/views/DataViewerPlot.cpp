@@ -1,16 +1,17 @@
 #include "views/DataViewerPlot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QPointer>
 #include <QThreadPool>
 
 #include "plots/CursorReadout.h"
 #include "plots/IVLCurve.h"
+#include "plots/LifetimeCurve.h"
 #include "plots/LifetimeGraph.h"
 #include "plots/PixelLegendItem.h"
 #include "plots/PlotControls.h"
@@ -46,30 +47,14 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
     plot->legend->setWrap(kLegendRows);
     plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
 
-    left_box = new QComboBox(this);
-    left_box->addItems(PlotQuantities::names());
-    left_box->setCurrentText(primary_);
-    right_box = new QComboBox(this);
-    right_box->addItems(PlotQuantities::names());
-    right_box->setCurrentText(secondary_);
-    // As on the measurement tabs: the boxes have no label beside them, so their accessible name
-    // and description say which axis they choose for.
-    for (auto [box, axis] : {std::pair{left_box, QStringLiteral("Primary Axis Units")},
-                             std::pair{right_box, QStringLiteral("Secondary Axis Units")}}) {
-        box->setAccessibleName(axis);
-        box->setAccessibleDescription(axis);
-    }
-
+    const QuantityBoxes boxes = makeQuantityBoxes(this, primary_, secondary_);
+    left_box = boxes.left;
+    right_box = boxes.right;
     const PlotControls controls = makePlotControls(this);
     reset_button = controls.reset_button;
     left_check = controls.left_check;
     right_check = controls.right_check;
-
-    auto* layout = new QGridLayout(this);
-    layout->addLayout(controls.layout, 0, 0);
-    layout->addWidget(plot, 1, 0);
-    layout->addWidget(left_box, 1, 0, Qt::AlignBottom | Qt::AlignLeft);
-    layout->addWidget(right_box, 1, 0, Qt::AlignBottom | Qt::AlignRight);
+    layOutPlotView(this, plot, controls, &boxes);
 
     // A y axis that changes scale draws its curves again from the files' values.
     connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {
@@ -136,22 +121,68 @@ DataViewerPlot::TimePoints DataViewerPlot::timePoints(const QVector<double>& sec
                                                       const QVector<double>& values, bool logarithmic) {
     // Rows in time order (a file's times rise, so this is the rows' own order); a point without a
     // place on a logarithmic axis breaks the line there.
-    TimePoints built;
     const int count = std::min(seconds.size(), values.size());
+    QVector<int> order;
     const bool sorted = std::is_sorted(seconds.begin(), seconds.begin() + count);
     if (!sorted) {
-        built.rows.resize(count);
-        std::iota(built.rows.begin(), built.rows.end(), 0);
-        std::stable_sort(built.rows.begin(), built.rows.end(),
+        order.resize(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
                          [&seconds](int a, int b) { return seconds[a] < seconds[b]; });
     }
-    built.points.resize(count);
-    QCPGraphData* out = built.points.data();
-    for (int i = 0; i < count; ++i) {
-        const int row = sorted ? i : built.rows[i];
-        out[i].key = seconds[row] / 3600.0;
-        out[i].value = DoubleYPlot::drawnValue(logarithmic, values[row]);
-        built.bounds.include(out[i].key, out[i].value);
+    auto rowAt = [&](int i) { return sorted ? i : order[i]; };
+    TimePoints built;
+    auto add = [&](int row) {
+        const QCPGraphData point(seconds[row] / 3600.0, DoubleYPlot::drawnValue(logarithmic, values[row]));
+        built.points.append(point);
+        built.rows.append(row);
+        built.bounds.include(point.key, point.value);
+    };
+    if (count <= LifetimeCurve::kBound) {
+        built.points.reserve(count);
+        built.rows.reserve(count);
+        for (int i = 0; i < count; ++i)
+            add(rowAt(i));
+        if (sorted)
+            built.rows.clear();
+        return built;
+    }
+    // A test of a million rows is held as the lifetime plot holds a long run: each stretch of
+    // rows becomes the two of them with the least and the greatest value, in time order, so the
+    // drawn envelope stays that of every row, in a tenth of the memory (fresh memory is slow to
+    // come by). The first and the last row stay, so the curve spans the whole test.
+    const int width = (count + LifetimeCurve::kBound / 2 - 1) / (LifetimeCurve::kBound / 2);
+    built.points.reserve(LifetimeCurve::kBound + 2);
+    built.rows.reserve(LifetimeCurve::kBound + 2);
+    for (int first = 0; first < count; first += width) {
+        const int last = std::min(first + width, count);
+        int low = -1;
+        int high = -1;
+        double lowest = 0.0;
+        double highest = 0.0;
+        for (int i = first; i < last; ++i) {
+            const double value = DoubleYPlot::drawnValue(logarithmic, values[rowAt(i)]);
+            if (!std::isfinite(value))
+                continue;
+            if (low < 0 || value < lowest) {
+                low = i;
+                lowest = value;
+            }
+            if (high < 0 || value > highest) {
+                high = i;
+                highest = value;
+            }
+        }
+        std::array<int, 4> keep{first == 0 ? 0 : -1, std::min(low, high), std::max(low, high),
+                                last == count ? count - 1 : -1};
+        if (low < 0)
+            keep[1] = first; // no value in the stretch: a gap
+        int previous = -1;
+        for (int i : keep)
+            if (i > previous) {
+                add(rowAt(i));
+                previous = i;
+            }
     }
     return built;
 }

@@ -64,7 +64,7 @@ private:
         QCPAbstractPlottable* primary = nullptr;
         QCPAbstractPlottable* secondary = nullptr;
         // The file's row of each drawn point, where they differ (points left out on a logarithmic
-        // axis, rows sorted by time); empty when point i is row i.
+        // axis, rows sorted by time, the rows of a long test merged); empty when point i is row i.
         QVector<int> primaryRows;
         QVector<int> secondaryRows;
         // Counts the data each curve was given; points built for an older one are dropped.

@@ -26,6 +26,7 @@
 #include "TestSupport.h"
 #include "WindowTestSetup.h"
 #include "plots/CursorReadout.h"
+#include "plots/LifetimeCurve.h"
 #include "plots/PixelLegendItem.h"
 #include "plots/PlotMenu.h"
 #include "presenters/DataViewerPresenter.h"
@@ -357,6 +358,17 @@ TEST_F(DataViewerTest, ReadingHappensOffTheWindowsThreadAndAFileOpenedAgainIsRea
     waitUntilOpened();
     EXPECT_FALSE(viewer.status_label->isVisible());
     EXPECT_EQ(cell(viewer.lifetime_page, 0, "Rows"), "200000");
+    // Two hundred thousand rows are drawn from at most the lifetime plot's bound of points, from
+    // the first row to the last, each point still naming its own row.
+    DataViewerPlot* plot = viewer.lifetime_page->plot;
+    const auto* curve = static_cast<QCPGraph*>(plot->primaryCurve(0));
+    const int points = curve->data()->size();
+    EXPECT_LE(points, LifetimeCurve::kBound + 2);
+    EXPECT_GE(points, LifetimeCurve::kBound / 2);
+    EXPECT_EQ(curve->data()->constBegin()->key, 0.0);
+    EXPECT_EQ((curve->data()->constEnd() - 1)->key, 199999.0 / 60.0);
+    EXPECT_TRUE(plot->readout(curve, points - 1).startsWith("Run Pixel 1\n3333.317 h\n"))
+        << plot->readout(curve, points - 1).toStdString();
 
     // The test went on: the file read again replaces its first reading.
     writeLifetime(dir.path(), "Run Pixel 1 Lifetime.csv", 200010, 500.0);
