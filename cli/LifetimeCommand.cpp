@@ -14,7 +14,8 @@
 #include "util/ThreadWorker.h"
 
 LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QObject* parent)
-    : RunCommand(options, console, parent), model_(std::make_unique<LifeMeasurement>()) {}
+    : RunCommand(options, console, parent), model_(std::make_unique<LifeMeasurement>()),
+      writer_(runMessages()), rows_(writer_) {}
 
 LifetimeCommand::~LifetimeCommand() = default;
 
@@ -68,14 +69,12 @@ bool LifetimeCommand::prepare() {
     files_ = SaveFlow::createLifetimeFiles(settings_, console_, &ok, &settingsFile);
     if (!ok)
         return false;
-    const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    for (int i = 0; i < files_.size() && i < pixels.size(); ++i) {
-        fileOf_.insert(pixels[i], files_[i]);
-        console_.message(QStringLiteral("Data file: %1").arg(files_[i]));
-    }
+    for (const QString& file : files_)
+        console_.message(QStringLiteral("Data file: %1").arg(file));
     journal_ = LifetimeJournal::begin(
         RunRecord::begin(RunRecord::Kind::Lifetime, QStringLiteral("quarvel-cli"), settings_), settingsFile,
         files_, console_);
+    beginRows();
     originPending_ = true;
     return true;
 }
@@ -90,15 +89,13 @@ bool LifetimeCommand::prepareResume() {
         return false;
     }
     files_ = files.paths;
-    const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    for (int i = 0; i < files_.size() && i < pixels.size(); ++i) {
-        fileOf_.insert(pixels[i], files_[i]);
+    for (int i = 0; i < files_.size() && i < files.rows.size(); ++i)
         console_.message(QStringLiteral("Data file: %1 (%2 rows so far)").arg(files_[i]).arg(files.rows[i]));
-    }
     earlierCycles_ = files.cycles;
     RunRecord record = resumedRecord_;
     record.time_origin = LifetimeResume::originOf(resumedRecord_);
     journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, console_);
+    beginRows();
     resume_ = LifeMeasurement::Resume{*record.time_origin, int(files.cycles.size())};
     endPassed_ = QDateTime::currentDateTime() >= LifetimeResume::endOf(resumedRecord_);
     return true;
@@ -142,27 +139,24 @@ void LifetimeCommand::requestStop() {
 
 void LifetimeCommand::onData(const QVariant& record) {
     ++cycles_;
-    // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
     const CycleRecord cycle = record.value<CycleRecord>();
     // The first cycle fixes time 0 on the wall clock, in the record before any row is written.
     if (originPending_ && !cycle.empty() && journal_) {
         const double time = cycle.begin()->second.at(QStringLiteral("time"));
-        journal_->fixTimeOrigin(QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0)), console_);
+        const QDateTime origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
+        writer_.post(
+            [journal = journal_, origin](MessageSink& sink) { journal->fixTimeOrigin(origin, sink); });
         originPending_ = false;
     }
-    QStringList files;
-    for (const auto& [pixel, point] : cycle)
-        files << fileOf_.value(pixel);
-    QList<int> written;
-    failedRows_ += SaveFlow::appendLifetimeCycle(cycle, files, console_, &written);
-    if (journal_) {
-        // Counted per data file of the record, in its order.
-        QList<int> perFile = QVector<int>(files_.size(), 0).toList();
-        for (int i = 0; i < files.size() && i < written.size(); ++i)
-            if (const int at = files_.indexOf(files[i]); at >= 0)
-                perFile[at] += written[i];
-        journal_->rowsWritten(perFile);
-    }
+    // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
+    rows_.write(cycle);
+}
+
+void LifetimeCommand::beginRows() {
+    LifetimeRowWriter::Written counted;
+    if (journal_)
+        counted = [journal = journal_](const QList<int>& rows) { journal->rowsWritten(rows); };
+    rows_.begin(settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")), files_, counted);
 }
 
 void LifetimeCommand::onResult(const QVariant& value) {
@@ -171,6 +165,8 @@ void LifetimeCommand::onResult(const QVariant& value) {
 }
 
 int LifetimeCommand::finish() {
+    // Every row on its way, and late ones the files take now; the writer is idle from here on.
+    const int failedRows = rows_.finish();
     const bool stopped = stopSignal_ != 0;
     if (journal_) {
         RunRecord ended;
@@ -193,10 +189,10 @@ int LifetimeCommand::finish() {
                 .arg(cycles_));
     else
         console_.message(QStringLiteral("%1 cycle(s) measured.").arg(cycles_));
-    if (failedRows_ > 0)
-        console_.failure(QStringLiteral("%1 row(s) could not be saved.").arg(failedRows_));
+    if (failedRows > 0)
+        console_.failure(QStringLiteral("%1 row(s) could not be saved.").arg(failedRows));
 
-    if (failedRun_ || failedRows_ > 0)
+    if (failedRun_ || failedRows > 0)
         return Failed;
     if (stopped)
         return StopSignals::exitStatusFor(stopSignal_);

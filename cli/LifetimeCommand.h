@@ -4,18 +4,20 @@
 #include <optional>
 
 #include <QDateTime>
-#include <QMap>
 #include <QString>
 
 #include "RunCommand.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/FileWriter.h"
+#include "presenters/LifetimeRowWriter.h"
 
 class LifetimeJournal;
 class RunPointer;
 
 // quarvel-cli lifetime: the data files (header only) and the settings file are created before the
 // run, as the lifetime tab does with automatic saving on, and every cycle's rows are appended, and
-// synced to the disk, as soon as the cycle arrives. The run keeps its record beside the settings
+// synced to the disk, as soon as the cycle arrives, on a writer thread as the tab does; rows a file
+// refuses for a while are kept and written late (LifetimeRows). The run keeps its record beside the settings
 // file and a pointer to it in the user's state folder. With --resume it goes on with a test that a
 // crash or a power cut cut off, in the same files.
 class LifetimeCommand : public RunCommand {
@@ -40,16 +42,19 @@ protected:
 private:
     // --resume: the record taken (its pointer held), its files made ready. False refuses.
     bool prepareResume();
+    // The rows of the run go to files_, counted in its record.
+    void beginRows();
 
     std::unique_ptr<LifeMeasurement> model_;
-    QMap<int, QString> fileOf_; // pixel -> its data file
-    QStringList files_;         // the data files in pixel-list order
+    FileWriter writer_;
+    LifetimeRowWriter rows_;
+    QStringList files_; // the data files in pixel-list order
     int cycles_ = 0;
-    int failedRows_ = 0;
     bool haveResult_ = false;
     bool reachedDuration_ = false;
 
-    std::unique_ptr<LifetimeJournal> journal_;
+    // Used on the writer thread while the run goes, on this one before and after.
+    std::shared_ptr<LifetimeJournal> journal_;
     bool originPending_ = false;
     // --resume
     QString recordPath_;

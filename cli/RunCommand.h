@@ -55,6 +55,8 @@ protected:
     virtual int finish() = 0;
 
     void refreshProgress();
+    // The run's messages: to the console and the log.
+    MessageSink& runMessages() { return runMessages_; }
 
     // The end of the run for its record: "failed" with the error's text, "stopped" by a signal,
     // else "finished".

@@ -38,8 +38,7 @@ bool writeInto(const QString& folder, const ResultsByPixel& results, const Setti
     try {
         for (const auto& [pixel, record] : results) {
             const QString path = QDir(folder).filePath(QStringLiteral("Pixel %1.csv").arg(pixel));
-            FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), path);
-            FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), path);
+            FileFunctions::saveToCsv(DataFiles::ivlDataTable(record), path);
         }
     } catch (const QuarvelError&) {
         return false;
@@ -88,8 +87,15 @@ QString uncreatable(const QStringList& paths) {
     return {};
 }
 
+QString recoveryParent() {
+    const QString folder = FileFunctions::profileFolder(QStringLiteral("Quarvel/Recovery"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString writeRecovery(const ResultsByPixel& results, const SettingsDict& settings) {
-    for (const QString& parent : {QDir::tempPath(), QDir::homePath()}) {
+    // The user's own data folder first: many systems empty the temporary folder at every start.
+    for (const QString& parent : {recoveryParent(), QDir::homePath(), QDir::tempPath()}) {
         const QString folder = newRecoveryFolder(parent);
         if (folder.isEmpty())
             continue;

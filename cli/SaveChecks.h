@@ -24,9 +24,13 @@ QStringList ivlTargets(const SettingsDict& settings);
 // empty when all can be created.
 QString uncreatable(const QStringList& paths);
 
+// The folder that holds the recovery folders: "Zelvan/Quarvel/Recovery" in the user's local data
+// folder (where the settings profiles live), created when missing.
+QString recoveryParent();
+
 // Writes a sweep's results, with plain names ("Pixel 1.csv", "IVL Settings.csv"), into a new
-// recovery folder in the temporary folder, else in the home folder. Returns the folder, or an
-// empty text when neither could take them.
+// recovery folder in recoveryParent(), else in the home folder, else in the temporary folder.
+// Returns the folder, or an empty text when none could take them.
 QString writeRecovery(const ResultsByPixel& results, const SettingsDict& settings);
 
 // The last resort: the results as CSV text, one block per pixel, for standard output.

@@ -1,22 +1,37 @@
 // Event-loop latency of the real main window: a precise 5 ms timer records how late it fires while
 // the window (1) runs a 12-pixel lifetime test at the shortest interval the panel allows (one
-// minute), (2) runs a two-pixel IVL sweep with live plotting and automatic saving, and (3) searches
-// for instruments from the refresh button. Prints p50, p99 and the worst lateness of each.
-// Target: p99 under 50 ms.
+// minute), from the press of "Measure" (profile, twelve data files and the settings file created
+// and synced) to the end of the run after "Abort", (2) runs a two-pixel IVL sweep with live
+// plotting and automatic saving, until the files are saved and the controls are back, and (3)
+// searches for instruments from the refresh button. Prints p50, p99 and the worst lateness of each,
+// and where the GUI thread was during each stall over 30 ms (StallWatch): on a machine shared with
+// other work the event loop can wait for a processor, which is no fault of the window's.
+// Target: the worst under 50 ms; file work runs on the tabs' writer threads.
 //
 // Also prints what writing one 12-pixel cycle's rows (append and sync per file) costs, which the
 // lifetime tab does on its writer thread rather than on the GUI thread.
 //
 // Usage: bench_window_latency [lifetime cycles] (default 2). Offscreen unless QT_QPA_PLATFORM is set.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -30,13 +45,104 @@
 #include "gui/MainWindow.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "presenters/LifetimeRows.h"
 #include "presenters/MessageSink.h"
-#include "presenters/SaveFlow.h"
+#include "util/DataFiles.h"
+#include "util/FileFunctions.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
 
 namespace {
+
+// Where the GUI thread was during each long stall, as the kernel saw it (Linux): working (running
+// code), waiting for a lock, idle (in the event loop's poll or the harness's sleep, so the machine
+// was busy elsewhere), or in file I/O, which belongs on the writer threads and should never show.
+class StallWatch {
+public:
+    static constexpr double kStallMs = 30;
+
+    StallWatch() {
+#ifdef __linux__
+        tid_ = long(::gettid());
+        watcher_ = std::thread([this] { watch(); });
+#endif
+    }
+    ~StallWatch() {
+        quit_ = true;
+        if (watcher_.joinable())
+            watcher_.join();
+    }
+    void tick(double nowMs) {
+        tick_ = nowMs;
+    }
+    void restart(const QElapsedTimer* clock) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clock_ = clock;
+        tick_ = 0;
+        counts_.clear();
+    }
+    std::map<std::string, int> counts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return counts_;
+    }
+
+private:
+    static std::string where(const QByteArray& syscall) {
+        if (syscall.startsWith("running"))
+            return "working";
+        bool ok = false;
+        const long number = syscall.split(' ').value(0).toLong(&ok);
+        if (!ok)
+            return "unknown";
+#ifdef __linux__
+        switch (number) {
+        case SYS_futex:
+            return "waiting for a lock";
+        case SYS_poll:
+        case SYS_ppoll:
+        case SYS_epoll_wait:
+        case SYS_nanosleep:
+        case SYS_clock_nanosleep:
+            return "idle (machine busy)";
+        case SYS_fsync:
+        case SYS_fdatasync:
+        case SYS_write:
+        case SYS_read:
+        case SYS_openat:
+        case SYS_rename:
+        case SYS_unlink:
+            return "file I/O";
+        default:
+            break;
+        }
+#endif
+        return "system call " + std::to_string(number);
+    }
+    void watch() {
+        bool inStall = false;
+        while (!quit_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!clock_ || tick_ <= 0)
+                continue;
+            const bool stalled = clock_->nsecsElapsed() / 1e6 - tick_ > kStallMs;
+            if (stalled && !inStall) {
+                QFile file(QStringLiteral("/proc/self/task/%1/syscall").arg(tid_));
+                ++counts_[where(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray())];
+            }
+            inStall = stalled;
+        }
+    }
+
+    long tid_ = 0;
+    std::thread watcher_;
+    std::atomic<bool> quit_{false};
+    std::atomic<double> tick_{0};
+    mutable std::mutex mutex_;
+    const QElapsedTimer* clock_ = nullptr;
+    std::map<std::string, int> counts_;
+};
 
 // How late a 5 ms timer fires, sample by sample.
 class LatencyProbe {
@@ -48,18 +154,24 @@ public:
             const double now = clock_.nsecsElapsed() / 1e6;
             samples_.push_back(std::max(0.0, now - last_ - kIntervalMs));
             last_ = now;
+            watch_.tick(now);
         });
     }
     void start() {
         samples_.clear();
         clock_.start();
         last_ = 0;
+        watch_.restart(&clock_);
         timer_.start();
     }
     std::vector<double> stop() {
         timer_.stop();
+        stalls_ = watch_.counts();
+        watch_.restart(nullptr);
         return samples_;
     }
+    // The long stalls of the last period, by where the GUI thread was.
+    const std::map<std::string, int>& stalls() const { return stalls_; }
 
 private:
     static constexpr int kIntervalMs = 5;
@@ -67,6 +179,8 @@ private:
     QElapsedTimer clock_;
     double last_ = 0;
     std::vector<double> samples_;
+    StallWatch watch_;
+    std::map<std::string, int> stalls_;
 };
 
 double percentile(std::vector<double> v, double p) {
@@ -77,10 +191,19 @@ double percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
-void report(const char* name, const std::vector<double>& samples, double seconds) {
+void report(const char* name, const std::vector<double>& samples, double seconds,
+            const std::map<std::string, int>& stalls) {
     std::printf("%-42s %6zu samples over %6.1f s   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms\n", name,
                 samples.size(), seconds, percentile(samples, 50), percentile(samples, 99),
                 samples.empty() ? 0.0 : *std::max_element(samples.begin(), samples.end()));
+    int total = 0;
+    std::string where;
+    for (const auto& [place, count] : stalls) {
+        total += count;
+        where += (where.empty() ? "" : ", ") + place + " " + std::to_string(count);
+    }
+    std::printf("    stalls over %.0f ms: %d%s%s%s\n", StallWatch::kStallMs, total,
+                total ? " (GUI thread " : "", where.c_str(), total ? ")" : "");
     std::fflush(stdout);
 }
 
@@ -125,9 +248,11 @@ int main(int argc, char** argv) {
     window.ivlPresenter()->setDeviceAddresses(own);
     window.lifePresenter()->setDeviceAddresses(own);
     TestSupport::waitFor([&] { return queries->pending() == 0; }, std::chrono::seconds(60));
+    // No run, no file job waiting, the controls back.
     auto idle = [&] {
         return !window.ivlPresenter()->running() && !window.lifePresenter()->running() &&
-               window.threadPool()->activeThreadCount() == 0;
+               window.threadPool()->activeThreadCount() == 0 && window.ivlPresenter()->pendingWrites() == 0 &&
+               window.lifePresenter()->pendingWrites() == 0 && ivl.ivl_controls->start_btn->isEnabled();
     };
     LatencyProbe probe;
     QElapsedTimer wall;
@@ -150,8 +275,9 @@ int main(int argc, char** argv) {
         std::chrono::minutes(5 * cycles));
     life.life_controls->stop_btn->click();
     TestSupport::waitFor(idle, std::chrono::seconds(60));
-    report(qPrintable(QStringLiteral("lifetime, 12 pixels, %1 cycle(s) at 1 min").arg(cycles)), probe.stop(),
-           wall.elapsed() / 1000.0);
+    const std::vector<double> lifetime = probe.stop();
+    report(qPrintable(QStringLiteral("lifetime, 12 pixels, %1 cycle(s) at 1 min").arg(cycles)), lifetime,
+           wall.elapsed() / 1000.0, probe.stalls());
 
     // 2. Two pixels, 0 to 5 V in 0.05 V steps, the curves drawn as the points arrive, then saved.
     for (int i = 0; i < ivl.ivl_device->pixel_boxes.size(); ++i)
@@ -167,10 +293,12 @@ int main(int argc, char** argv) {
     ivl.ivl_controls->start_btn->click();
     TestSupport::waitFor([&] { return !idle(); }, std::chrono::seconds(5));
     TestSupport::waitFor(idle, std::chrono::minutes(10));
-    report("IVL sweep, 2 pixels, 101 points, live plot", probe.stop(), wall.elapsed() / 1000.0);
+    const std::vector<double> sweep = probe.stop();
+    report("IVL sweep, 2 pixels, 101 points, saved", sweep, wall.elapsed() / 1000.0, probe.stalls());
 
     // 3. The refresh button: the search, then the riser lookup of the first address found.
     std::vector<double> search;
+    std::map<std::string, int> searchStalls;
     double searchSeconds = 0;
     for (int i = 0; i < 5; ++i) {
         probe.start();
@@ -179,14 +307,18 @@ int main(int argc, char** argv) {
         TestSupport::waitFor([&] { return queries->pending() == 0; }, std::chrono::seconds(60));
         const std::vector<double> s = probe.stop();
         search.insert(search.end(), s.begin(), s.end());
+        for (const auto& [place, count] : probe.stalls())
+            searchStalls[place] += count;
         searchSeconds += wall.elapsed() / 1000.0;
     }
-    report("search from the refresh button (5 times)", search, searchSeconds);
+    report("search from the refresh button (5 times)", search, searchSeconds, searchStalls);
 
     // What the writer thread takes off the GUI thread: one cycle's twelve rows, appended and synced.
     CycleRecord cycle;
     QStringList files;
+    QList<int> pixels;
     for (int pixel = 1; pixel <= 12; ++pixel) {
+        pixels << pixel;
         PointRecord point;
         point.insert(QStringLiteral("time"), 60.0);
         for (const QString& key : Quantities::recordKeys())
@@ -194,12 +326,15 @@ int main(int argc, char** argv) {
         cycle.insert(pixel, point);
         files << QDir(data).filePath(QStringLiteral("sync %1.csv").arg(pixel));
     }
+    for (const QString& file : files)
+        FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), file);
+    LifetimeRows rows(pixels, files);
     std::vector<double> writes;
     NullSink sink;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer t;
         t.start();
-        SaveFlow::appendLifetimeCycle(cycle, files, sink);
+        rows.append(cycle, sink);
         writes.push_back(t.nsecsElapsed() / 1e6);
     }
     std::printf("%-42s %6zu cycles   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms\n",

@@ -5,6 +5,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include "common/SafeOpen.h"
 
 namespace {
 
@@ -64,12 +67,15 @@ bool Logger::configure(const QString& path, Level threshold, QString* reason) {
     s.file.reset();
     s.path = path;
     s.threshold = threshold;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (reason)
-            *reason = file->errorString();
+    // Emptied by removing the old entry and creating the file anew, exclusively: in a shared
+    // temporary folder another user may have planted a link (or a hard link) under this name, and
+    // opening it with truncation would empty whatever it points to. An entry that cannot be removed
+    // (someone else's) leaves the name taken and the file is not opened.
+    if (QFileInfo(path).isSymLink() || QFileInfo(path).isFile())
+        QFile::remove(path);
+    auto file = std::make_unique<QFile>();
+    if (SafeOpen::createNew(*file, path, reason) != SafeOpen::Outcome::Opened)
         return false;
-    }
     s.file = std::move(file);
     return true;
 }

@@ -18,8 +18,9 @@ public:
 
     const QString& name() const { return name_; }
 
-    // Opens (and empties) the log file at path. Returns false with a reason when the file cannot
-    // be created; logging then stays off and the program goes on without it.
+    // Opens (and empties) the log file at path: whatever was there is removed and the file is
+    // created anew, never through a link. Returns false with a reason when the file cannot be
+    // created; logging then stays off and the program goes on without it.
     static bool configure(const QString& path, Level threshold = Level::Info, QString* reason = nullptr);
     // Closes the log file; later records are dropped.
     static void shutdown();

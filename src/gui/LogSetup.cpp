@@ -45,13 +45,16 @@ QString userName() {
 }
 
 // Keeps the last start's log as its previous generation. A log that cannot be renamed (one that
-// belongs to someone else) stays where it is; opening it then fails too and the next file is tried.
+// belongs to someone else) stays where it is; creating the new one then fails too and the next file
+// is tried. A link under the log's name is no log of ours and is not kept. The rename never falls
+// back to copying, which would read through such a link.
 void keepPrevious(const QString& path) {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
         return;
     const QString previous = previousLogPath(path);
     QFile::remove(previous);
-    QFile::rename(path, previous);
+    QDir().rename(path, previous);
 }
 
 bool open(const QString& path, QString* reason) {

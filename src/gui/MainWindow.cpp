@@ -181,10 +181,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->setAccepted(ended_);
         return;
     }
+    // A characterisation save still on the writer thread decides whether data are unsaved.
+    ivl_presenter->finishWriting();
     QString title;
     QString text;
-    // Only one question: while a measurement runs, unsaved data are not asked about.
-    if (thread_pool->activeThreadCount() > 0) {
+    // Only one question: while a measurement runs (or starts), unsaved data are not asked about.
+    if (thread_pool->activeThreadCount() > 0 || ivl_presenter->running() || life_presenter->running()) {
         title = QStringLiteral("Close?");
         text = QStringLiteral("Measurement is still running, close anyway?");
     } else if (unsavedData()) {
@@ -296,7 +298,9 @@ void MainWindow::writeWhatIsLeft() {
         logger.warning(QStringLiteral("Unsaved characterisation results are lost: %1").arg(problem));
         return;
     }
-    if (ivl_presenter->saveData())
+    ivl_presenter->saveData();
+    ivl_presenter->finishWriting();
+    if (!ivl_presenter->unsaved())
         logger.info(QStringLiteral("Unsaved characterisation results saved to %1")
                         .arg(settings.text(QStringLiteral("SAVE"), QStringLiteral("directory"))));
     else

@@ -4,9 +4,16 @@
 #include <QEvent>
 #include <QList>
 
+#include "common/ErrorReport.h"
+#include "common/Logger.h"
 #include "presenters/MessageSink.h"
 
 namespace {
+
+const Logger& log() {
+    static const Logger logger(QStringLiteral("presenters.FileWriter"));
+    return logger;
+}
 
 // Collects a job's messages on the writer thread; they travel back as one batch.
 class CollectingSink : public MessageSink {
@@ -15,6 +22,14 @@ public:
     void failure(const QString& text) override { lines.append({true, text}); }
     QList<std::pair<bool, QString>> lines;
 };
+
+// A job that fails in a way it did not handle itself: the trace goes to the log, a red line to the
+// sink, and the writer goes on with the next job.
+void reportFailure(const ErrorReport& report, MessageSink& sink) {
+    log().error(report.lines.join(QString()));
+    sink.failure(QStringLiteral("Unexpected error while writing files: %1: %2")
+                     .arg(report.error_type, report.error_value));
+}
 
 } // namespace
 
@@ -48,7 +63,14 @@ void FileWriter::post(Job job, std::function<void()> then) {
         runner_,
         [this, job = std::move(job), then = std::move(then)] {
             CollectingSink collected;
-            job(collected);
+            try {
+                if (job)
+                    job(collected);
+            } catch (const std::exception& e) {
+                reportFailure(ErrorReport::fromException(e), collected);
+            } catch (...) {
+                reportFailure(ErrorReport::unknown(), collected);
+            }
             QMetaObject::invokeMethod(
                 this, [this, lines = collected.lines, then] { deliver(lines, then); }, Qt::QueuedConnection);
             std::lock_guard<std::mutex> lock(mutex_);

@@ -12,7 +12,8 @@ class MessageSink;
 // Runs file jobs on a thread of its own, one after another in the order they were posted, so that
 // syncing rows to the disk never holds up the thread that posts them. The messages a job gives are
 // passed to the sink on the posting thread, in the order of the jobs and, within a job, in the
-// order given.
+// order given. A job that throws is reported (its trace in the log, a red line to the sink) and the
+// next job runs: nothing a job does can leave the writer waiting for it.
 class FileWriter : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +26,8 @@ public:
 
     void post(Job job);
     // The same, then `then` on this object's thread once the job's messages have been handed over:
-    // what a job finds out can be used where it was asked for.
+    // what a job finds out can be used where it was asked for. An empty job only orders `then`
+    // after every job posted before.
     void post(Job job, std::function<void()> then);
 
     // Blocks until every posted job has run, then hands their messages to the sink.

@@ -37,7 +37,7 @@ void IVLPresenter::startMeasurement() {
     markSaved();
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
-    saveSettings(default_name_);
+    saveLastUsed(settings);
     run_record_ = beginRecord(RunRecord::Kind::Ivl, settings);
 
     IVLMeasurement* model = &model_;
@@ -85,11 +85,15 @@ void IVLPresenter::getResult(const QVariant& results) {
     keepResults(false);
 }
 
+// After the automatic save, which the writer may still be busy with: its messages come first, and
+// the controls come back once the files are written.
 void IVLPresenter::measurementFinished() {
     if (!sweep_.hasReturned())
         keepResults(true);
-    emit finish_signal();
-    messages_.message(QStringLiteral("Measurement finished"));
+    writer_.post({}, [this] {
+        emit finish_signal();
+        messages_.message(QStringLiteral("Measurement finished"));
+    });
 }
 
 void IVLPresenter::keepResults(bool failed) {
@@ -103,8 +107,10 @@ void IVLPresenter::keepResults(bool failed) {
         if (failed)
             messages_.message(sweep_.savingSoFarMessage(SweepResults::Ending::Failed));
         // Results that could not be saved are marked, so that closing the window asks first.
-        if (!saveData() && !result_.empty())
-            markUnsaved();
+        saveResults([this](bool saved) {
+            if (!saved && !result_.empty())
+                markUnsaved();
+        });
     } else if (!result_.empty()) {
         // Kept for "Save Data"; an aborted run's too, so that closing the window asks first.
         markUnsaved();
@@ -121,9 +127,23 @@ void IVLPresenter::markSaved() {
     emit saved_signal();
 }
 
-bool IVLPresenter::saveData() {
-    return SaveFlow::saveIvlData(
-        result_, view_.getSettings(), model_.setting_dict, messages_, [this] { markSaved(); }, &run_record_);
+void IVLPresenter::saveData() {
+    saveResults({});
+}
+
+void IVLPresenter::saveResults(std::function<void(bool saved)> then) {
+    auto saved = std::make_shared<bool>(false);
+    writer_.post(
+        [saved, results = result_, save = view_.getSettings(), run = model_.setting_dict,
+         record = run_record_](MessageSink& sink) {
+            *saved = SaveFlow::saveIvlData(results, save, run, sink, {}, &record);
+        },
+        [this, saved, then = std::move(then)] {
+            if (*saved)
+                markSaved();
+            if (then)
+                then(*saved);
+        });
 }
 
 void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {

@@ -27,8 +27,8 @@ public:
     // A run that an error ended returned no results: what it measured until then is kept as a
     // returned run's would be.
     void measurementFinished();
-    // Saves the results of the last run; false when nothing was saved or a data file failed.
-    bool saveData();
+    // Saves the results of the last run on the writer thread (the "Save Data" button).
+    void saveData();
     void saveMeasurementSettings(const SettingsDict& settings);
     // A pixel announced by the run: its curve, and the records that follow are its own.
     void addCurve(const QString& pixel);
@@ -49,6 +49,8 @@ private:
     // The ended run's results: saved with automatic saving on (unless the run was aborted), marked
     // as unsaved otherwise or when the save failed.
     void keepResults(bool failed);
+    // `then` learns, once the files are written or have failed, whether the data were saved.
+    void saveResults(std::function<void(bool saved)> then);
     void markUnsaved();
     void markSaved();
     // The run ended with an error report (its record says "failed").

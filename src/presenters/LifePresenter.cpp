@@ -35,7 +35,7 @@ struct LifePresenter::Prepared {
 LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent)
     : TabPresenter(view, pool,
                    {FileFunctions::lifetimeProfilePath(), QStringLiteral("Error deleting profile.")}, parent),
-      model_(model), run_(pool, [&model] { model.setStop(); }), writer_(messages_) {
+      model_(model), run_(pool, [&model] { model.setStop(); }), rows_(writer_) {
     findSettingsProfiles();
     connectCommonViewSignals();
     auto_save_ = true;
@@ -44,29 +44,38 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
 
 LifePresenter::~LifePresenter() = default;
 
+// The files are created on the writer thread, with the header of every file synced, and the run
+// starts once they are there; a start whose files cannot be created is refused as before.
 void LifePresenter::startMeasurement() {
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
     view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
-    saveSettings(default_name_);
-    bool goAhead = true;
-    QString settingsFile;
+    saveLastUsed(settings);
+    view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
+    starting_ = true;
+    cancelled_ = false;
+    // Without automatic saving there are no files to go on in, so no record and no pointer.
+    journal_.reset();
     if (settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0) {
         auto_save_ = true;
-        goAhead = createDataFiles(settings, &settingsFile);
+        createDataFiles(settings, [this, settings](bool created) { startRun(settings, created); });
     } else {
         auto_save_ = false;
+        startRun(settings, true);
     }
-    view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
-    if (!goAhead) {
+}
+
+void LifePresenter::startRun(const SettingsDict& settings, bool goAhead) {
+    starting_ = false;
+    // "Abort" while the files were being created: the run never starts, and its record says so.
+    if (cancelled_ && journal_) {
+        writer_.post([journal = journal_](MessageSink& sink) { journal->end(RunRecord::Stopped, {}, sink); });
+        journal_.reset();
+    }
+    if (!goAhead || cancelled_) {
         emit finish_signal();
         return;
     }
-    // Without automatic saving there are no files to go on in, so no record and no pointer.
-    journal_.reset();
-    if (auto_save_)
-        journal_ = LifetimeJournal::begin(beginRecord(RunRecord::Kind::Lifetime, settings), settingsFile,
-                                          data_files_, messages_);
     origin_pending_ = true;
     switching_off_ = false;
     LifeMeasurement* model = &model_;
@@ -123,6 +132,7 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
     data_files_ = prepared->files.paths;
     auto_save_ = true;
     journal_ = prepared->journal;
+    rows_.begin(record.settings.intList(DEVICE, PIXEL_LIST), data_files_, countedBy(journal_));
     origin_pending_ = false;
     const QString address = record.address;
     if (prepared->end_passed) {
@@ -170,48 +180,70 @@ void LifePresenter::startWorker(Worker* worker, const QString& startedText, cons
     run_.start(worker, &messages_);
 }
 
-bool LifePresenter::createDataFiles(const SettingsDict& settings, QString* settingsFile) {
-    bool ok = false;
-    data_files_ = SaveFlow::createLifetimeFiles(settings, messages_, &ok, settingsFile);
-    return ok;
+void LifePresenter::createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then) {
+    struct Created {
+        bool ok = false;
+        QStringList files;
+        std::shared_ptr<LifetimeJournal> journal;
+    };
+    auto created = std::make_shared<Created>();
+    writer_.post(
+        [settings, created, record = beginRecord(RunRecord::Kind::Lifetime, settings)](MessageSink& sink) {
+            QString settingsFile;
+            created->files = SaveFlow::createLifetimeFiles(settings, sink, &created->ok, &settingsFile);
+            if (created->ok)
+                created->journal = LifetimeJournal::begin(record, settingsFile, created->files, sink);
+        },
+        [this, settings, created, then = std::move(then)] {
+            data_files_ = created->files;
+            journal_ = created->journal;
+            if (created->ok)
+                rows_.begin(settings.intList(DEVICE, PIXEL_LIST), data_files_, countedBy(journal_));
+            if (then)
+                then(created->ok);
+        });
+}
+
+LifetimeRowWriter::Written LifePresenter::countedBy(const std::shared_ptr<LifetimeJournal>& journal) {
+    if (!journal)
+        return {};
+    return [journal](const QList<int>& rows) { journal->rowsWritten(rows); };
 }
 
 void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
     SaveFlow::saveLifetimeSettings(settings, messages_);
 }
 
+// Written before it is plotted: a plot that fails must not cost the row.
 void LifePresenter::getData(const QVariant& data) {
     const CycleRecord cycle = data.value<CycleRecord>();
-    view_.plotData(cycle);
     if (auto_save_)
         saveData(cycle);
+    view_.plotData(cycle);
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {
     // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
     // is written, so that a resume can count on from it.
-    std::optional<QDateTime> origin;
     if (origin_pending_ && !data.empty()) {
         const double time = data.begin()->second.at(QStringLiteral("time"));
-        origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
+        const QDateTime origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
         origin_pending_ = false;
+        if (journal_)
+            writer_.post(
+                [journal = journal_, origin](MessageSink& sink) { journal->fixTimeOrigin(origin, sink); });
     }
-    writer_.post([data, files = data_files_, journal = journal_, origin](MessageSink& sink) {
-        if (journal && origin)
-            journal->fixTimeOrigin(*origin, sink);
-        QList<int> written;
-        SaveFlow::appendLifetimeCycle(data, files, sink, &written);
-        if (journal)
-            journal->rowsWritten(written);
-    });
+    rows_.write(data);
 }
 
 void LifePresenter::stopMeasurement() {
+    if (starting_)
+        cancelled_ = true;
     run_.requestStop();
 }
 
 void LifePresenter::finishWriting() {
-    writer_.drain();
+    rows_.finish();
 }
 
 QString LifePresenter::endReason(std::optional<QString>* error) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -7,7 +8,7 @@
 
 #include "common/Records.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/FileWriter.h"
+#include "presenters/LifetimeRowWriter.h"
 #include "presenters/RunControl.h"
 #include "presenters/RunRecord.h"
 #include "presenters/TabPresenter.h"
@@ -19,8 +20,10 @@ class RunPointer;
 // Connects the lifetime tab's view with the lifetime model. Unlike the characterisation tab it
 // creates the data files when the run starts and appends every cycle to them as the cycle arrives;
 // the rows are written and synced on a writer thread, in cycle order, so the window never waits
-// for the disk. A run with automatic saving keeps a record of itself beside its settings file,
-// and a test cut off by a crash or a power cut can be resumed into its files.
+// for the disk, and rows a file refuses for a while are kept and written late (LifetimeRows). The
+// files are created on that thread too, before the run starts. A run with automatic saving keeps a record of
+// itself beside its settings file, and a test cut off by a crash or a power cut can be resumed into its
+// files.
 class LifePresenter : public TabPresenter<LifetimeView> {
     Q_OBJECT
 public:
@@ -29,12 +32,13 @@ public:
 
     void startMeasurement() override;
     void stopMeasurement() override;
+    // Waits for the rows on their way to the files; rows a file still refuses are given up.
     void finishWriting() override;
     void measurementFinished();
     void getData(const QVariant& data);
-    // Creates the data files (header row) and the settings file, whose path goes to
-    // `settingsFile`; false refuses the start.
-    bool createDataFiles(const SettingsDict& settings, QString* settingsFile = nullptr);
+    // Creates the data files (header row), the settings file and the run's record on the writer
+    // thread; `then` learns whether the files were created (false refuses the start).
+    void createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then);
     void saveData(const CycleRecord& data);
     void saveMeasurementSettings(const SettingsDict& settings);
 
@@ -46,8 +50,13 @@ public:
 
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
-    // From a start or resume until the run has ended (a resume reading its files back included).
-    bool running() const override { return run_.running() || resuming_; }
+    // From a start or resume until the run has ended (the files being created, or a resume reading
+    // them back, included).
+    bool running() const override { return run_.running() || resuming_ || starting_; }
+    // Between "Measure" and the start of the worker, while the files are being created.
+    bool starting() const { return starting_; }
+    // Rows of the last run that wait for a file that refuses them.
+    int heldRows() const { return rows_.held(); }
 
 private:
     struct Prepared; // what the writer thread found in an interrupted test's files
@@ -56,11 +65,16 @@ private:
     // announced with its settings.
     void startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring);
     QString endReason(std::optional<QString>* error) const;
+    void startRun(const SettingsDict& settings, bool goAhead);
+    // The run's record counts the rows each file took.
+    static LifetimeRowWriter::Written countedBy(const std::shared_ptr<LifetimeJournal>& journal);
 
     LifeMeasurement& model_;
     RunControl run_;
-    FileWriter writer_;
+    LifetimeRowWriter rows_;
     bool auto_save_ = true;
+    bool starting_ = false;
+    bool cancelled_ = false; // "Abort" while starting
     QStringList data_files_;
 
     // The record of the run under way; used on the writer thread only, through posted jobs.

@@ -23,14 +23,14 @@ public:
     // Board number -> address, as the instrument search found them.
     virtual void setDeviceAddresses(const OrderedMap<int, QString>& addresses) = 0;
     virtual void setRiserID(int riser_id) = 0;
-    // Whether a run of this tab is under way: from its start until every signal of the run has
-    // been delivered.
+    // Whether a run of this tab is under way: from its start (its files being created included)
+    // until every signal of the run has been delivered.
     virtual bool running() const = 0;
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close
     // after a stopped run).
-    virtual void finishWriting() {}
+    virtual void finishWriting() = 0;
 
     // The riser id the lookup found at an address, kept for the run records (and for the lookups
     // that leave an instrument alone while a run holds it).

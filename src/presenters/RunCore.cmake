@@ -5,6 +5,10 @@
 quarvel_unit_library(quarvel_run_core
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FileWriter.h
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeRows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeRows.h
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeRowWriter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LifetimeRowWriter.h
     ${CMAKE_CURRENT_LIST_DIR}/MessageSink.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MessageSink.h
     ${CMAKE_CURRENT_LIST_DIR}/SaveFlow.cpp

@@ -30,7 +30,8 @@ struct SettingsFileTexts {
     QString writeFailed;
 };
 
-// `written` gets the settings file's numbered path once it is known, whether or not the file could
+// `written` gets the settings file's numbered path once it is known (the next number when another run
+// took that name meanwhile), whether or not the file could
 // then be written: the run record goes beside it.
 bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& values, const QString& fileName,
                        CsvTable (*table)(const SettingsDict&), const SettingsFileTexts& texts,
@@ -55,7 +56,9 @@ bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& val
         return false;
     }
     try {
-        FileFunctions::saveToCsv(rows, target.path);
+        const QString path = DataFiles::saveFresh(target, rows);
+        if (written)
+            *written = path;
     } catch (const IOError&) {
         sink.failure(texts.writeFailed);
         return false;
@@ -95,13 +98,11 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
             return false;
         }
         try {
-            FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), target.path);
-            FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), target.path);
+            dataFiles << DataFiles::saveFresh(target, DataFiles::ivlDataTable(record));
         } catch (const IOError&) {
             sink.failure(QStringLiteral("Error saving data."));
             return false;
         }
-        dataFiles << target.path;
     }
     QString settingsFile;
     saveIvlSettings(saveSettings, runSettings, sink, &settingsFile);
@@ -160,12 +161,11 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
             return {};
         }
         try {
-            FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), target.path);
+            files << DataFiles::saveFresh(target, DataFiles::lifetimeDataHeader());
         } catch (const IOError&) {
             sink.failure(QStringLiteral("Error saving data."));
             return {};
         }
-        files << target.path;
     }
     saveLifetimeSettings(settings, sink, settingsFile);
     *ok = true;
@@ -179,32 +179,6 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QStri
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
          QStringLiteral("Error saving measurement settings.")},
         sink, settingsFile);
-}
-
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink,
-                        QList<int>* written) {
-    if (written)
-        *written = QVector<int>(files.size(), 0).toList();
-    int failed = 0;
-    int index = 0;
-    for (const auto& [pixel, point] : cycle) {
-        Q_UNUSED(pixel);
-        const int i = index++;
-        if (i >= files.size()) {
-            sink.failure(QStringLiteral("Error saving data."));
-            ++failed;
-            continue;
-        }
-        try {
-            FileFunctions::appendToCsv(DataFiles::lifetimeDataRow(point), files.at(i));
-            if (written)
-                ++(*written)[i];
-        } catch (const QuarvelError&) {
-            sink.failure(QStringLiteral("Error saving data."));
-            ++failed;
-        }
-    }
-    return failed;
 }
 
 } // namespace SaveFlow

@@ -43,10 +43,5 @@ void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QS
 QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
                                 QString* settingsFile = nullptr);
 bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile = nullptr);
-// Appends one cycle: the i-th pixel of the cycle to the i-th file. A row that cannot be written
-// gives "Error saving data." and the next pixel is tried; returns the number of such rows.
-// `written` gets the rows written to each file.
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink,
-                        QList<int>* written = nullptr);
 
 } // namespace SaveFlow

@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "common/SlotGuard.h"
+#include "presenters/FileWriter.h"
 #include "presenters/MeasurementPresenter.h"
 #include "presenters/SaveFlow.h"
 #include "presenters/ViewMessages.h"
@@ -15,7 +16,9 @@
 #include "util/ThreadWorker.h"
 
 // What both measurement presenters do alike on their own tab view: addresses and riser, the
-// directory chooser, messages and error reports, the save-field check and the settings profiles.
+// directory chooser, messages and error reports, the save-field check, the settings profiles, and
+// the writer thread that takes the synced file work of the tab off the GUI thread (a network folder
+// or an on-access scanner can hold a sync for seconds).
 template <class View> class TabPresenter : public MeasurementPresenter {
 public:
     struct Texts {
@@ -26,7 +29,7 @@ public:
     TabPresenter(View& view, QThreadPool& pool, Texts texts, QObject* parent)
         : MeasurementPresenter(parent), view_(view), pool_(pool),
           profile_path_(std::move(texts.profile_path)), default_name_(FileFunctions::lastUsedProfile()),
-          delete_refused_(std::move(texts.delete_refused)), messages_(view) {}
+          delete_refused_(std::move(texts.delete_refused)), messages_(view), writer_(messages_) {}
 
     void setEnabled(bool enabled) override { view_.enableUI(enabled); }
     // Filling the address list enables "Measure" when an address is listed, unless a run holds the
@@ -36,6 +39,11 @@ public:
         view_.setAddresses(addresses);
     }
     void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
+
+    // Waits until every file job of the tab has run and its messages are shown.
+    void finishWriting() override { writer_.drain(); }
+    // File jobs posted and not yet run.
+    int pendingWrites() const { return writer_.pending(); }
 
     void printMessage(const QString& message) { messages_.message(message); }
     void displayError(const ErrorReport& report) {
@@ -67,6 +75,15 @@ public:
     void saveSettings(const QString& name) {
         FileFunctions::writeConfigFile(profile_path_, name, view_.getSettings());
         findSettingsProfiles(name);
+    }
+
+    // saveSettings of "Last Used" with the settings of a start, on the writer thread: the profile
+    // is synced to the disk, and the start does not wait for it. The profile list is refreshed
+    // once it is written.
+    void saveLastUsed(const SettingsDict& settings) {
+        writer_.post([path = profile_path_, name = default_name_,
+                      settings](MessageSink&) { FileFunctions::writeConfigFile(path, name, settings); },
+                     [this] { findSettingsProfiles(default_name_); });
     }
 
     void loadSettings(const QString& name) {
@@ -137,4 +154,5 @@ protected:
     const QString default_name_;
     const QString delete_refused_;
     ViewMessages<View> messages_;
+    FileWriter writer_; // the tab's file jobs, in the order posted
 };

@@ -106,6 +106,14 @@ CsvTable ivlDataColumns(const PixelRecord& record) {
     return table;
 }
 
+CsvTable ivlDataTable(const PixelRecord& record) {
+    CsvTable table = ivlDataColumns(record);
+    const CsvTable header = ivlDataHeader();
+    for (int i = 0; i < table.size(); ++i)
+        table[i].prepend(header.at(i).first());
+    return table;
+}
+
 CsvTable lifetimeDataHeader() {
     return oneRow({QStringLiteral("Time (s)"), QStringLiteral("V (V)"), QStringLiteral("I (A)"),
                    QStringLiteral("Illuminance (lx)"), QStringLiteral("Luminance (cd/m^2)"),
@@ -155,14 +163,33 @@ FreshPath freshPath(const QString& directory, const QString& fileName) {
     // that a folder is missing rather than that the label cannot be used.
     if (const auto [valid, message] = FilePathCheck::validSaveCheck(directory, fileName); !valid) {
         result.path = QDir(directory).filePath(fileName);
+        result.plain = result.path;
         result.message = message;
         return result;
     }
-    result.path = FilePathCheck::checkExisting(QDir(directory).filePath(fileName));
+    result.plain = QDir(directory).filePath(fileName);
+    result.path = FilePathCheck::checkExisting(result.plain);
     const auto [valid, message] = FilePathCheck::validFullPathCheck(result.path);
     result.valid = valid;
     result.message = message;
     return result;
+}
+
+QString saveFresh(const FreshPath& target, const CsvTable& table) {
+    // Each lost race finds the name taken that the other run just created; the bound only stops a
+    // folder that answers "taken" for every name.
+    constexpr int kAttempts = 1000;
+    QString path = target.path;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            FileFunctions::saveToCsv(table, path);
+            return path;
+        } catch (const FileExistsError&) {
+            if (attempt >= kAttempts)
+                throw;
+        }
+        path = FilePathCheck::checkExisting(target.plain);
+    }
 }
 
 } // namespace DataFiles

@@ -41,10 +41,20 @@ struct FreshPath {
     QString path;
     bool valid = false;
     QString message; // the check's message when not valid
+    QString plain;   // folder joined with the file name, before numbering
 };
 // Folder joined with the file name, numbered (checkExisting) and then checked (validFullPathCheck).
 // The name is first checked on its own with the folder (validSaveCheck), so that a forbidden
 // character in a device label is reported as such and never turns into a path of other folders.
 FreshPath freshPath(const QString& directory, const QString& fileName);
+
+// Creates the file of a valid fresh path with the table (saveToCsv: exclusively, never through a
+// link). When another run or program took the name between the choice and the creation, the next
+// free number is taken instead, so two runs never share a file. Returns the path written; throws
+// IOError as saveToCsv does.
+QString saveFresh(const FreshPath& target, const CsvTable& table);
+
+// The IVL data file's whole content: the header row, then the pixel's seven value columns.
+CsvTable ivlDataTable(const PixelRecord& record);
 
 } // namespace DataFiles

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "common/Logger.h"
+#include "common/SafeOpen.h"
 #include "common/TextForm.h"
 #include "util/DurableSync.h"
 
@@ -89,32 +90,33 @@ QByteArray csvText(const CsvTable& table) {
 
 void saveToCsv(const CsvTable& table, const QString& path) {
     const QByteArray bytes = csvText(table);
-    const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        writeFailure(path, file.errorString());
+    QFile file;
+    QString reason;
+    switch (SafeOpen::createNew(file, path, &reason)) {
+    case SafeOpen::Outcome::Opened:
+        break;
+    case SafeOpen::Outcome::Taken:
+        throw FileExistsError(QStringLiteral("Could not create %1: %2").arg(path, reason));
+    case SafeOpen::Outcome::Failed:
+        writeFailure(path, reason);
+    }
     writeDurably(file, bytes, 0, path);
     file.close();
-    if (!existed) {
-        QString reason;
-        if (!DurableSync::syncDirectory(parentFolder(path), &reason))
-            writeFailure(path, reason);
-    }
+    if (!DurableSync::syncDirectory(parentFolder(path), &reason))
+        writeFailure(path, reason);
 }
 
 void appendToCsv(const CsvTable& table, const QString& path) {
-    const QByteArray bytes = csvText(table);
-    const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        writeFailure(path, file.errorString());
-    writeDurably(file, bytes, file.size(), path);
+    appendCsvText(csvText(table), path);
+}
+
+void appendCsvText(const QByteArray& rows, const QString& path) {
+    QFile file;
+    QString reason;
+    if (!SafeOpen::openForAppend(file, path, &reason))
+        writeFailure(path, reason);
+    writeDurably(file, rows, file.size(), path);
     file.close();
-    if (!existed) {
-        QString reason;
-        if (!DurableSync::syncDirectory(parentFolder(path), &reason))
-            writeFailure(path, reason);
-    }
 }
 
 QString localAppDataFolder() {

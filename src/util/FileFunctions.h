@@ -14,6 +14,8 @@
 // A refusal by the system (permissions, a read-only or immutable folder) when a file is removed;
 // the presenters word it differently from other I/O failures.
 QUARVEL_ERROR_KIND(PermissionError, IOError);
+// A new file's name was taken by the time it was to be created (another run, another program).
+QUARVEL_ERROR_KIND(FileExistsError, IOError);
 
 // One cell of a CSV table: whole numbers in decimal, reals in the shared number form, texts quoted
 // where needed.
@@ -30,14 +32,20 @@ namespace FileFunctions {
 // std::invalid_argument when the columns differ in length.
 QByteArray csvText(const CsvTable& table);
 
-// Creates (or truncates) the file and writes the table. The bytes are on disk when it returns.
-// Throws IOError when the file cannot be opened, written or synced.
+// Creates the file, which must not exist yet, and writes the table; the bytes are on disk when it
+// returns. Exclusive creation, never through a link, so that two runs choosing the same name, or a
+// link planted in a shared save folder, cannot make it write into someone else's file. Throws
+// FileExistsError when something is at the path already, IOError when the file cannot be created,
+// written or synced (a file that was created stays behind).
 void saveToCsv(const CsvTable& table, const QString& path);
 
-// Appends the table to the file (creating it when absent). The rows are flushed and synced to the
-// disk before it returns, so a crash or power cut after the call cannot lose them. On failure the
-// file is cut back to its previous length (no half row stays behind) and IOError is thrown.
+// Appends the table to the existing file (one created by saveToCsv), never through a link. The rows
+// are synced to the disk before it returns, so a crash or power cut after the call cannot lose them.
+// On failure the file is cut back to its previous length (no half row stays behind) and IOError is
+// thrown. A missing file is a failure: rows never start a second file without its header.
 void appendToCsv(const CsvTable& table, const QString& path);
+// The same for rows already in their CSV text form (csvText), written in one go.
+void appendCsvText(const QByteArray& rows, const QString& path);
 
 // ---- Settings profiles -------------------------------------------------------------------------
 

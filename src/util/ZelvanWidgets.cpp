@@ -55,6 +55,7 @@ DirectoryLineEdit::DirectoryLineEdit(const QString& text, QWidget* parent)
 
 MessageText::MessageText(QWidget* parent) : QTextBrowser(parent) {
     setReadOnly(true);
+    document()->setMaximumBlockCount(MAX_LINES);
     // Links are handed to the system's browser here rather than followed by the browser widget,
     // which would replace the log with the link target.
     setOpenLinks(false);

@@ -67,10 +67,14 @@ public:
     QAction* open;
 };
 
-// The message log. Entries are rich text; links open in the system's web browser.
+// The message log. Entries are rich text; links open in the system's web browser. It shows the last
+// MAX_LINES entries: a run of weeks prints a line per cycle, and a log that kept them all would
+// grow without bound and slow every append. The tab views write every entry to the log file too.
 class MessageText : public QTextBrowser {
     Q_OBJECT
 public:
+    static constexpr int MAX_LINES = 5000;
+
     explicit MessageText(QWidget* parent = nullptr);
 
     // Appends "HH:MM: <span style='color:#hex'>text</span>" as a new paragraph. colour: "r"/"red",

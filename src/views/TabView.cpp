@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QTextDocumentFragment>
 
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
@@ -104,12 +105,20 @@ QPair<QString, QString> TabView::saveLocation() const {
     return qMakePair(save->directory_box->text(), save->device_box->text());
 }
 
+// The log shows only its last lines; the log file keeps every one, as plain text.
 void TabView::printMessage(const QString& text) {
     message->addText(text);
+    logMessage(Logger::Level::Info, text);
 }
 
 void TabView::printError(const QString& text) {
     message->addText(text, QStringLiteral("r"));
+    logMessage(Logger::Level::Warning, text);
+}
+
+void TabView::logMessage(Logger::Level level, const QString& text) const {
+    Logger(QStringLiteral("views.") + QString::fromLatin1(metaObject()->className()))
+        .log(level, QTextDocumentFragment::fromHtml(text).toPlainText());
 }
 
 void TabView::printError(const std::exception& error) {

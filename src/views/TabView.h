@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "common/Logger.h"
 #include "common/SettingsDict.h"
 #include "util/IniStore.h"
 #include "util/ZelvanWidgets.h"
@@ -78,6 +79,8 @@ protected:
     // Places the panels, the log and the plot; called once by the tab's constructor after it has
     // built its measurement panel and plot.
     void layOut(QGroupBox* measurement_panel, QWidget* plot);
+
+    void logMessage(Logger::Level level, const QString& text) const;
 
     virtual QString measurementSection() const = 0;
     virtual SettingsDict::Section measurementSettings() const = 0;

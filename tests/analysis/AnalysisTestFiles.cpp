@@ -20,6 +20,8 @@ QString writeIvl(const QString& folder, const QString& name, const IvlRows& rows
         {QStringLiteral("Illuminance"), zeros},       {QStringLiteral("Luminance"), rows.luminance},
         {QStringLiteral("White Count"), zeros},       {QStringLiteral("Current Efficiency"), rows.ce},
         {QStringLiteral("Power Efficiency"), rows.pe}};
+    // A case may write the same name again; the writer only creates new files.
+    QFile::remove(path);
     FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), path);
     FileFunctions::appendToCsv(DataFiles::ivlDataColumns(record), path);
     return path;
@@ -28,6 +30,7 @@ QString writeIvl(const QString& folder, const QString& name, const IvlRows& rows
 QString writeLifetime(const QString& folder, const QString& name, const QVector<double>& seconds,
                       const QVector<double>& luminance) {
     const QString path = QDir(folder).filePath(name);
+    QFile::remove(path);
     FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), path);
     for (int i = 0; i < seconds.size(); ++i) {
         const PointRecord row{{QStringLiteral("time"), seconds[i]},

@@ -295,6 +295,90 @@ TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     EXPECT_TRUE(cli.err().contains(QStringLiteral("Measurement failed"))) << cli.err().toStdString();
 }
 
+// The save folder drops out for a few cycles, as a network folder does; a folder that is gone
+// refuses every write, root's included, on every system. Every row is in the file afterwards, in
+// order, the outage told once and the late rows on a line of their own.
+TEST_F(CliRun, LifetimeRowsRefusedWhileTheSaveFolderIsGoneAreWrittenLate) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    Cli cli(args("lifetime", profile, QStringLiteral("Blink")));
+    const QString file = data_ + QStringLiteral("/Blink Pixel 1 Lifetime.csv");
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+        << cli.all().toStdString();
+    const QString away = data_ + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(data_, away));
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return cli.err().contains(QStringLiteral("Error saving data.")); }, 60s))
+        << cli.all().toStdString();
+    // A few more cycles while the folder stays away: each measures the pixel once.
+    const int mark = sim_.mark();
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return sim_.commands(mark).filter(QStringLiteral("smu1 oneshot")).size() >= 4; }, 60s));
+    ASSERT_TRUE(QDir().rename(away, data_));
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return cli.out().contains(QStringLiteral(" late row(s) written to ")); }, 60s))
+        << cli.all().toStdString();
+    const int rowsBack = rowsOf(file).size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= rowsBack + 2; }, 60s));
+    cli.signal(SIGTERM);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
+
+    EXPECT_EQ(cli.err().count(QStringLiteral("Error saving data.")), 1) << cli.err().toStdString();
+    EXPECT_FALSE(cli.all().contains(QStringLiteral("could not be saved"))) << cli.all().toStdString();
+    const QRegularExpression late(QStringLiteral("  (\\d+) late row\\(s\\) written to (.+)$"),
+                                  QRegularExpression::MultilineOption);
+    const auto match = late.match(cli.out());
+    ASSERT_TRUE(match.hasMatch()) << cli.out().toStdString();
+    EXPECT_GE(match.captured(1).toInt(), 3);
+    EXPECT_EQ(match.captured(2), QDir::toNativeSeparators(file));
+    const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
+    const auto stopped = cycles.match(cli.out());
+    ASSERT_TRUE(stopped.hasMatch()) << cli.out().toStdString();
+    const QList<QByteArray> rows = rowsOf(file);
+    ASSERT_EQ(rows.size() - 1, stopped.captured(1).toInt());
+    for (int i = 2; i < rows.size(); ++i)
+        EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble()) << i;
+}
+
+// Two runners started together with the same label and save folder (two test systems on one
+// computer): each creates files of its own, whichever is first to a name.
+TEST_F(CliRun, TwoRunsStartedTogetherWithTheSameLabelNeverShareAFile) {
+    SimulatorFixture second;
+    ASSERT_TRUE(second.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0")}))
+        << second.lastError().toStdString();
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    QStringList other = args("lifetime", profile, QStringLiteral("Twin"));
+    other[other.indexOf(sim_.address())] = second.address();
+    Cli first(args("lifetime", profile, QStringLiteral("Twin")));
+    Cli next(other);
+    const QString plain = data_ + QStringLiteral("/Twin Pixel 1 Lifetime.csv");
+    const QString numbered = data_ + QStringLiteral("/Twin Pixel 1 Lifetime (2).csv");
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return rowsOf(plain).size() >= 3 && rowsOf(numbered).size() >= 3; }, 120s))
+        << first.all().toStdString() << next.all().toStdString();
+    first.signal(SIGTERM);
+    next.signal(SIGTERM);
+    ASSERT_TRUE(first.finish(60s));
+    ASSERT_TRUE(next.finish(60s));
+    EXPECT_EQ(first.exitCode(), 143) << first.all().toStdString();
+    EXPECT_EQ(next.exitCode(), 143) << next.all().toStdString();
+    // Each runner names one of the two files as its own, and each file holds one run's rows.
+    const QRegularExpression named(QStringLiteral("Data file: (.+)$"), QRegularExpression::MultilineOption);
+    const QString firstFile = named.match(first.out()).captured(1);
+    const QString nextFile = named.match(next.out()).captured(1);
+    EXPECT_EQ((QSet<QString>{firstFile, nextFile}), (QSet<QString>{plain, numbered}));
+    for (const QString& file : {plain, numbered}) {
+        const QList<QByteArray> rows = rowsOf(file);
+        EXPECT_EQ(rows.count(rows.first()), 1) << file.toStdString();
+        for (int i = 2; i < rows.size(); ++i)
+            EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble())
+                << file.toStdString();
+    }
+    EXPECT_EQ(QDir(data_ + QStringLiteral("/Settings")).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Twin Lifetime Settings (2).csv"),
+                           QStringLiteral("Twin Lifetime Settings.csv")}));
+}
+
 TEST_F(CliRun, PlotOfTheRunIsWrittenAtTheEnd) {
     const QString profile =
         writeProfile(dir_.path(), ivlSection("0.0", "3.0", "0.5"), QStringLiteral("[1, 2]"));
@@ -417,7 +501,10 @@ TEST_F(CliRun, ASweepThatCannotBeSavedAfterAllGoesToARecoveryFolder) {
     const auto match = where.match(cli.err());
     ASSERT_TRUE(match.hasMatch()) << cli.all().toStdString();
     const QString folder = match.captured(1);
-    EXPECT_TRUE(folder.startsWith(QDir::tempPath())) << folder.toStdString();
+    // In the user's own data folder, which survives a restart, unlike the temporary folder.
+    EXPECT_TRUE(
+        folder.startsWith(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Zelvan/Quarvel/Recovery/")))
+        << folder.toStdString();
     for (int pixel : {1, 2}) {
         const QList<QByteArray> rows = rowsOf(folder + QStringLiteral("/Pixel %1.csv").arg(pixel));
         ASSERT_EQ(rows.size(), 14) << pixel;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -142,6 +143,36 @@ TEST(LogSetup, SharedFileThatCannotBeCreatedFallsBackToAPerUserFile) {
     const auto records = readLogRecords(user);
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].message, "where did it go");
+}
+
+// Another local user may plant a link under the log's name in the shared temporary folder, to have
+// the program empty and overwrite a file of the user's: the link is never followed.
+TEST(LogSetup, ALinkPlantedUnderTheLogsNameIsNotFollowed) {
+    const QString shared = LogSetup::logPath();
+    const QString victim = QDir::tempPath() + "/victim.txt";
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me\n");
+    }
+    const QString nowhere = QDir::tempPath() + "/created-through-a-link.txt";
+    for (const QString& target : {victim, nowhere}) {
+        QFile::remove(shared);
+        QFile::remove(LogSetup::previousLogPath(shared));
+        if (!QFile::link(target, shared))
+            GTEST_SKIP() << "no symbolic links here";
+        ASSERT_TRUE(LogSetup::configureLogging());
+        Logger(QStringLiteral("gui.main")).info(QStringLiteral("somewhere safe"));
+        const QString active = QDir::fromNativeSeparators(LogSetup::activeLogPath());
+        EXPECT_FALSE(QFileInfo(active).isSymLink()) << active.toStdString();
+        const auto records = readLogRecords(active);
+        ASSERT_EQ(records.size(), 1);
+        EXPECT_EQ(records[0].message, "somewhere safe");
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "keep me\n");
+        EXPECT_FALSE(QFile::exists(nowhere));
+    }
 }
 
 // Two real starts of the program: the log holds only the second start's records.

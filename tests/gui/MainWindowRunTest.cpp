@@ -132,7 +132,7 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
 
     // The settings file describes the run, not what the panels show now.
     w.ivl().ivl_settings->start_v_box->setValue(0.3);
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(tabs->getTabTitles().first, "&Characterisation");
     lines = logLines(w.ivl().ivl_message);
     EXPECT_EQ(lines.last().text, "Data saved to " + w.dataDir());
@@ -153,7 +153,7 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
               "Settle Time (s),0.0\r\nHysteresis I-V,False\r\n");
 
     // Saving again numbers every file on its own.
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(dataFiles(w.dataDir()), (QStringList{"Dev Pixel 1 (2).csv", "Dev Pixel 1.csv",
                                                    "Dev Pixel 2 (2).csv", "Dev Pixel 2.csv"}));
     EXPECT_EQ(fileBytes(path(w.dataDir(), "Dev Pixel 1 (2).csv")),
@@ -206,7 +206,7 @@ TEST(IvlRun, AbortWithAutomaticSavingMarksThePartialResultsForSaveData) {
     EXPECT_FALSE(w.window().close());
     EXPECT_EQ(w.closeQuestions, QStringList{"Unsaved Data|There is unsaved data, close anyway?"});
 
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     EXPECT_EQ(logLines(w.ivl().ivl_message).last().text, "Data saved to " + w.dataDir());
     EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation");
     // Stopped before both sweeps of 81 points were done.
@@ -245,7 +245,7 @@ TEST(IvlRun, AnAutomaticSaveThatFailsKeepsTheResultsMarkedForSaveData) {
 
         QDir().mkpath(folder);
         w.ivl().ivl_save->device_box->setText("Kept");
-        w.ivl().ivl_save->save_btn->click();
+        w.saveIvlData();
         EXPECT_EQ(csvRows(path(folder, "Kept Pixel 1.csv")).size(), 3) << c.label;
         EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation") << c.label;
     }
@@ -254,7 +254,7 @@ TEST(IvlRun, AnAutomaticSaveThatFailsKeepsTheResultsMarkedForSaveData) {
 TEST(IvlRun, SaveDataBeforeAnyRunHasNothingToSave) {
     WindowOnSimulator w;
     REQUIRE_WINDOW(w);
-    w.ivl().ivl_save->save_btn->click();
+    w.saveIvlData();
     const LogLine last = logLines(w.ivl().ivl_message).last();
     EXPECT_EQ(last.text, "No data to save.");
     EXPECT_TRUE(last.red);
@@ -311,35 +311,77 @@ TEST(LifeRun, CreatesNumberedFilesBeforeTheRunAndAbortLeavesEveryCompletedCycle)
     EXPECT_TRUE(record.time_origin.has_value());
 }
 
-TEST(LifeRun, ADataFileThatBecomesUnwritableFailsOncePerCycleWhileTheOthersGrow) {
+// The save folder drops out for a few cycles, as a network folder does (and a folder that is gone
+// refuses every write, root's included, on every system): the rows are kept, the outage is told
+// once per file, and when the folder is back every row is in its file, in cycle order.
+TEST(LifeRun, RowsRefusedWhileTheSaveFolderIsGoneAreWrittenLateAndInOrder) {
     WindowOnSimulator w;
     REQUIRE_WINDOW(w);
-    w.setLife({1, 2}, 0.0, 3.0, true, "Bad");
+    const QString folder = path(w.dataDir(), "share");
+    const QString away = path(w.dataDir(), "share-away");
+    QDir().mkpath(folder);
+    w.setLife({1, 2}, 0.0, 3.0, true, "Blink");
+    w.life().life_save->directory_box->setText(folder);
+    LifePresenter* presenter = w.window().lifePresenter();
+    int cycles = 0;
+    QObject::connect(presenter, &MeasurementPresenter::run_data_signal, [&cycles] { ++cycles; });
     w.measure(w.life());
-    const QString one = path(w.dataDir(), "Bad Pixel 1 Lifetime.csv");
-    const QString two = path(w.dataDir(), "Bad Pixel 2 Lifetime.csv");
+    const QString one = path(folder, "Blink Pixel 1 Lifetime.csv");
+    const QString two = path(folder, "Blink Pixel 2 Lifetime.csv");
     ASSERT_TRUE(TestSupport::waitFor([&] { return csvRows(two).size() >= 2; }, 120s));
 
-    // A directory in the file's place cannot be appended to, whoever the user is.
-    LifePresenter* presenter = w.window().lifePresenter();
-    auto errors = [&] { return countLines(logLines(w.life().life_message), "Error saving data.", true); };
-    presenter->finishWriting();
-    ASSERT_TRUE(QFile::rename(two, two + ".aside"));
-    ASSERT_TRUE(QDir().mkdir(two));
-    ASSERT_TRUE(TestSupport::waitFor([&] { return errors() >= 2; }, 120s));
-    presenter->finishWriting();
-    ASSERT_TRUE(QDir(two).removeRecursively());
-    ASSERT_TRUE(QFile::rename(two + ".aside", two));
-    const int failed = errors();
-    const int rowsBefore = csvRows(two).size();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return csvRows(two).size() >= rowsBefore + 1; }, 120s));
+    auto count = [&](const QString& text, bool red) {
+        return countLines(logLines(w.life().life_message), text, red);
+    };
+    ASSERT_TRUE(QDir().rename(folder, away));
+    const int gone = cycles;
+    ASSERT_TRUE(TestSupport::waitFor([&] { return cycles >= gone + 4 && presenter->heldRows() >= 6; }, 120s))
+        << logTexts(w.life().life_message).join(" | ").toStdString();
+    EXPECT_EQ(count("Error saving data.", true), 2);
+    ASSERT_TRUE(QDir().rename(away, folder));
+    auto lateLines = [&] {
+        QStringList late;
+        for (const LogLine& line : logLines(w.life().life_message))
+            if (line.text.contains(" late row(s) written to "))
+                late << line.text;
+        return late;
+    };
+    ASSERT_TRUE(TestSupport::waitFor([&] { return lateLines().size() == 2; }, 120s))
+        << logTexts(w.life().life_message).join(" | ").toStdString();
+    const int back = cycles;
+    ASSERT_TRUE(TestSupport::waitFor([&] { return cycles >= back + 2; }, 120s));
     w.abort(w.life());
     ASSERT_TRUE(w.waitIdle());
     presenter->finishWriting();
 
-    EXPECT_EQ(errors(), failed);
-    // Rows of the failed cycles are missing from that file alone.
-    EXPECT_EQ(csvRows(one).size() - csvRows(two).size(), failed);
+    // Every cycle in both files, in order, once.
+    for (const QString& file : {one, two}) {
+        const QList<QByteArray> rows = csvRows(file);
+        ASSERT_EQ(rows.size(), cycles + 1) << file.toStdString();
+        EXPECT_EQ(rows[0], LIFE_HEADER.toLatin1());
+        for (int i = 2; i < rows.size(); ++i)
+            EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble()) << i;
+    }
+    EXPECT_EQ(csvRows(one).mid(1).size(), csvRows(two).mid(1).size());
+    for (int i = 1; i < csvRows(one).size(); ++i)
+        EXPECT_EQ(csvRows(one)[i].split(',')[0], csvRows(two)[i].split(',')[0]);
+    // The outage told once per file as it began, the late rows on lines of their own after it.
+    const QList<LogLine> lines = logLines(w.life().life_message);
+    EXPECT_EQ(count("Error saving data.", true), 2);
+    const QStringList late = lateLines();
+    ASSERT_EQ(late.size(), 2);
+    for (const QString& file : {one, two})
+        EXPECT_EQ(late.filter(QDir::toNativeSeparators(file)).size(), 1) << late.join(" | ").toStdString();
+    int lastError = -1;
+    int firstLate = int(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].text == "Error saving data.")
+            lastError = i;
+        if (lines[i].text.contains(" late row(s) written to "))
+            firstLate = std::min(firstLate, i);
+    }
+    EXPECT_LT(lastError, firstLate);
+    EXPECT_EQ(presenter->heldRows(), 0);
 }
 
 // ---- Closing ----

@@ -193,10 +193,18 @@ void WindowOnSimulator::setLife(const QList<int>& pixels, double interval, doubl
 }
 
 void WindowOnSimulator::measure(QWidget& view) {
-    if (auto* v = qobject_cast<IVLView*>(&view))
+    if (auto* v = qobject_cast<IVLView*>(&view)) {
         v->ivl_controls->start_btn->click();
-    else
-        static_cast<LifetimeView&>(view).life_controls->start_btn->click();
+        return;
+    }
+    static_cast<LifetimeView&>(view).life_controls->start_btn->click();
+    // The data files are created on the writer thread; the run starts, or is refused, after.
+    TestSupport::waitFor([this] { return !window_->lifePresenter()->starting(); }, std::chrono::seconds(60));
+}
+
+void WindowOnSimulator::saveIvlData() {
+    ivl().ivl_save->save_btn->click();
+    window_->ivlPresenter()->finishWriting();
 }
 
 void WindowOnSimulator::abort(QWidget& view) {

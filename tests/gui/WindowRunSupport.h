@@ -67,9 +67,12 @@ public:
                 bool autoSave, const QString& device);
     void setLife(const QList<int>& pixels, double interval, double holdV, bool autoSave,
                  const QString& device);
-    // Presses "Measure" / "Abort" of a tab.
+    // Presses "Measure" / "Abort" of a tab; "Measure" of the lifetime tab returns once its files
+    // are created and the run started, or the start refused.
     void measure(QWidget& view);
     void abort(QWidget& view);
+    // Presses "Save Data" of the characterisation tab and waits until its files are written.
+    void saveIvlData();
     // Waits until neither tab runs a measurement and the controls are back.
     bool waitIdle(std::chrono::milliseconds deadline = std::chrono::seconds(120));
 

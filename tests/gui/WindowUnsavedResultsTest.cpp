@@ -136,7 +136,7 @@ TEST_P(ConnectionDrop, KeepsTheFirstPixelWholeAndTheSecondUpToItsLastWholePoint)
         // Closing asks; No keeps the window and the results.
         EXPECT_FALSE(w.window().close());
         EXPECT_EQ(w.closeQuestions, QStringList{CLOSE_QUESTION});
-        w.ivl().ivl_save->save_btn->click();
+        w.saveIvlData();
         lines = logLines(w.ivl().ivl_message);
         EXPECT_EQ(lines.last().text, "Data saved to " + w.dataDir());
         EXPECT_EQ(ivlTitle(w), UNMARKED);

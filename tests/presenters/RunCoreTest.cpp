@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <QDir>
@@ -12,10 +13,14 @@
 
 #include "TestSupport.h"
 #include "presenters/FileWriter.h"
+#include "presenters/LifetimeRowWriter.h"
+#include "presenters/LifetimeRows.h"
 #include "presenters/MessageSink.h"
 #include "presenters/RunControl.h"
 #include "presenters/SaveFlow.h"
 #include "presenters/SweepResults.h"
+#include "util/DataFiles.h"
+#include "util/FileFunctions.h"
 #include "util/ThreadWorker.h"
 
 namespace {
@@ -131,38 +136,215 @@ TEST(FileWriter, KeepsTheOrderOfJobsAndOfTheirMessages) {
     EXPECT_EQ(writer.pending(), 0);
 }
 
-// Appending a cycle through the writer: a file that cannot be written gives one "Error saving data."
-// per cycle and the other files keep growing; the next cycle tries that file again.
-TEST(FileWriter, LifetimeRowsKeepGoingPastAnUnwritableFile) {
-    QTemporaryDir dir;
-    const QStringList files{dir.filePath("a.csv"), dir.filePath("missing/b.csv"), dir.filePath("c.csv")};
+// A job that throws, whatever it throws, is reported in red with the messages it gave before, and
+// the jobs after it run: the writer never waits for a job that will not end (the window's close).
+TEST(FileWriter, AJobThatThrowsIsReportedAndTheWriterGoesOn) {
     RecordingSink sink;
-    {
-        FileWriter writer(sink);
-        for (int cycle = 0; cycle < 3; ++cycle) {
-            CycleRecord record;
-            for (int pixel : {1, 2, 3}) {
-                PointRecord point;
-                point.insert("time", cycle * 60.0);
-                for (const QString& key : Quantities::recordKeys())
-                    point.insert(key, 1.0);
-                record.insert(pixel, point);
-            }
-            if (cycle == 2) {
-                ASSERT_TRUE(QDir(dir.path()).mkdir("missing"));
-            }
-            writer.post([record, files](MessageSink& s) { SaveFlow::appendLifetimeCycle(record, files, s); });
-            writer.drain();
-        }
+    auto writer = std::make_unique<FileWriter>(sink);
+    writer->post([](MessageSink& s) {
+        s.message(QStringLiteral("before"));
+        throw std::runtime_error("disk on fire");
+    });
+    writer->post([](MessageSink&) { throw 42; });
+    bool done = false;
+    writer->post([](MessageSink& s) { s.message(QStringLiteral("after")); }, [&done] { done = true; });
+    writer->drain();
+    EXPECT_EQ(writer->pending(), 0);
+    ASSERT_EQ(sink.lines.size(), 4) << sink.lines.join(" | ").toStdString();
+    EXPECT_EQ(sink.lines[0], "msg: before");
+    EXPECT_TRUE(sink.lines[1].startsWith("red: Unexpected error while writing files: "))
+        << sink.lines[1].toStdString();
+    EXPECT_TRUE(sink.lines[1].endsWith("disk on fire")) << sink.lines[1].toStdString();
+    EXPECT_TRUE(sink.lines[2].startsWith("red: Unexpected error while writing files: "));
+    EXPECT_EQ(sink.lines[3], "msg: after");
+    EXPECT_TRUE(done);
+    // Destroying it waits for nothing that is left.
+    writer->post([](MessageSink&) { throw std::logic_error("again"); });
+    writer.reset();
+}
+
+// ---- Lifetime rows that a file refuses for a while ----
+
+const QString LIFE_HEADER = QStringLiteral(
+    "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)");
+
+CycleRecord cycleAt(double time, const QList<int>& pixels) {
+    CycleRecord record;
+    for (int pixel : pixels) {
+        PointRecord point;
+        point.insert("time", time);
+        for (const QString& key : Quantities::recordKeys())
+            point.insert(key, pixel + 0.5);
+        record.insert(pixel, point);
     }
-    EXPECT_EQ(sink.lines, (QStringList{"red: Error saving data.", "red: Error saving data."}));
-    auto rows = [](const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : -1;
-    };
-    EXPECT_EQ(rows(files[0]), 3);
-    EXPECT_EQ(rows(files[1]), 1);
-    EXPECT_EQ(rows(files[2]), 3);
+    return record;
+}
+
+// The times of a lifetime file's rows, after checking its header.
+QList<double> rowTimes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {-1};
+    QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.takeFirst(), LIFE_HEADER.toLatin1() + "\r");
+    QList<double> times;
+    for (const QByteArray& line : lines)
+        if (!line.isEmpty())
+            times << line.split(',').first().toDouble();
+    return times;
+}
+
+// Each pixel's file in a folder of its own, so that one folder can blink while the other stays. A
+// folder that goes away is what a network share does when it drops out, and it refuses every write
+// whoever the user is (root included), on every system.
+struct TwoFolders {
+    QTemporaryDir dir;
+    QStringList files;
+    QString away;
+    TwoFolders() {
+        for (const char* name : {"one", "two"}) {
+            QDir(dir.path()).mkdir(name);
+            files << dir.filePath(QStringLiteral("%1/Pixel Lifetime.csv").arg(name));
+            FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), files.last());
+        }
+        away = dir.filePath("two-away");
+    }
+    bool blink(bool gone) {
+        return gone ? QDir().rename(dir.filePath("two"), away) : QDir().rename(away, dir.filePath("two"));
+    }
+};
+
+TEST(LifetimeRows, RowsAFileRefusesAreWrittenLateInOrderAndTheOtherFileKeepsGrowing) {
+    TwoFolders folders;
+    RecordingSink sink;
+    LifetimeRows rows({3, 7}, folders.files);
+    rows.append(cycleAt(0, {3, 7}), sink);
+    ASSERT_TRUE(folders.blink(true));
+    for (int t = 1; t <= 3; ++t) {
+        rows.append(cycleAt(t, {3, 7}), sink);
+        rows.retry(sink);
+    }
+    // One line when the outage begins, however many cycles and retries it lasts.
+    EXPECT_EQ(sink.lines, QStringList{"red: Error saving data."});
+    EXPECT_EQ(rows.held(), 3);
+    EXPECT_EQ(rowTimes(folders.files[0]), (QList<double>{0, 1, 2, 3}));
+
+    ASSERT_TRUE(folders.blink(false));
+    // The late rows go in as soon as the file takes them, before any newer row.
+    rows.retry(sink);
+    EXPECT_EQ(rows.held(), 0);
+    rows.append(cycleAt(4, {3, 7}), sink);
+    EXPECT_EQ(rowTimes(folders.files[1]), (QList<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rowTimes(folders.files[0]), (QList<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(sink.lines,
+              (QStringList{"red: Error saving data.",
+                           "msg: 3 late row(s) written to " + QDir::toNativeSeparators(folders.files[1])}));
+    EXPECT_EQ(rows.lost(), 0);
+
+    // A second outage is announced again; rows are written with the next cycle as well.
+    ASSERT_TRUE(folders.blink(true));
+    rows.append(cycleAt(5, {3, 7}), sink);
+    ASSERT_TRUE(folders.blink(false));
+    rows.append(cycleAt(6, {3, 7}), sink);
+    EXPECT_EQ(rowTimes(folders.files[1]), (QList<double>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(sink.lines.size(), 4);
+    EXPECT_EQ(sink.lines[2], "red: Error saving data.");
+    EXPECT_EQ(sink.lines[3], "msg: 1 late row(s) written to " + QDir::toNativeSeparators(folders.files[1]));
+}
+
+TEST(LifetimeRows, KeepsAtMostItsLimitAndSaysSoOnce) {
+    TwoFolders folders;
+    RecordingSink sink;
+    LifetimeRows rows({1, 2}, folders.files, 3);
+    ASSERT_TRUE(folders.blink(true));
+    for (int t = 0; t < 6; ++t)
+        rows.append(cycleAt(t, {1, 2}), sink);
+    const QString two = QDir::toNativeSeparators(folders.files[1]);
+    EXPECT_EQ(sink.lines, (QStringList{"red: Error saving data.",
+                                       "red: 3 rows are waiting for " + two +
+                                           ", as many as are kept; later rows of this file are lost until it "
+                                           "can be written again."}));
+    EXPECT_EQ(rows.held(), 3);
+    EXPECT_EQ(rows.lost(), 3);
+    ASSERT_TRUE(folders.blink(false));
+    rows.append(cycleAt(6, {1, 2}), sink);
+    // The oldest rows are kept: the file has one gap, where the limit was reached.
+    EXPECT_EQ(rowTimes(folders.files[1]), (QList<double>{0, 1, 2, 6}));
+    EXPECT_EQ(sink.lines.mid(2),
+              (QStringList{"msg: 3 late row(s) written to " + two,
+                           "red: 3 row(s) of " + two + " were lost while it could not be written."}));
+}
+
+TEST(LifetimeRows, RowsStillRefusedAtTheEndAreReportedAsLost) {
+    TwoFolders folders;
+    RecordingSink sink;
+    LifetimeRows rows({1, 2}, folders.files);
+    ASSERT_TRUE(folders.blink(true));
+    rows.append(cycleAt(0, {1, 2}), sink);
+    rows.append(cycleAt(1, {1, 2}), sink);
+    // A pixel without a file, and a record that lacks a quantity, cannot be written at all.
+    rows.append(cycleAt(2, {5}), sink);
+    CycleRecord broken = cycleAt(3, {1});
+    broken[1].remove("Luminance");
+    rows.append(broken, sink);
+    rows.abandon(sink);
+    EXPECT_EQ(sink.lines,
+              (QStringList{"red: Error saving data.", "red: Error saving data.", "red: Error saving data.",
+                           "red: 2 row(s) could not be written to " +
+                               QDir::toNativeSeparators(folders.files[1]) + " and are lost."}));
+    EXPECT_EQ(rows.held(), 0);
+    EXPECT_EQ(rows.lost(), 4);
+    EXPECT_EQ(rowTimes(folders.files[0]), (QList<double>{0, 1}));
+}
+
+// A link planted where a data file was is never written through: the rows wait instead.
+TEST(LifetimeRows, ALinkInPlaceOfTheFileIsNotFollowed) {
+    TwoFolders folders;
+    RecordingSink sink;
+    LifetimeRows rows({1, 2}, folders.files);
+    const QString elsewhere = folders.dir.filePath("elsewhere.txt");
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious\n");
+    }
+    const QString kept = folders.files[1] + ".kept";
+    ASSERT_TRUE(QFile::rename(folders.files[1], kept));
+    if (!QFile::link(elsewhere, folders.files[1]))
+        GTEST_SKIP() << "no symbolic links here";
+    rows.append(cycleAt(0, {1, 2}), sink);
+    EXPECT_EQ(sink.lines, QStringList{"red: Error saving data."});
+    QFile f(elsewhere);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "precious\n");
+    ASSERT_TRUE(QFile::remove(folders.files[1]));
+    ASSERT_TRUE(QFile::rename(kept, folders.files[1]));
+    rows.retry(sink);
+    EXPECT_EQ(rowTimes(folders.files[1]), QList<double>{0});
+}
+
+// The writer of the tab and of quarvel-cli: rows are offered again on a timer, without waiting for
+// the next cycle, and what is still refused at the end is given up and counted.
+TEST(LifetimeRowWriter, RetriesOnItsOwnAndCountsWhatNeverArrived) {
+    TwoFolders folders;
+    RecordingSink sink;
+    FileWriter writer(sink);
+    LifetimeRowWriter rowWriter(writer);
+    rowWriter.begin({1, 2}, folders.files);
+    ASSERT_TRUE(folders.blink(true));
+    rowWriter.write(cycleAt(0, {1, 2}));
+    rowWriter.write(cycleAt(1, {1, 2}));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowWriter.held() == 2; }));
+    ASSERT_TRUE(folders.blink(false));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowWriter.held() == 0; }, std::chrono::seconds(30)));
+    EXPECT_EQ(rowTimes(folders.files[1]), (QList<double>{0, 1}));
+
+    ASSERT_TRUE(folders.blink(true));
+    rowWriter.write(cycleAt(2, {1, 2}));
+    EXPECT_EQ(rowWriter.finish(), 1);
+    EXPECT_EQ(sink.lines.last(), "red: 1 row(s) could not be written to " +
+                                     QDir::toNativeSeparators(folders.files[1]) + " and are lost.");
+    EXPECT_EQ(rowTimes(folders.files[0]), (QList<double>{0, 1, 2}));
 }
 
 // ---- What a characterisation run measured ----

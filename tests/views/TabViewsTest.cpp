@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
@@ -368,6 +370,39 @@ TEST(TabViews, MessagesAndErrors) {
     EXPECT_TRUE(view.life_message->toPlainText().contains("plain bold"));
     EXPECT_TRUE(view.life_message->toPlainText().contains("no number"));
     EXPECT_TRUE(html.contains("#ac1b2c", Qt::CaseInsensitive));
+}
+
+// Weeks of "Measurement cycle N" lines: the log shows the last MessageText::MAX_LINES of them and
+// stays that size, while the log file gets every line, as plain text.
+TEST(TabViews, TheLogShowsItsLastLinesAndTheLogFileKeepsEveryOne) {
+    const QString logPath = QDir::tempPath() + "/tab-views-messages.log";
+    ASSERT_TRUE(Logger::configure(logPath));
+    LifetimeView view;
+    const int total = MessageText::MAX_LINES + 250;
+    for (int i = 1; i <= total; ++i) {
+        if (i % 1000 == 0)
+            view.printError(QStringLiteral("Error saving data. &lt;%1&gt;").arg(i));
+        else
+            view.printMessage(QStringLiteral("Measurement cycle %1").arg(i));
+    }
+    QTextDocument* shown = view.life_message->document();
+    EXPECT_EQ(shown->blockCount(), MessageText::MAX_LINES);
+    EXPECT_TRUE(shown->firstBlock().text().endsWith(QStringLiteral("Measurement cycle 251")))
+        << shown->firstBlock().text().toStdString();
+    EXPECT_TRUE(shown->lastBlock().text().endsWith(QStringLiteral("Measurement cycle %1").arg(total)));
+    Logger::shutdown();
+
+    QFile file(logPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> records = file.readAll().split('\n');
+    int cycles = 0;
+    int errors = 0;
+    for (const QByteArray& record : records) {
+        cycles += record.contains(" - views.LifetimeView - INFO - Measurement cycle ");
+        errors += record.contains(" - views.LifetimeView - WARNING - Error saving data. <");
+    }
+    EXPECT_EQ(cycles, total - total / 1000);
+    EXPECT_EQ(errors, total / 1000);
 }
 
 TEST(TabViews, OneErrorDialogAtATimeTheNewestShown) {

@@ -63,19 +63,39 @@ TEST(CsvWriter, RefusesColumnsOfUnequalLength) {
     EXPECT_THROW(FileFunctions::csvText({{1.0, 2.0}, {1.0}}), std::invalid_argument);
 }
 
-TEST(CsvWriter, SaveTruncatesAndAppendAddsAfterExistingContent) {
+TEST(CsvWriter, SaveCreatesOnlyNewFilesAndAppendAddsAfterExistingContent) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.csv"));
-    writeAll(path, "old content that is longer than the new one\r\n");
     FileFunctions::saveToCsv({{QStringLiteral("a")}, {QStringLiteral("b")}}, path);
     EXPECT_EQ(readAll(path), "a,b\r\n");
     FileFunctions::appendToCsv({{1.0}, {2.0}}, path);
     FileFunctions::appendToCsv({{3.0}, {4.0}}, path);
     EXPECT_EQ(readAll(path), "a,b\r\n1.0,2.0\r\n3.0,4.0\r\n");
 
+    // An existing file is never emptied, and rows never start a file of their own.
+    EXPECT_THROW(FileFunctions::saveToCsv({{QStringLiteral("x")}}, path), FileExistsError);
+    EXPECT_EQ(readAll(path), "a,b\r\n1.0,2.0\r\n3.0,4.0\r\n");
     const QString fresh = dir.filePath(QStringLiteral("fresh.csv"));
-    FileFunctions::appendToCsv({{5.0}}, fresh);
-    EXPECT_EQ(readAll(fresh), "5.0\r\n");
+    EXPECT_THROW(FileFunctions::appendToCsv({{5.0}}, fresh), IOError);
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+// Links planted in a shared save folder: neither writer goes through them, dangling or not.
+TEST(CsvWriter, WritersNeverFollowALink) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target.txt"));
+    writeAll(target, "precious\n");
+    const QString toTarget = dir.filePath(QStringLiteral("to-target.csv"));
+    const QString dangling = dir.filePath(QStringLiteral("dangling.csv"));
+    const QString nowhere = dir.filePath(QStringLiteral("would-be-created.txt"));
+    if (!QFile::link(target, toTarget) || !QFile::link(nowhere, dangling))
+        GTEST_SKIP() << "no symbolic links here";
+    EXPECT_THROW(FileFunctions::saveToCsv({{1.0}}, toTarget), FileExistsError);
+    EXPECT_THROW(FileFunctions::saveToCsv({{1.0}}, dangling), FileExistsError);
+    EXPECT_THROW(FileFunctions::appendToCsv({{1.0}}, toTarget), IOError);
+    EXPECT_THROW(FileFunctions::appendToCsv({{1.0}}, dangling), IOError);
+    EXPECT_EQ(readAll(target), "precious\n");
+    EXPECT_FALSE(QFile::exists(nowhere));
 }
 
 TEST(CsvWriter, FailuresRaiseIOError) {
@@ -85,7 +105,7 @@ TEST(CsvWriter, FailuresRaiseIOError) {
     EXPECT_THROW(FileFunctions::appendToCsv({{1.0}}, missingFolder), IOError);
     // A folder where a file is expected.
     EXPECT_THROW(FileFunctions::appendToCsv({{1.0}}, dir.path()), IOError);
-    // A device that accepts the open and fails the write, as a full disk does.
+    // A device is no data file: refused before anything is written.
     if (QFile::exists(QStringLiteral("/dev/full"))) {
         EXPECT_THROW(FileFunctions::appendToCsv({{1.0}}, QStringLiteral("/dev/full")), IOError);
         EXPECT_THROW(FileFunctions::saveToCsv({{1.0}}, QStringLiteral("/dev/full")), IOError);

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "FilesTestSupport.h"
@@ -89,10 +93,12 @@ TEST(DataFiles, IvlSettingsFileRowsAndQuoting) {
                              "Voltage Increment (V),0.02\r\n"
                              "Settle Time (s),0.05\r\n"
                              "Hysteresis I-V,False\r\n");
+    QFile::remove(path);
     FileFunctions::saveToCsv(DataFiles::ivlSettingsTable(settings({3}, false)), path);
     EXPECT_TRUE(readAll(path).contains("\r\nPixels to Measure,[3]\r\n"));
 
     if (!python().isEmpty()) {
+        QFile::remove(path);
         FileFunctions::saveToCsv(DataFiles::ivlSettingsTable(settings({2, 5}, false)), path);
         const QVector<QStringList> rows = pythonRows(path);
         ASSERT_EQ(rows.size(), 12);
@@ -200,6 +206,68 @@ TEST(DataFiles, FreshPathsAreNumberedThenChecked) {
     EXPECT_EQ(DataFiles::freshPath(dir.filePath(QStringLiteral("gone")), data).message,
               QStringLiteral("Save directory does not exist"));
     EXPECT_FALSE(DataFiles::ensureSettingsFolder(dir.filePath(QStringLiteral("gone/deeper"))));
+}
+
+// The name chosen for a new file can be taken before the file is created: by another run with the
+// same label and folder, or by a link planted in a shared folder. The file then gets the next free
+// number and nothing that was there is touched.
+TEST(DataFiles, ANameTakenBetweenTheChoiceAndTheCreationMovesOnToTheNextNumber) {
+    QTemporaryDir dir;
+    const QString name = DataFiles::lifetimeDataFileName(QStringLiteral("Race"), 1);
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+    struct Case {
+        const char* what;
+        bool link;
+    };
+    for (const Case& c : {Case{"another run's file", false}, Case{"a planted link", true}}) {
+        const DataFiles::FreshPath target = DataFiles::freshPath(dir.path(), name);
+        ASSERT_TRUE(target.valid) << c.what;
+        if (c.link) {
+            if (!QFile::link(elsewhere, target.path))
+                GTEST_SKIP() << "no symbolic links here";
+        } else {
+            writeAll(target.path, "the other run's header\r\n");
+        }
+        const QString written = DataFiles::saveFresh(target, DataFiles::lifetimeDataHeader());
+        EXPECT_NE(written, target.path) << c.what;
+        EXPECT_EQ(readAll(written), FileFunctions::csvText(DataFiles::lifetimeDataHeader())) << c.what;
+        if (c.link)
+            EXPECT_FALSE(QFile::exists(elsewhere)) << "the link was followed";
+        else
+            EXPECT_EQ(readAll(target.path), "the other run's header\r\n");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System, QDir::Name),
+              (QStringList{"Race Pixel 1 Lifetime (2).csv", "Race Pixel 1 Lifetime (3).csv",
+                           "Race Pixel 1 Lifetime (4).csv", "Race Pixel 1 Lifetime.csv"}));
+}
+
+// Runs started at the same moment with the same label and folder each get files of their own.
+TEST(DataFiles, SimultaneousRunsNeverShareAFile) {
+    QTemporaryDir dir;
+    constexpr int kRuns = 8;
+    constexpr int kPixels = 12;
+    std::vector<QStringList> written(kRuns);
+    std::vector<std::thread> runs;
+    for (int r = 0; r < kRuns; ++r)
+        runs.emplace_back([&, r] {
+            for (int pixel = 1; pixel <= kPixels; ++pixel) {
+                const QByteArray mark = "run " + QByteArray::number(r) + "\r\n";
+                const DataFiles::FreshPath target = DataFiles::freshPath(
+                    dir.path(), DataFiles::lifetimeDataFileName(QStringLiteral("Same"), pixel));
+                const CsvTable table{CsvColumn{CsvCell(QString::fromLatin1(mark.trimmed()))}};
+                written[std::size_t(r)] << DataFiles::saveFresh(target, table);
+            }
+        });
+    for (auto& run : runs)
+        run.join();
+    QSet<QString> all;
+    for (int r = 0; r < kRuns; ++r)
+        for (const QString& path : written[std::size_t(r)]) {
+            EXPECT_FALSE(all.contains(path)) << path.toStdString() << " written twice";
+            all.insert(path);
+            EXPECT_EQ(readAll(path), "run " + QByteArray::number(r) + "\r\n") << path.toStdString();
+        }
+    EXPECT_EQ(all.size(), kRuns * kPixels);
 }
 
 } // namespace
