@@ -11,9 +11,9 @@ namespace {
 
 // The options of the measurement commands that take a value, in the order the usage lists them.
 const QStringList& measurementOptions() {
-    static const QStringList names{QStringLiteral("profile"), QStringLiteral("address"),
+    static const QStringList names{QStringLiteral("profile"),   QStringLiteral("address"),
                                    QStringLiteral("directory"), QStringLiteral("device"),
-                                   QStringLiteral("plot")};
+                                   QStringLiteral("plot"),      QStringLiteral("resume")};
     return names;
 }
 
@@ -36,6 +36,8 @@ QString commandName(CliOptions::Command command) {
         return QStringLiteral("lifetime");
     case CliOptions::Command::Analyse:
         return QStringLiteral("analyse");
+    case CliOptions::Command::SwitchOff:
+        return QStringLiteral("switch-off");
     default:
         return {};
     }
@@ -109,6 +111,13 @@ QString CliOptions::usage() {
         "      5000 cd/m^2 and hysteresis; L0, LT95 to LT50 and a stretched-exponential fit. With\n"
         "      --json, one JSON document. LR and N also give each LTx at the luminance LR, as\n"
         "      LTx * (L0/LR)^N.\n"
+        "  quarvel-cli lifetime --resume RECORD [--plot FILE]\n"
+        "      Go on with a lifetime test that a crash or a power cut cut off, given its run record\n"
+        "      (\"<device> Lifetime Run.json\" in the \"Settings\" folder): the instrument is set up as at\n"
+        "      a start and the rows go on in the same files, timed from the test's start, until its end.\n"
+        "  quarvel-cli switch-off --address ADDR\n"
+        "      Send the switch-off sequence to a test system (output to 0 V and off, board reset, light\n"
+        "      sensors off), whether or not it answers.\n"
         "  quarvel-cli --help | --version\n"
         "      Show this help or the version.\n"
         "\n"
@@ -118,12 +127,15 @@ QString CliOptions::usage() {
         "or SIGHUP (a closed terminal) stops a run: the instrument is switched off and the files are\n"
         "completed.\n"
         "\n"
+        "Every run writes a run record (JSON) beside its settings file: the software, system, settings,\n"
+        "data files, times and how the run ended.\n"
+        "\n"
         "An LTx that the data do not reach is projected from the fit and marked * in the table, *! when\n"
         "it lies beyond 6 times the test's duration.\n"
         "\n"
         "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found; analyse: a\n"
-        "file could not be read), 2 start refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with\n"
-        "all files complete.\n");
+        "file could not be read; switch-off: the system did not take it), 2 start refused,\n"
+        "130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
@@ -166,6 +178,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.command = Command::Lifetime;
     else if (command == QLatin1String("analyse"))
         options.command = Command::Analyse;
+    else if (command == QLatin1String("switch-off"))
+        options.command = Command::SwitchOff;
     else {
         options.error = QStringLiteral("Unknown command \"%1\".").arg(command);
         return options;
@@ -180,7 +194,9 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         return options;
     }
 
-    const bool measurement = options.command == Command::Ivl || options.command == Command::Lifetime;
+    // switch-off takes --address and checks the rest itself below.
+    const bool measurement = options.command == Command::Ivl || options.command == Command::Lifetime ||
+                             options.command == Command::SwitchOff;
     for (const QString& name : measurementOptions())
         if (parser.isSet(name) && !measurement) {
             options.error =
@@ -201,6 +217,41 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.error = takeAnalyseOptions(parser, words, options);
     if (!measurement)
         return options;
+    if (options.command == Command::SwitchOff) {
+        for (const QString& name : measurementOptions())
+            if (parser.isSet(name) && name != QLatin1String("address")) {
+                options.error = QStringLiteral("Option --%1 does not apply to switch-off.").arg(name);
+                return options;
+            }
+        options.address = parser.value(QStringLiteral("address"));
+        if (options.address.isEmpty())
+            options.error = QStringLiteral("No instrument address given (--address ADDR).");
+        return options;
+    }
+    if (parser.isSet(QStringLiteral("resume"))) {
+        // A resumed test runs on its record's settings, address and files, and nothing else.
+        for (const QString& name : measurementOptions())
+            if (parser.isSet(name) && name != QLatin1String("resume") && name != QLatin1String("plot")) {
+                options.error =
+                    QStringLiteral("Option --%1 does not apply to a resumed test: it goes on with "
+                                   "the settings, address and files of its record.")
+                        .arg(name);
+                return options;
+            }
+        if (options.command != Command::Lifetime) {
+            options.error = QStringLiteral("Option --resume applies only to lifetime.");
+            return options;
+        }
+        options.resume = parser.value(QStringLiteral("resume"));
+        if (options.resume->isEmpty())
+            options.error = QStringLiteral("No run record given (--resume RECORD).");
+        if (parser.isSet(QStringLiteral("plot")))
+            options.plot = parser.value(QStringLiteral("plot"));
+        if (options.plot && !PlotExport::formatOf(*options.plot))
+            options.error =
+                QStringLiteral("The plot file %1 must end in .png, .pdf or .svg.").arg(*options.plot);
+        return options;
+    }
 
     // A repeated option keeps its last value.
     options.profile = parser.value(QStringLiteral("profile"));

@@ -11,10 +11,12 @@
 //       [--plot FILE]
 //   quarvel-cli lifetime --profile FILE.ini --address ADDR [--directory DIR] [--device LABEL]
 //       [--plot FILE]
+//   quarvel-cli lifetime --resume RECORD [--plot FILE]
+//   quarvel-cli switch-off --address ADDR
 //   quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
 struct CliOptions {
-    enum class Command { None, Help, Version, Discover, Ivl, Lifetime, Analyse };
+    enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff, Analyse };
     Command command = Command::None;
     bool json = false; // discover, analyse: one JSON document instead of lines
     QString profile;
@@ -23,6 +25,7 @@ struct CliOptions {
     std::optional<QString> device;    // overrides the profile's device label
     std::optional<QString> plot;      // picture of the run's plot to write at the end
     QStringList files;                // analyse: the data files, in the order given
+    std::optional<QString> resume;    // lifetime: the record of an interrupted test to go on with
     // analyse: LTx also at this luminance (cd/m²), with this acceleration exponent; both or neither
     std::optional<double> reference_luminance;
     std::optional<double> acceleration;

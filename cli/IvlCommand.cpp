@@ -40,6 +40,7 @@ bool IvlCommand::prepare() {
 }
 
 Worker* IvlCommand::createWorker() {
+    record_ = RunRecord::begin(RunRecord::Kind::Ivl, QStringLiteral("quarvel-cli"), settings_);
     IVLMeasurement* model = model_.get();
     return new Worker(
         [model](const SettingsDict& settings, const MessageCallback& message, const DataCallback& data,
@@ -67,6 +68,16 @@ int IvlCommand::finish() {
     const bool stopped = stopSignal_ != 0;
     const ResultsByPixel& data = sweep_.results();
 
+    const int selected = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
+    const bool early = !stopped && !failedRun_ && int(data.size()) < selected;
+    const QString earlyText =
+        QStringLiteral("Measurement ended early: %1 of %2 pixel(s) measured.").arg(data.size()).arg(selected);
+    endRecord(record_);
+    if (early) {
+        record_.end_reason = RunRecord::Failed;
+        record_.error = earlyText;
+    }
+
     bool saved = false;
     if (data.empty()) {
         console_.message(QStringLiteral("No data to save."));
@@ -74,7 +85,7 @@ int IvlCommand::finish() {
         if (stopped || failedRun_)
             console_.message(sweep_.savingSoFarMessage(stopped ? SweepResults::Ending::Stopped
                                                                : SweepResults::Ending::Failed));
-        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_);
+        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_, {}, &record_);
         if (!saved)
             recover(data);
     }
@@ -82,12 +93,9 @@ int IvlCommand::finish() {
 
     if (failedRun_ || (!data.empty() && !saved))
         return Failed;
-    const int selected = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
     if (!stopped && int(data.size()) < selected) {
         // The run gave up on a pixel and said why in its messages.
-        console_.failure(QStringLiteral("Measurement ended early: %1 of %2 pixel(s) measured.")
-                             .arg(data.size())
-                             .arg(selected));
+        console_.failure(earlyText);
         return Failed;
     }
     if (stopped)

@@ -36,4 +36,5 @@ private:
 
     std::unique_ptr<IVLMeasurement> model_;
     SweepResults sweep_;
+    RunRecord record_; // of the run, written with its data
 };

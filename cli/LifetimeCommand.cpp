@@ -4,7 +4,11 @@
 
 #include "SaveChecks.h"
 #include "StopSignals.h"
+#include "common/Errors.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/LifetimeJournal.h"
+#include "presenters/LifetimeResume.h"
+#include "presenters/RunPointer.h"
 #include "presenters/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/ThreadWorker.h"
@@ -14,7 +18,38 @@ LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QO
 
 LifetimeCommand::~LifetimeCommand() = default;
 
+bool LifetimeCommand::loadSettings() {
+    if (!options_.resume)
+        return RunCommand::loadSettings();
+    recordPath_ = *options_.resume;
+    const auto refuse = [this](const QString& why) {
+        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
+        return false;
+    };
+    try {
+        resumedRecord_ = RunRecord::read(recordPath_);
+    } catch (const QuarvelError& e) {
+        return refuse(QString::fromUtf8(e.what()));
+    }
+    if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
+        return refuse(why);
+    QString reason;
+    pointer_ = RunPointer::claim(recordPath_, &reason);
+    if (!pointer_)
+        return refuse(reason);
+    settings_ = resumedRecord_.settings;
+    return true;
+}
+
+QString LifetimeCommand::startedText() const {
+    if (endPassed_)
+        return LifetimeResume::endPassedText(LifetimeResume::endOf(resumedRecord_));
+    return resume_ ? LifetimeResume::resumedText() : RunCommand::startedText();
+}
+
 bool LifetimeCommand::prepare() {
+    if (options_.resume)
+        return prepareResume();
     if (const QString problem = SaveFlow::checkSaveFields(settings_); !problem.isEmpty()) {
         console_.failure(problem);
         return false;
@@ -29,19 +64,72 @@ bool LifetimeCommand::prepare() {
         return false;
     }
     bool ok = false;
-    const QStringList files = SaveFlow::createLifetimeFiles(settings_, console_, &ok);
+    QString settingsFile;
+    files_ = SaveFlow::createLifetimeFiles(settings_, console_, &ok, &settingsFile);
     if (!ok)
         return false;
     const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    for (int i = 0; i < files.size() && i < pixels.size(); ++i) {
-        fileOf_.insert(pixels[i], files[i]);
-        console_.message(QStringLiteral("Data file: %1").arg(files[i]));
+    for (int i = 0; i < files_.size() && i < pixels.size(); ++i) {
+        fileOf_.insert(pixels[i], files_[i]);
+        console_.message(QStringLiteral("Data file: %1").arg(files_[i]));
     }
+    journal_ = LifetimeJournal::begin(
+        RunRecord::begin(RunRecord::Kind::Lifetime, QStringLiteral("quarvel-cli"), settings_), settingsFile,
+        files_, console_);
+    originPending_ = true;
     return true;
 }
 
+bool LifetimeCommand::prepareResume() {
+    LifetimeResume::Files files;
+    try {
+        files = LifetimeResume::prepare(resumedRecord_, recordPath_);
+    } catch (const QuarvelError& e) {
+        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2")
+                             .arg(recordPath_, QString::fromUtf8(e.what())));
+        return false;
+    }
+    files_ = files.paths;
+    const QList<int> pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
+    for (int i = 0; i < files_.size() && i < pixels.size(); ++i) {
+        fileOf_.insert(pixels[i], files_[i]);
+        console_.message(QStringLiteral("Data file: %1 (%2 rows so far)").arg(files_[i]).arg(files.rows[i]));
+    }
+    earlierCycles_ = files.cycles;
+    RunRecord record = resumedRecord_;
+    record.time_origin = LifetimeResume::originOf(resumedRecord_);
+    journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, console_);
+    resume_ = LifeMeasurement::Resume{*record.time_origin, int(files.cycles.size())};
+    endPassed_ = QDateTime::currentDateTime() >= LifetimeResume::endOf(resumedRecord_);
+    return true;
+}
+
+QList<QVariant> LifetimeCommand::earlierData() const {
+    QList<QVariant> cycles;
+    for (const CycleRecord& cycle : earlierCycles_)
+        cycles << QVariant::fromValue(cycle);
+    return cycles;
+}
+
 Worker* LifetimeCommand::createWorker() {
+    if (endPassed_) {
+        const QString address = resumedRecord_.address;
+        return new Worker(
+            [address](const MessageCallback& message, const DataCallback&, const NextCallback&) {
+                const QString failure = LifeMeasurement::switchOffSystem(address);
+                message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
+                                          : LifetimeResume::switchOffFailedText(address, failure));
+                return false;
+            });
+    }
     LifeMeasurement* model = model_.get();
+    if (resume_)
+        return new Worker(
+            [model, resume = *resume_](const SettingsDict& settings, const MessageCallback& message,
+                                       const DataCallback& data, const NextCallback& next) {
+                return model->resumeMeasurement(settings, resume, message, data, next);
+            },
+            settings_);
     return new Worker(
         [model](const SettingsDict& settings, const MessageCallback& message, const DataCallback& data,
                 const NextCallback& next) { return model->measurement(settings, message, data, next); },
@@ -56,10 +144,25 @@ void LifetimeCommand::onData(const QVariant& record) {
     ++cycles_;
     // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
     const CycleRecord cycle = record.value<CycleRecord>();
+    // The first cycle fixes time 0 on the wall clock, in the record before any row is written.
+    if (originPending_ && !cycle.empty() && journal_) {
+        const double time = cycle.begin()->second.at(QStringLiteral("time"));
+        journal_->fixTimeOrigin(QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0)), console_);
+        originPending_ = false;
+    }
     QStringList files;
     for (const auto& [pixel, point] : cycle)
         files << fileOf_.value(pixel);
-    failedRows_ += SaveFlow::appendLifetimeCycle(cycle, files, console_);
+    QList<int> written;
+    failedRows_ += SaveFlow::appendLifetimeCycle(cycle, files, console_, &written);
+    if (journal_) {
+        // Counted per data file of the record, in its order.
+        QList<int> perFile = QVector<int>(files_.size(), 0).toList();
+        for (int i = 0; i < files.size() && i < written.size(); ++i)
+            if (const int at = files_.indexOf(files[i]); at >= 0)
+                perFile[at] += written[i];
+        journal_->rowsWritten(perFile);
+    }
 }
 
 void LifetimeCommand::onResult(const QVariant& value) {
@@ -69,6 +172,21 @@ void LifetimeCommand::onResult(const QVariant& value) {
 
 int LifetimeCommand::finish() {
     const bool stopped = stopSignal_ != 0;
+    if (journal_) {
+        RunRecord ended;
+        endRecord(ended);
+        std::optional<QString> error = ended.error;
+        QString reason = ended.end_reason;
+        if (endPassed_) {
+            reason = RunRecord::Interrupted;
+        } else if (reason == RunRecord::Finished && !reachedDuration_) {
+            // The run gave up after saying why.
+            reason = RunRecord::Failed;
+            if (!lastRunMessage_.isEmpty())
+                error = lastRunMessage_;
+        }
+        journal_->end(reason, error, console_);
+    }
     if (stopped)
         console_.message(
             QStringLiteral("Measurement stopped after %1 cycle(s); every completed cycle is saved.")

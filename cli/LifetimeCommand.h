@@ -1,17 +1,23 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
 #include "RunCommand.h"
+#include "models/LifeMeasurement.h"
 
-class LifeMeasurement;
+class LifetimeJournal;
+class RunPointer;
 
 // quarvel-cli lifetime: the data files (header only) and the settings file are created before the
 // run, as the lifetime tab does with automatic saving on, and every cycle's rows are appended, and
-// synced to the disk, as soon as the cycle arrives.
+// synced to the disk, as soon as the cycle arrives. The run keeps its record beside the settings
+// file and a pointer to it in the user's state folder. With --resume it goes on with a test that a
+// crash or a power cut cut off, in the same files.
 class LifetimeCommand : public RunCommand {
     Q_OBJECT
 public:
@@ -20,19 +26,36 @@ public:
 
 protected:
     ProfileSettings::Tab tab() const override { return ProfileSettings::Tab::Lifetime; }
+    bool loadSettings() override;
+    QString startedText() const override;
     bool prepare() override;
     Worker* createWorker() override;
     void requestStop() override;
     void onData(const QVariant& record) override;
     void onResult(const QVariant& value) override;
     RunProgress::Kind progressKind() const override { return RunProgress::Kind::Lifetime; }
+    QList<QVariant> earlierData() const override;
     int finish() override;
 
 private:
+    // --resume: the record taken (its pointer held), its files made ready. False refuses.
+    bool prepareResume();
+
     std::unique_ptr<LifeMeasurement> model_;
     QMap<int, QString> fileOf_; // pixel -> its data file
+    QStringList files_;         // the data files in pixel-list order
     int cycles_ = 0;
     int failedRows_ = 0;
     bool haveResult_ = false;
     bool reachedDuration_ = false;
+
+    std::unique_ptr<LifetimeJournal> journal_;
+    bool originPending_ = false;
+    // --resume
+    QString recordPath_;
+    RunRecord resumedRecord_;
+    std::shared_ptr<RunPointer> pointer_;
+    std::optional<LifeMeasurement::Resume> resume_;
+    QList<CycleRecord> earlierCycles_; // the rows already in the files
+    bool endPassed_ = false;
 };

@@ -25,7 +25,7 @@ RunCommand::~RunCommand() {
     pool_.waitForDone();
 }
 
-int RunCommand::exec() {
+bool RunCommand::loadSettings() {
     try {
         const IniStore::Profile profile = FileFunctions::readIniFile(options_.profile);
         settings_ = ProfileSettings::fromProfile(
@@ -33,11 +33,29 @@ int RunCommand::exec() {
             ProfileSettings::Overrides{options_.address, options_.directory, options_.device});
     } catch (const FileNotFoundError&) {
         console_.failure(QStringLiteral("Settings profile not found: %1").arg(options_.profile));
-        return Refused;
+        return false;
     } catch (const SettingsError& e) {
         console_.failure(QStringLiteral("Error loading settings. %1").arg(QString::fromUtf8(e.what())));
-        return Refused;
+        return false;
     }
+    return true;
+}
+
+void RunCommand::endRecord(RunRecord& record) const {
+    record.ended = QDateTime::currentDateTime();
+    if (failedRun_) {
+        record.end_reason = RunRecord::Failed;
+        record.error = runError_;
+    } else if (stopSignal_ != 0) {
+        record.end_reason = RunRecord::Stopped;
+    } else {
+        record.end_reason = RunRecord::Finished;
+    }
+}
+
+int RunCommand::exec() {
+    if (!loadSettings())
+        return Refused;
 
     StopSignals stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
@@ -52,6 +70,9 @@ int RunCommand::exec() {
         plot_ = std::make_unique<RunPlot>(
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
             settings_);
+    if (plot_)
+        for (const QVariant& record : earlierData())
+            plot_->data(record);
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
@@ -68,11 +89,12 @@ int RunCommand::exec() {
             plot_->data(record);
         refreshProgress();
     });
+    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { lastRunMessage_ = text; });
     connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
     connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
     connect(&control_, &RunControl::ended, &loop_, &QEventLoop::quit);
 
-    console_.message(QStringLiteral("Measurement started"));
+    console_.message(startedText());
     progress_.emplace(progressKind(), settings_);
     progressTimer_.start();
     refreshProgress();
@@ -113,6 +135,7 @@ void RunCommand::onStopRequested(const QString& name, int number) {
 
 void RunCommand::onError(const ErrorReport& report) {
     failedRun_ = true;
+    runError_ = report.error_value;
     for (const QString& line : report.lines)
         log().error(line.trimmed());
     console_.failure(QStringLiteral("Measurement failed: %1: %2").arg(report.error_type, report.error_value));

@@ -16,6 +16,7 @@
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
 #include "presenters/RunControl.h"
+#include "presenters/RunRecord.h"
 
 class Worker;
 
@@ -35,6 +36,11 @@ public:
 
 protected:
     virtual ProfileSettings::Tab tab() const = 0;
+    // The run's settings into settings_: from the profile and the command line. False refuses the
+    // start (message already printed).
+    virtual bool loadSettings();
+    // The first line of the run.
+    virtual QString startedText() const { return QStringLiteral("Measurement started"); }
     // Checks and files before the run; false refuses the start (message already printed).
     virtual bool prepare() = 0;
     virtual Worker* createWorker() = 0;
@@ -43,15 +49,23 @@ protected:
     virtual void onResult(const QVariant& value) = 0;
     virtual void onNext(const QString&) {}
     virtual RunProgress::Kind progressKind() const = 0;
+    // Data measured before this run (a resumed test's rows), for the plot.
+    virtual QList<QVariant> earlierData() const { return {}; }
     // After the run; returns the exit status.
     virtual int finish() = 0;
 
     void refreshProgress();
 
+    // The end of the run for its record: "failed" with the error's text, "stopped" by a signal,
+    // else "finished".
+    void endRecord(RunRecord& record) const;
+
     const CliOptions options_;
     Console& console_;
     SettingsDict settings_;
     bool failedRun_ = false; // the worker reported an error
+    QString runError_;       // the text of that error
+    QString lastRunMessage_; // the run's last message, which tells why a run gave up
     int stopSignal_ = 0;     // the signal that asked for the stop, 0 when none
 
 private:

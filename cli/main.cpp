@@ -13,6 +13,7 @@
 #include "IvlCommand.h"
 #include "LifetimeCommand.h"
 #include "StopSignals.h"
+#include "SwitchOffCommand.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "common/Records.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
             return LifetimeCommand(options, console).exec();
         case CliOptions::Command::Analyse:
             return AnalyseCommand::run(options, console);
+        case CliOptions::Command::SwitchOff:
+            return SwitchOffCommand::run(console, options.address);
         default:
             return RunCommand::Refused;
         }

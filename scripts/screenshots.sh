@@ -136,22 +136,29 @@ start_simulator() {
     SIM_PTS=$(grep -o '/dev/pts/[0-9]*' "$work/sim.out" | head -1)
 }
 
+# shoot_when_ready <pid> <output> <tenths of a second> <picture> <what failed>: once the preview
+# program started as pid has written $work/ready, the screen into picture; the program is ended
+# either way.
+shoot_when_ready() {
+    local pid=$1 output=$2 tenths=$3 picture=$4 failure=$5
+    for _ in $(seq "$tenths"); do [[ -f "$work/ready" ]] && break; sleep 0.1; done
+    if [[ ! -f "$work/ready" ]]; then
+        echo "$failure" >&2
+        cat "$output" >&2
+        stop "$pid"
+        exit 1
+    fi
+    import -window root "$picture"
+    stop "$pid"
+}
+
 # run_shot <mode> <address> <picture>: the real window in a run_preview mode, photographed once
 # it has reached the state that mode holds.
 run_shot() {
     local mode=$1 address=$2 picture=$3
     rm -f "$work/ready"
     "$BUILD/tests/gui/run_preview" "$mode" "$address" "$HOME_DIR/data" "$work/ready" >"$work/$mode.out" 2>&1 &
-    local pid=$!
-    for _ in $(seq 6000); do [[ -f "$work/ready" ]] && break; sleep 0.1; done
-    if [[ ! -f "$work/ready" ]]; then
-        echo "the $mode run did not reach its state" >&2
-        cat "$work/$mode.out" >&2
-        stop "$pid"
-        exit 1
-    fi
-    import -window root "$picture"
-    stop "$pid"
+    shoot_when_ready $! "$work/$mode.out" 6000 "$picture" "the $mode run did not reach its state"
 }
 
 # ---- the sets ------------------------------------------------------------------------------------
@@ -340,16 +347,7 @@ shoot_viewer() {
     for tab in ivl lifetime; do
         rm -f "$work/ready"
         "$BUILD/tests/gui/viewer_preview" "$tab" "$work/ready" "${files[@]}" >"$work/viewer-$tab.out" 2>&1 &
-        local pid=$!
-        for _ in $(seq 600); do [[ -f "$work/ready" ]] && break; sleep 0.1; done
-        if [[ ! -f "$work/ready" ]]; then
-            echo "the viewer did not show the files" >&2
-            cat "$work/viewer-$tab.out" >&2
-            stop "$pid"
-            exit 1
-        fi
-        import -window root "$out/viewer-$tab.png"
-        stop "$pid"
+        shoot_when_ready $! "$work/viewer-$tab.out" 600 "$out/viewer-$tab.png" "the viewer did not show the files"
     done
 }
 

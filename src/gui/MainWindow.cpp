@@ -9,12 +9,14 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
 #include "ZelvanDeviceFinder/ZelvanDeviceFinder.h"
 #include "common/Logger.h"
 #include "common/SlotGuard.h"
 #include "gui/InstrumentQueries.h"
+#include "gui/InterruptedRuns.h"
 #include "gui/RunStatus.h"
 #include "gui/UpdateCheck.h"
 #include "gui/Version.h"
@@ -47,9 +49,13 @@ MainWindow::MainWindow() {
     instrument_queries = new InstrumentQueries(this);
     // The status bar also shows the menu's status tips, at its left.
     run_status = new RunStatus(statusBar());
+    interrupted_runs =
+        new InterruptedRuns(*this, *instrument_queries, *life_presenter, *main_view->lifetime_view, this);
     connectSignals();
     initUI();
     getDeviceAddresses();
+    // Once the window is up: a lifetime test that a crash or a power cut ended is put to the user.
+    QTimer::singleShot(0, interrupted_runs, &InterruptedRuns::check);
 }
 
 MainWindow::~MainWindow() {
@@ -57,6 +63,7 @@ MainWindow::~MainWindow() {
     // rows still on their way to the disk are written before the presenters go.
     thread_pool->waitForDone();
     delete instrument_queries;
+    delete interrupted_runs;
     delete life_presenter;
     delete ivl_presenter;
 }
@@ -257,7 +264,7 @@ void MainWindow::getRiserID(const QString& address) {
     instrument_queries->ask([this, address] {
         try {
             const int riser_id = getSmartRiserID(address);
-            return std::function<void()>([this, riser_id] { setRiserID(riser_id); });
+            return std::function<void()>([this, address, riser_id] { setRiserID(address, riser_id); });
         } catch (...) {
             return std::function<void()>(
                 [error = std::current_exception()] { std::rethrow_exception(error); });
@@ -265,7 +272,9 @@ void MainWindow::getRiserID(const QString& address) {
     });
 }
 
-void MainWindow::setRiserID(int riser_id) {
+void MainWindow::setRiserID(const QString& address, int riser_id) {
+    ivl_presenter->noteRiser(address, riser_id);
+    life_presenter->noteRiser(address, riser_id);
     ivl_presenter->setRiserID(riser_id);
     life_presenter->setRiserID(riser_id);
 }

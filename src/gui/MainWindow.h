@@ -8,6 +8,7 @@
 #include "common/OrderedMap.h"
 
 class InstrumentQueries;
+class InterruptedRuns;
 class IVLMeasurement;
 class IVLPresenter;
 class LifeMeasurement;
@@ -54,6 +55,8 @@ public:
     LifePresenter* lifePresenter() const { return life_presenter; }
     // Searches and riser lookups asked for after construction and not yet applied.
     InstrumentQueries* instrumentQueries() const { return instrument_queries; }
+    // The lifetime tests found cut off at start-up, and the question about them.
+    InterruptedRuns* interruptedRuns() const { return interrupted_runs; }
 
     // Asks a Yes/No question (No the default) and returns the answer. Tests replace it to answer
     // without a modal box; an empty function restores the default.
@@ -83,7 +86,7 @@ private:
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
     void reportSearchNotes(const SearchNotes& notes);
-    void setRiserID(int riser_id);
+    void setRiserID(const QString& address, int riser_id);
 
     QThreadPool* thread_pool = nullptr;
     MainView* main_view = nullptr;
@@ -96,5 +99,6 @@ private:
     UpdateCheck* update_check = nullptr;
     InstrumentQueries* instrument_queries = nullptr;
     RunStatus* run_status = nullptr;
+    InterruptedRuns* interrupted_runs = nullptr;
     QuestionBox question_box;
 };

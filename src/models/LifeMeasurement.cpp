@@ -46,12 +46,32 @@ void LifeMeasurement::updateSettings(const SettingsDict& dict) {
 
 bool LifeMeasurement::measurement(const SettingsDict& dict, const MessageCallback& message_callback,
                                   const DataCallback& data_callback, const NextCallback& /*next_callback*/) {
-    stop = false;
-    updateSettings(dict);
-    return switchingOffOnFailure([&] { return runCycles(message_callback, data_callback); });
+    return run(dict, std::nullopt, message_callback, data_callback);
 }
 
-bool LifeMeasurement::runCycles(const MessageCallback& message_callback, const DataCallback& data_callback) {
+bool LifeMeasurement::resumeMeasurement(const SettingsDict& dict, const Resume& resume,
+                                        const MessageCallback& message_callback,
+                                        const DataCallback& data_callback,
+                                        const NextCallback& /*next_callback*/) {
+    return run(dict, resume, message_callback, data_callback);
+}
+
+QString LifeMeasurement::switchOffSystem(const QString& address) {
+    LifeMeasurement model;
+    model.address = address;
+    model.port = quellith::portForAddress(address);
+    return model.switchOffBounded();
+}
+
+bool LifeMeasurement::run(const SettingsDict& dict, const std::optional<Resume>& resume,
+                          const MessageCallback& message_callback, const DataCallback& data_callback) {
+    stop = false;
+    updateSettings(dict);
+    return switchingOffOnFailure([&] { return runCycles(resume, message_callback, data_callback); });
+}
+
+bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const MessageCallback& message_callback,
+                                const DataCallback& data_callback) {
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
@@ -85,15 +105,20 @@ bool LifeMeasurement::runCycles(const MessageCallback& message_callback, const D
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    double next_time = 0.0;
-    double elapsed = 0.0;
-    int cycle = 0;
+    // A resumed run counts on from the first run's time 0; the wall clock bridges the outage, the
+    // monotonic clock times the rest.
+    const double offset =
+        resume ? double(resume->origin.msecsTo(QDateTime::currentDateTime())) / 1000.0 : 0.0;
+    double next_time = offset; // the first cycle at once, on a resume too
+    double elapsed = offset;
+    int cycle = resume ? resume->cycles : 0;
+    bool on_schedule = !resume;
     while (elapsed < duration) {
         if (stop) {
             switchOff();
             return false;
         }
-        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        elapsed = offset + std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed < next_time) {
             std::this_thread::sleep_for(CyclePoll);
             continue;
@@ -139,7 +164,13 @@ bool LifeMeasurement::runCycles(const MessageCallback& message_callback, const D
                 luxSensorOff(pixel);
         }
         data_callback(QVariant::fromValue(record));
-        next_time += interval;
+        if (on_schedule) {
+            next_time += interval;
+        } else {
+            // After the resume's first cycle, the next due time of the first run's schedule.
+            next_time = interval > 0 ? (std::floor(elapsed / interval) + 1) * interval : elapsed;
+            on_schedule = true;
+        }
         if (multiPixel)
             toggleAllPixels(true);
         // A cycle with nothing to measure takes no time: without this poll an interval of 0 would

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <tuple>
+
+#include <QDateTime>
 
 #include "models/MeasurementCore.h"
 #include "util/ThreadWorker.h"
@@ -24,6 +27,23 @@ public:
     // next_callback is not used.
     bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
                      const DataCallback& data_callback, const NextCallback& next_callback);
+
+    // Where an interrupted test goes on from.
+    struct Resume {
+        QDateTime origin; // the wall-clock instant of the first run's time 0
+        int cycles = 0;   // cycles the first run completed
+    };
+    // The run of an interrupted test going on: the instrument is initialised as at a start, the
+    // first cycle comes at once, and the time counts on from the first run's time 0, so the outage
+    // shows as a gap; later cycles keep to the first run's schedule and the run ends at its end
+    // (time 0 plus the duration).
+    bool resumeMeasurement(const SettingsDict& setting_dict, const Resume& resume,
+                           const MessageCallback& message_callback, const DataCallback& data_callback,
+                           const NextCallback& next_callback);
+
+    // The switch-off sequence sent to the system at an address that no run drives, bounded whether
+    // or not anything answers: the failure's text, empty when the sequence went out.
+    static QString switchOffSystem(const QString& address);
 
     // The settings intake. Refuses (SettingsError) a negative or non-finite duration or interval
     // and a hold voltage beyond the panel's bound, before any instrument contact.
@@ -60,5 +80,8 @@ protected:
 
 private:
     // The run after the settings intake: initialisation, single-pixel preparation, cycle loop.
-    bool runCycles(const MessageCallback& message_callback, const DataCallback& data_callback);
+    bool run(const SettingsDict& setting_dict, const std::optional<Resume>& resume,
+             const MessageCallback& message_callback, const DataCallback& data_callback);
+    bool runCycles(const std::optional<Resume>& resume, const MessageCallback& message_callback,
+                   const DataCallback& data_callback);
 };

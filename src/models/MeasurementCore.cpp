@@ -180,14 +180,19 @@ void MeasurementCore::switchOff() {
 }
 
 void MeasurementCore::trySwitchOff() noexcept {
+    if (const QString failure = switchOffBounded(); !failure.isEmpty())
+        log().warning(QStringLiteral("The instrument at %1 could not be switched off after the failure: %2")
+                          .arg(address, failure));
+}
+
+QString MeasurementCore::switchOffBounded() noexcept {
     try {
         Device device = openConnection(SwitchOffReplyLimit);
         switchOffOn(device, channelName(), lux_map);
+        return {};
     } catch (const std::exception& e) {
-        log().warning(QStringLiteral("The instrument at %1 could not be switched off after the failure: %2")
-                          .arg(address, QString::fromUtf8(e.what())));
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        log().warning(
-            QStringLiteral("The instrument at %1 could not be switched off after the failure.").arg(address));
+        return QStringLiteral("unknown failure");
     }
 }

@@ -62,6 +62,9 @@ public:
     // swallowed, so the failure that ended the run is the one reported. A link that is gone is
     // given up at once (a refused or lost connection) or after a short reply limit (a silent one).
     void trySwitchOff() noexcept;
+    // The switch-off sequence with the same bounds, for a system no run of this process drives (the
+    // system of an interrupted lifetime test): the failure's text, empty when the sequence went out.
+    QString switchOffBounded() noexcept;
 
     // Every instrument connection of the models opens here: a handle on the run's instrument,
     // whose awaited replies give up after replyLimit.

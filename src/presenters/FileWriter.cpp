@@ -36,17 +36,21 @@ FileWriter::~FileWriter() {
 }
 
 void FileWriter::post(Job job) {
+    post(std::move(job), {});
+}
+
+void FileWriter::post(Job job, std::function<void()> then) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ++pending_;
     }
     QMetaObject::invokeMethod(
         runner_,
-        [this, job = std::move(job)] {
+        [this, job = std::move(job), then = std::move(then)] {
             CollectingSink collected;
             job(collected);
             QMetaObject::invokeMethod(
-                this, [this, lines = collected.lines] { deliver(lines); }, Qt::QueuedConnection);
+                this, [this, lines = collected.lines, then] { deliver(lines, then); }, Qt::QueuedConnection);
             std::lock_guard<std::mutex> lock(mutex_);
             if (--pending_ == 0)
                 idle_.notify_all();
@@ -67,11 +71,13 @@ int FileWriter::pending() const {
     return pending_;
 }
 
-void FileWriter::deliver(const QList<std::pair<bool, QString>>& messages) {
+void FileWriter::deliver(const QList<std::pair<bool, QString>>& messages, const std::function<void()>& then) {
     for (const auto& [failed, text] : messages) {
         if (failed)
             sink_.failure(text);
         else
             sink_.message(text);
     }
+    if (then)
+        then();
 }

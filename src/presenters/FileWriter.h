@@ -24,6 +24,9 @@ public:
     ~FileWriter() override;
 
     void post(Job job);
+    // The same, then `then` on this object's thread once the job's messages have been handed over:
+    // what a job finds out can be used where it was asked for.
+    void post(Job job, std::function<void()> then);
 
     // Blocks until every posted job has run, then hands their messages to the sink.
     void drain();
@@ -31,7 +34,7 @@ public:
     int pending() const;
 
 private:
-    void deliver(const QList<std::pair<bool, QString>>& messages);
+    void deliver(const QList<std::pair<bool, QString>>& messages, const std::function<void()>& then);
 
     MessageSink& sink_;
     QThread thread_;

@@ -39,6 +39,7 @@ void IVLPresenter::startMeasurement() {
     view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
                     settings.integer(QStringLiteral("IVL"), QStringLiteral("meas_light")) != 0);
     saveSettings(default_name_);
+    run_record_ = beginRecord(RunRecord::Kind::Ivl, settings);
 
     IVLMeasurement* model = &model_;
     auto* worker = new Worker(
@@ -46,6 +47,9 @@ void IVLPresenter::startMeasurement() {
                 const NextCallback& next) { return model->measurement(setting_dict, message, data, next); },
         settings);
     WorkerSignals* signals_ = worker->workerSignals();
+    SlotGuard::connect(signals_, &WorkerSignals::error, this, &IVLPresenter::runFailed);
+    last_message_.clear();
+    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
     SlotGuard::connect(signals_, &WorkerSignals::error, this, &IVLPresenter::displayError);
     SlotGuard::connect(signals_, &WorkerSignals::next_signal, this, &IVLPresenter::addCurve);
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &IVLPresenter::plotData);
@@ -61,8 +65,24 @@ void IVLPresenter::stopMeasurement() {
     run_.requestStop();
 }
 
+void IVLPresenter::runFailed(const ErrorReport& report) {
+    run_record_.ended = QDateTime::currentDateTime();
+    run_record_.end_reason = RunRecord::Failed;
+    run_record_.error = report.error_value;
+}
+
 void IVLPresenter::getResult(const QVariant& results) {
     sweep_.returned(results.value<ResultsByPixel>());
+    run_record_.ended = QDateTime::currentDateTime();
+    run_record_.end_reason = stop_ ? RunRecord::Stopped : RunRecord::Finished;
+    // A run that gave up on a pixel said why in its last message.
+    const int selected =
+        run_record_.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
+    if (!stop_ && int(sweep_.results().size()) < selected) {
+        run_record_.end_reason = RunRecord::Failed;
+        if (!last_message_.isEmpty())
+            run_record_.error = last_message_;
+    }
     keepResults(false);
 }
 
@@ -103,8 +123,8 @@ void IVLPresenter::markSaved() {
 }
 
 bool IVLPresenter::saveData() {
-    return SaveFlow::saveIvlData(result_, view_.getSettings(), model_.setting_dict, messages_,
-                                 [this] { markSaved(); });
+    return SaveFlow::saveIvlData(
+        result_, view_.getSettings(), model_.setting_dict, messages_, [this] { markSaved(); }, &run_record_);
 }
 
 void IVLPresenter::saveMeasurementSettings(const SettingsDict& settings) {

@@ -52,8 +52,12 @@ private:
     void keepResults(bool failed);
     void markUnsaved();
     void markSaved();
+    // The run ended with an error report (its record says "failed").
+    void runFailed(const ErrorReport& report);
 
-    QString run_address_; // the address of the last run started
+    QString run_address_;  // the address of the last run started
+    RunRecord run_record_; // the last run as its records tell it; written with each save
+    QString last_message_; // the last message of the run, which tells why a run gave up
     IVLMeasurement& model_;
     RunControl run_;
     SweepResults sweep_; // what the run in progress (or the last one) measured

@@ -1,7 +1,36 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
+#include "presenters/LifetimeJournal.h"
+#include "presenters/LifetimeResume.h"
+#include "presenters/RunPointer.h"
 #include "util/ThreadWorker.h"
+
+namespace {
+
+const QString DEVICE = QStringLiteral("DEVICE");
+const QString PIXEL_LIST = QStringLiteral("pixel_list");
+
+// The settings as a profile holds them, for the panels.
+IniStore::Profile profileOf(const SettingsDict& settings) {
+    IniStore::Profile profile;
+    for (const auto& [section, values] : settings) {
+        IniStore::Section keys;
+        for (const auto& [key, value] : values)
+            keys.insert(key, SettingsDict::toText(value));
+        profile.insert(section, keys);
+    }
+    return profile;
+}
+
+} // namespace
+
+struct LifePresenter::Prepared {
+    QString problem; // why the files could not be made ready
+    LifetimeResume::Files files;
+    bool end_passed = false;
+    std::shared_ptr<LifetimeJournal> journal;
+};
 
 LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent)
     : TabPresenter(view, pool,
@@ -13,16 +42,19 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
     loadSettings(default_name_);
 }
 
+LifePresenter::~LifePresenter() = default;
+
 void LifePresenter::startMeasurement() {
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
     run_address_ = settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"));
-    view_.resetPlot(settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")));
+    view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
     saveSettings(default_name_);
     bool goAhead = true;
+    QString settingsFile;
     if (settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0) {
         auto_save_ = true;
-        goAhead = createDataFiles(settings);
+        goAhead = createDataFiles(settings, &settingsFile);
     } else {
         auto_save_ = false;
     }
@@ -31,23 +63,118 @@ void LifePresenter::startMeasurement() {
         emit finish_signal();
         return;
     }
+    // Without automatic saving there are no files to go on in, so no record and no pointer.
+    journal_.reset();
+    if (auto_save_)
+        journal_ = LifetimeJournal::begin(beginRecord(RunRecord::Kind::Lifetime, settings), settingsFile,
+                                          data_files_, messages_);
+    origin_pending_ = true;
+    switching_off_ = false;
     LifeMeasurement* model = &model_;
-    auto* worker = new Worker(
-        [model](const SettingsDict& setting_dict, const MessageCallback& message, const DataCallback& data,
-                const NextCallback& next) { return model->measurement(setting_dict, message, data, next); },
-        settings);
+    startWorker(new Worker(
+                    [model](const SettingsDict& setting_dict, const MessageCallback& message,
+                            const DataCallback& data, const NextCallback& next) {
+                        return model->measurement(setting_dict, message, data, next);
+                    },
+                    settings),
+                QStringLiteral("Measurement started"), &settings);
+}
+
+void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord& record,
+                                      std::shared_ptr<RunPointer> pointer) {
+    emit start_signal();
+    resuming_ = true;
+    run_address_ = record.address;
+    try {
+        view_.setSettings(profileOf(record.settings));
+    } catch (const QuarvelError&) {
+        // The panels show what they can take; the run goes on the record's settings regardless.
+    }
+    view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
+    view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
+    // The files are cut back and read on the writer thread, where their rows are written too.
+    auto prepared = std::make_shared<Prepared>();
+    writer_.post(
+        [record, recordPath, pointer, prepared](MessageSink& sink) {
+            try {
+                prepared->files = LifetimeResume::prepare(record, recordPath);
+            } catch (const QuarvelError& e) {
+                prepared->problem = QString::fromUtf8(e.what());
+                return;
+            }
+            RunRecord resumed = record;
+            resumed.time_origin = LifetimeResume::originOf(record);
+            prepared->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
+            prepared->journal =
+                LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows, sink);
+        },
+        [this, record, prepared] { resumePrepared(record, prepared); });
+}
+
+void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared) {
+    resuming_ = false;
+    if (!prepared->problem.isEmpty()) {
+        // The pointer stays: the question comes again at the next start.
+        messages_.failure(
+            QStringLiteral("The lifetime test could not be resumed: %1").arg(prepared->problem));
+        emit finish_signal();
+        return;
+    }
+    for (const CycleRecord& cycle : prepared->files.cycles)
+        view_.plotData(cycle);
+    data_files_ = prepared->files.paths;
+    auto_save_ = true;
+    journal_ = prepared->journal;
+    origin_pending_ = false;
+    const QString address = record.address;
+    if (prepared->end_passed) {
+        messages_.message(LifetimeResume::endPassedText(LifetimeResume::endOf(record)));
+        switching_off_ = true;
+        startWorker(
+            new Worker([address](const MessageCallback& message, const DataCallback&, const NextCallback&) {
+                const QString failure = LifeMeasurement::switchOffSystem(address);
+                message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
+                                          : LifetimeResume::switchOffFailedText(address, failure));
+                return failure.isEmpty();
+            }),
+            QString(), nullptr);
+        return;
+    }
+    switching_off_ = false;
+    const LifeMeasurement::Resume resume{LifetimeResume::originOf(record), prepared->files.cycles.size()};
+    LifeMeasurement* model = &model_;
+    startWorker(new Worker(
+                    [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
+                                    const DataCallback& data, const NextCallback& next) {
+                        return model->resumeMeasurement(setting_dict, resume, message, data, next);
+                    },
+                    record.settings),
+                LifetimeResume::resumedText(), &record.settings);
+}
+
+void LifePresenter::startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring) {
+    reached_end_ = false;
+    error_.reset();
+    last_message_.clear();
     WorkerSignals* signals_ = worker->workerSignals();
     SlotGuard::connect(signals_, &WorkerSignals::error, this, &LifePresenter::displayError);
+    connect(signals_, &WorkerSignals::error, this,
+            [this](const ErrorReport& report) { error_ = report.error_value; });
+    connect(signals_, &WorkerSignals::result, this,
+            [this](const QVariant& value) { reached_end_ = value.toBool(); });
+    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
-    messages_.message(QStringLiteral("Measurement started"));
-    announceRun(RunProgress::Kind::Lifetime, settings, signals_);
+    if (!startedText.isEmpty())
+        messages_.message(startedText);
+    if (measuring)
+        announceRun(RunProgress::Kind::Lifetime, *measuring, signals_);
     run_.start(worker, &messages_);
 }
 
-bool LifePresenter::createDataFiles(const SettingsDict& settings) {
+bool LifePresenter::createDataFiles(const SettingsDict& settings, QString* settingsFile) {
     bool ok = false;
-    data_files_ = SaveFlow::createLifetimeFiles(settings, messages_, &ok);
+    data_files_ = SaveFlow::createLifetimeFiles(settings, messages_, &ok, settingsFile);
     return ok;
 }
 
@@ -63,8 +190,22 @@ void LifePresenter::getData(const QVariant& data) {
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {
-    writer_.post(
-        [data, files = data_files_](MessageSink& sink) { SaveFlow::appendLifetimeCycle(data, files, sink); });
+    // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
+    // is written, so that a resume can count on from it.
+    std::optional<QDateTime> origin;
+    if (origin_pending_ && !data.empty()) {
+        const double time = data.begin()->second.at(QStringLiteral("time"));
+        origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
+        origin_pending_ = false;
+    }
+    writer_.post([data, files = data_files_, journal = journal_, origin](MessageSink& sink) {
+        if (journal && origin)
+            journal->fixTimeOrigin(*origin, sink);
+        QList<int> written;
+        SaveFlow::appendLifetimeCycle(data, files, sink, &written);
+        if (journal)
+            journal->rowsWritten(written);
+    });
 }
 
 void LifePresenter::stopMeasurement() {
@@ -75,6 +216,30 @@ void LifePresenter::finishWriting() {
     writer_.drain();
 }
 
+QString LifePresenter::endReason(std::optional<QString>* error) const {
+    if (switching_off_)
+        return RunRecord::Interrupted;
+    if (error_) {
+        *error = error_;
+        return RunRecord::Failed;
+    }
+    if (run_.stopRequested())
+        return RunRecord::Stopped;
+    if (reached_end_)
+        return RunRecord::Finished;
+    // The run gave up after saying why ("No device holder detected.", compliance, ...).
+    if (!last_message_.isEmpty())
+        *error = last_message_;
+    return RunRecord::Failed;
+}
+
 void LifePresenter::measurementFinished() {
+    if (journal_) {
+        std::optional<QString> error;
+        const QString reason = endReason(&error);
+        writer_.post(
+            [journal = journal_, reason, error](MessageSink& sink) { journal->end(reason, error, sink); });
+        journal_.reset();
+    }
     emit finish_signal();
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <map>
+
 #include <QObject>
 #include <QString>
 
 #include "common/OrderedMap.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
+#include "presenters/RunRecord.h"
 
 // What the main window sees of either measurement presenter: the signals it wires and the
 // operations it calls on both tabs alike.
@@ -27,10 +30,31 @@ public:
     // after a stopped run).
     virtual void finishWriting() {}
 
+    // The riser id the lookup found at an address, kept for the run records.
+    void noteRiser(const QString& address, int riser_id) { risers_[address] = riser_id; }
+
     // Emits refresh_signal: the instrument list should be searched again.
     void getDeviceAddresses() { emit refresh_signal(); }
     // Emits riser_signal with the address: the riser behind it should be looked up.
     void getRiserID(const QString& address) { emit riser_signal(address); }
+
+protected:
+    // A record of a run starting now on these settings, with what the search and the riser lookup
+    // knew of its system.
+    RunRecord beginRecord(RunRecord::Kind kind, const SettingsDict& settings) const {
+        RunRecord record = RunRecord::begin(kind, QStringLiteral("quarvel"), settings);
+        if (const auto board = boards_.find(record.address); board != boards_.end())
+            record.board_number = board->second;
+        if (const auto riser = risers_.find(record.address); riser != risers_.end())
+            record.riser_id = riser->second;
+        return record;
+    }
+    // The board numbers of the last search, by address.
+    void noteBoards(const OrderedMap<int, QString>& addresses) {
+        boards_.clear();
+        for (const auto& [board, address] : addresses)
+            boards_[address] = board;
+    }
 
 signals:
     void start_signal();
@@ -43,4 +67,8 @@ signals:
     void run_started_signal(RunProgress::Kind kind, const SettingsDict& settings);
     void run_next_signal(const QString& pixel);
     void run_data_signal(const QVariant& record);
+
+private:
+    std::map<QString, int> boards_;
+    std::map<QString, int> risers_;
 };

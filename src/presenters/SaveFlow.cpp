@@ -1,11 +1,15 @@
 #include "presenters/SaveFlow.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "common/Errors.h"
+#include "common/Logger.h"
+#include "presenters/LifetimeJournal.h"
 #include "presenters/MessageSink.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
+#include "util/FilePathCheck.h"
 
 namespace SaveFlow {
 
@@ -26,15 +30,19 @@ struct SettingsFileTexts {
     QString writeFailed;
 };
 
+// `written` gets the settings file's numbered path once it is known, whether or not the file could
+// then be written: the run record goes beside it.
 bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& values, const QString& fileName,
                        CsvTable (*table)(const SettingsDict&), const SettingsFileTexts& texts,
-                       MessageSink& sink) {
+                       MessageSink& sink, QString* written) {
     const QString directory = saveText(saveSettings, "directory");
     if (!DataFiles::ensureSettingsFolder(directory)) {
         sink.failure(texts.folderFailed);
         return false;
     }
     const DataFiles::FreshPath target = DataFiles::freshPath(DataFiles::settingsFolder(directory), fileName);
+    if (written)
+        *written = target.path;
     if (!target.valid) {
         sink.failure(target.message);
         return false;
@@ -70,13 +78,15 @@ QString checkSaveFields(const SettingsDict& settings) {
 }
 
 bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
-                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved) {
+                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved,
+                 const RunRecord* runRecord) {
     if (results.empty()) {
         sink.failure(QStringLiteral("No data to save."));
         return false;
     }
     const QString directory = saveText(saveSettings, "directory");
     const QString device = saveText(saveSettings, "device");
+    QStringList dataFiles;
     for (const auto& [pixel, record] : results) {
         const DataFiles::FreshPath target =
             DataFiles::freshPath(directory, DataFiles::ivlDataFileName(device, pixel));
@@ -91,24 +101,49 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
             sink.failure(QStringLiteral("Error saving data."));
             return false;
         }
+        dataFiles << target.path;
     }
-    saveIvlSettings(saveSettings, runSettings, sink);
+    QString settingsFile;
+    saveIvlSettings(saveSettings, runSettings, sink, &settingsFile);
+    if (runRecord && !settingsFile.isEmpty())
+        writeIvlRecord(*runRecord, saveSettings, dataFiles, settingsFile, sink);
     if (saved)
         saved();
     sink.message(QStringLiteral("Data saved to %1").arg(directory));
     return true;
 }
 
-bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink) {
+bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink,
+                     QString* settingsFile) {
     return writeSettingsFile(
         saveSettings, runSettings, DataFiles::ivlSettingsFileName(saveText(saveSettings, "device")),
         &DataFiles::ivlSettingsTable,
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving settings"),
          QStringLiteral("Error saving settings.")},
-        sink);
+        sink, settingsFile);
 }
 
-QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok) {
+void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QStringList& dataFiles,
+                    const QString& settingsFile, MessageSink& sink) {
+    // The record tells where these data went: the SAVE section of this save, the files it wrote.
+    if (saveSettings.contains(QStringLiteral("SAVE")))
+        record.settings.setSection(QStringLiteral("SAVE"), saveSettings.section(QStringLiteral("SAVE")));
+    record.data_files.clear();
+    for (const QString& file : dataFiles)
+        record.data_files << QFileInfo(file).fileName();
+    // Numbered with its settings file; a record left at that name by someone else is not replaced.
+    const QString path = FilePathCheck::checkExisting(
+        RunRecord::pathBeside(settingsFile, RunRecord::Kind::Ivl, saveText(saveSettings, "device")));
+    try {
+        record.write(path);
+    } catch (const IOError& e) {
+        Logger(QStringLiteral("presenters.SaveFlow")).error(QString::fromUtf8(e.what()));
+        sink.failure(LifetimeJournal::recordFailed());
+    }
+}
+
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
+                                QString* settingsFile) {
     *ok = false;
     if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
         sink.failure(problem);
@@ -132,21 +167,24 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
         }
         files << target.path;
     }
-    saveLifetimeSettings(settings, sink);
+    saveLifetimeSettings(settings, sink, settingsFile);
     *ok = true;
     return files;
 }
 
-bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink) {
+bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile) {
     return writeSettingsFile(
         settings, settings, DataFiles::lifetimeSettingsFileName(saveText(settings, "device")),
         &DataFiles::lifetimeSettingsTable,
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
          QStringLiteral("Error saving measurement settings.")},
-        sink);
+        sink, settingsFile);
 }
 
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink) {
+int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink,
+                        QList<int>* written) {
+    if (written)
+        *written = QVector<int>(files.size(), 0).toList();
     int failed = 0;
     int index = 0;
     for (const auto& [pixel, point] : cycle) {
@@ -159,6 +197,8 @@ int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, Mess
         }
         try {
             FileFunctions::appendToCsv(DataFiles::lifetimeDataRow(point), files.at(i));
+            if (written)
+                ++(*written)[i];
         } catch (const QuarvelError&) {
             sink.failure(QStringLiteral("Error saving data."));
             ++failed;

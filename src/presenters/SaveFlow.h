@@ -7,6 +7,7 @@
 
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "presenters/RunRecord.h"
 
 class MessageSink;
 
@@ -23,18 +24,29 @@ QString checkSaveFields(const SettingsDict& settings);
 // device label come from the SAVE section of `saveSettings`; the settings file describes
 // `runSettings`, the settings the results were measured with. Returns false when a data file could
 // not be written (its message given); a settings-file failure is reported but does not count as
-// lost data. `saved` is called once the files are written, just before "Data saved to ...".
+// lost data. `saved` is called once the files are written, just before "Data saved to ...". With a
+// run record, the record of this save is written beside the settings file.
 bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings,
-                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved = {});
-bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink);
+                 const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved = {},
+                 const RunRecord* runRecord = nullptr);
+// `settingsFile` gets the settings file's numbered path once it is known.
+bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSettings, MessageSink& sink,
+                     QString* settingsFile = nullptr);
+// The record of a save of IVL data: the run as it went, the SAVE section and data files of this
+// save, beside the settings file. A failure is reported and does not count as lost data.
+void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QStringList& dataFiles,
+                    const QString& settingsFile, MessageSink& sink);
 
 // Lifetime: the data files with their header, one per selected pixel, and the settings file, before
 // the run. Returns the data file paths in pixel-list order; `ok` is false (message given) when the
-// start must be refused.
-QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok);
-bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink);
+// start must be refused. `settingsFile` gets the settings file's path once it is known.
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
+                                QString* settingsFile = nullptr);
+bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile = nullptr);
 // Appends one cycle: the i-th pixel of the cycle to the i-th file. A row that cannot be written
 // gives "Error saving data." and the next pixel is tried; returns the number of such rows.
-int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink);
+// `written` gets the rows written to each file.
+int appendLifetimeCycle(const CycleRecord& cycle, const QStringList& files, MessageSink& sink,
+                        QList<int>* written = nullptr);
 
 } // namespace SaveFlow

@@ -35,6 +35,7 @@ public:
     // Filling the address list enables "Measure" when an address is listed; a search made while a
     // run holds the controls disabled must not offer a second start.
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses) override {
+        noteBoards(addresses);
         view_.setAddresses(addresses);
         if (!enabled_)
             view_.enableUI(false);

@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -48,30 +47,14 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
     plot->legend->setWrap(kLegendRows);
     plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
 
-    left_box = new QComboBox(this);
-    left_box->addItems(PlotQuantities::names());
-    left_box->setCurrentText(primary_);
-    right_box = new QComboBox(this);
-    right_box->addItems(PlotQuantities::names());
-    right_box->setCurrentText(secondary_);
-    // As on the measurement tabs: the boxes have no label beside them, so their accessible name
-    // and description say which axis they choose for.
-    for (auto [box, axis] : {std::pair{left_box, QStringLiteral("Primary Axis Units")},
-                             std::pair{right_box, QStringLiteral("Secondary Axis Units")}}) {
-        box->setAccessibleName(axis);
-        box->setAccessibleDescription(axis);
-    }
-
+    const QuantityBoxes boxes = makeQuantityBoxes(this, primary_, secondary_);
+    left_box = boxes.left;
+    right_box = boxes.right;
     const PlotControls controls = makePlotControls(this);
     reset_button = controls.reset_button;
     left_check = controls.left_check;
     right_check = controls.right_check;
-
-    auto* layout = new QGridLayout(this);
-    layout->addLayout(controls.layout, 0, 0);
-    layout->addWidget(plot, 1, 0);
-    layout->addWidget(left_box, 1, 0, Qt::AlignBottom | Qt::AlignLeft);
-    layout->addWidget(right_box, 1, 0, Qt::AlignBottom | Qt::AlignRight);
+    layOutPlotView(this, plot, controls, &boxes);
 
     // A y axis that changes scale draws its curves again from the files' values.
     connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {

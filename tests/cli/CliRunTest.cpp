@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -18,6 +19,10 @@
 #include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
+#include "presenters/RunPointer.h"
+#include "presenters/RunRecord.h"
+#include "util/DataFiles.h"
+#include "util/FileFunctions.h"
 
 namespace {
 
@@ -431,6 +436,166 @@ TEST_F(CliRun, AClosedTerminalStopsTheRunAsATerminationRequestDoes) {
     EXPECT_EQ(cli.exitCode(), 129) << cli.all().toStdString();
     EXPECT_TRUE(cli.out().contains(QStringLiteral("SIGHUP received"))) << cli.out().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
+}
+
+// The record of each kind tells what ran on what: it reproduces the run's settings file byte for
+// byte and names the data files the run wrote.
+TEST_F(CliRun, RunRecordsMatchTheRunsSettingsAndFiles) {
+    const QString profile =
+        writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.5"), QStringLiteral("[1, 2]"));
+    {
+        Cli cli(args("ivl", profile, QStringLiteral("Rec")));
+        ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+        ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    }
+    const RunRecord ivl = RunRecord::read(data_ + QStringLiteral("/Settings/Rec IVL Run.json"));
+    EXPECT_EQ(ivl.kind, RunRecord::Kind::Ivl);
+    EXPECT_EQ(ivl.end_reason, RunRecord::Finished);
+    EXPECT_FALSE(ivl.error.has_value());
+    ASSERT_TRUE(ivl.ended.has_value());
+    EXPECT_LE(ivl.started, *ivl.ended);
+    EXPECT_EQ(ivl.program, QStringLiteral("quarvel-cli"));
+    EXPECT_EQ(ivl.version, QStringLiteral(QUARVEL_VERSION_TEXT));
+    EXPECT_EQ(ivl.address, sim_.address());
+    EXPECT_EQ(ivl.transport(), QStringLiteral("network"));
+    EXPECT_FALSE(ivl.board_number.has_value()); // the runner makes no search
+    EXPECT_FALSE(ivl.riser_id.has_value());
+    EXPECT_FALSE(ivl.host.isEmpty());
+    EXPECT_EQ(ivl.settings.text("SAVE", "directory"), data_);
+    EXPECT_EQ(ivl.settings.real("IVL", "inc_v"), 0.5);
+    EXPECT_EQ(FileFunctions::csvText(DataFiles::ivlSettingsTable(ivl.settings)),
+              readFile(data_ + QStringLiteral("/Settings/Rec IVL Settings.csv")));
+    EXPECT_EQ(ivl.data_files, (QStringList{"Rec Pixel 1.csv", "Rec Pixel 2.csv"}));
+    for (const QString& file : ivl.dataFilePaths(data_ + QStringLiteral("/Settings/Rec IVL Run.json")))
+        EXPECT_EQ(rowsOf(file).size(), 4) << file.toStdString(); // header, 0.0, 0.5, 1.0 V
+
+    // A lifetime test that ends at its duration (0 h here: no cycle).
+    const QString life = writeProfile(dir_.path(), lifetimeSection("0.0"), QStringLiteral("[3]"));
+    {
+        Cli cli(args("lifetime", life, QStringLiteral("Rec")));
+        ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+        ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    }
+    const RunRecord lifetime = RunRecord::read(data_ + QStringLiteral("/Settings/Rec Lifetime Run.json"));
+    EXPECT_EQ(lifetime.kind, RunRecord::Kind::Lifetime);
+    EXPECT_EQ(lifetime.end_reason, RunRecord::Finished);
+    EXPECT_TRUE(lifetime.resumed.isEmpty());
+    EXPECT_EQ(lifetime.cycles, QList<int>{0});
+    EXPECT_EQ(FileFunctions::csvText(DataFiles::lifetimeSettingsTable(lifetime.settings)),
+              readFile(data_ + QStringLiteral("/Settings/Rec Lifetime Settings.csv")));
+    EXPECT_EQ(lifetime.data_files, QStringList{"Rec Pixel 3 Lifetime.csv"});
+    // An ended test leaves no pointer behind.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    EXPECT_TRUE(QDir(RunPointer::folder()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty());
+}
+
+// A runner killed in the middle of a lifetime test, and the test resumed through the runner.
+TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    const QString file = data_ + QStringLiteral("/Cut Pixel 2 Lifetime.csv");
+    const QString record = data_ + QStringLiteral("/Settings/Cut Lifetime Run.json");
+    {
+        Cli cli(args("lifetime", profile, QStringLiteral("Cut")));
+        ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s))
+            << cli.all().toStdString();
+        cli.signal(SIGKILL);
+        ASSERT_TRUE(cli.finish(30s));
+    }
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("500.0,3.0,0.0"); // a row cut off mid-write
+    }
+    const int before = rowsOf(file).size() - 1; // the cut row is not whole
+    const double cutAt = rowsOf(file)[before - 1].split(',').first().toDouble();
+
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return resumed.out().contains(QStringLiteral("Measurement resumed")); }, 60s))
+        << resumed.all().toStdString();
+    // A second resume of the same test is refused while the first goes on.
+    {
+        Cli second({"lifetime", "--resume", record});
+        ASSERT_TRUE(second.finish(60s));
+        EXPECT_EQ(second.exitCode(), 2) << second.all().toStdString();
+        EXPECT_TRUE(second.err().contains(QStringLiteral("Another Quarvel process")))
+            << second.err().toStdString();
+    }
+    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= before + 3; }, 120s))
+        << resumed.all().toStdString();
+    const int mark = sim_.mark();
+    resumed.signal(SIGINT);
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 130) << resumed.all().toStdString();
+    EXPECT_TRUE(switchedOffAfter(mark));
+
+    const QList<QByteArray> rows = rowsOf(file);
+    EXPECT_EQ(rows.count(rows[0]), 1); // one header
+    EXPECT_FALSE(readFile(file).contains("500.0,3.0,0.0,"));
+    double previous = -1;
+    for (int i = 1; i < rows.size(); ++i) {
+        ASSERT_TRUE(rows[i].endsWith('\r')) << rows[i].toStdString();
+        const QList<QByteArray> cells = rows[i].chopped(1).split(',');
+        ASSERT_EQ(cells.size(), 8) << rows[i].toStdString();
+        EXPECT_GT(cells[0].toDouble(), previous);
+        previous = cells[0].toDouble();
+    }
+    EXPECT_GT(rows[before].split(',').first().toDouble(), cutAt);
+
+    const RunRecord stopped = RunRecord::read(record);
+    EXPECT_EQ(stopped.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(stopped.resumed.size(), 1);
+    EXPECT_EQ(stopped.cycles, QList<int>{int(rows.size()) - 1});
+
+    // Nothing but an interrupted lifetime test is resumed.
+    const QString ivl = writeProfile(dir_.path(), ivlSection("0.0", "0.5", "0.5"), QStringLiteral("[1]"));
+    {
+        Cli cli(args("ivl", ivl, QStringLiteral("Cut")));
+        ASSERT_TRUE(cli.finish());
+    }
+    struct Case {
+        QString record;
+        QString message;
+    };
+    const QVector<Case> cases{
+        {record, QStringLiteral("not cut off")},
+        {data_ + QStringLiteral("/Settings/Cut IVL Run.json"), QStringLiteral("only a lifetime test")},
+        {profile, QStringLiteral("not a run record")},
+        {dir_.filePath(QStringLiteral("none.json")), QStringLiteral("does not exist")},
+    };
+    for (const Case& c : cases) {
+        Cli cli({"lifetime", "--resume", c.record});
+        ASSERT_TRUE(cli.finish(30s));
+        EXPECT_EQ(cli.exitCode(), 2) << c.record.toStdString();
+        EXPECT_TRUE(cli.err().contains(c.message)) << cli.err().toStdString();
+    }
+}
+
+TEST_F(CliRun, SwitchOffPutsTheSequenceOnTheWireWhetherOrNotTheSystemAnswers) {
+    const int mark = sim_.mark();
+    {
+        Cli cli({"switch-off", "--address", sim_.address()});
+        ASSERT_TRUE(cli.finish(60s));
+        EXPECT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+    }
+    const QStringList commands = sim_.commands(mark);
+    ASSERT_GE(commands.size(), 2);
+    EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}));
+    EXPECT_EQ(commands.filter(QRegularExpression(QStringLiteral("^smartio set luxenable \\d 0$"))).size(),
+              12);
+
+    // Nobody at the address: the runner says so, soon.
+    SimulatorFixture gone;
+    ASSERT_TRUE(gone.start()) << gone.lastError().toStdString();
+    const QString address = gone.address();
+    gone.stop();
+    Cli cli({"switch-off", "--address", address});
+    ASSERT_TRUE(cli.finish(30s));
+    EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("switch its output off by hand")))
+        << cli.err().toStdString();
 }
 
 // Several pixels of clearly different currents: each row lands in its own pixel's file.

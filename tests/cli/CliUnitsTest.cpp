@@ -48,6 +48,15 @@ TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
         {{"discover", "more"}, CliOptions::Command::Discover, true},
         // Options may come before the command too.
         {{"--profile", "a.ini", "--address", "x", "ivl"}, CliOptions::Command::Ivl, false},
+        {{"switch-off", "--address", "127.0.0.2"}, CliOptions::Command::SwitchOff, false},
+        {{"switch-off"}, CliOptions::Command::SwitchOff, true},
+        {{"switch-off", "--address", "x", "--profile", "a.ini"}, CliOptions::Command::SwitchOff, true},
+        {{"lifetime", "--resume", "r.json"}, CliOptions::Command::Lifetime, false},
+        {{"lifetime", "--resume", "r.json", "--plot", "p.png"}, CliOptions::Command::Lifetime, false},
+        // A resumed test runs on its record's settings, address and files.
+        {{"lifetime", "--resume", "r.json", "--address", "x"}, CliOptions::Command::Lifetime, true},
+        {{"lifetime", "--resume", "r.json", "--profile", "a.ini"}, CliOptions::Command::Lifetime, true},
+        {{"ivl", "--resume", "r.json"}, CliOptions::Command::Ivl, true},
     };
     for (const Case& c : cases) {
         const CliOptions o = CliOptions::parse(QStringList{"quarvel-cli"} + c.args);

@@ -14,6 +14,7 @@
 #include "gui/InstrumentQueries.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "presenters/RunRecord.h"
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"
@@ -157,8 +158,23 @@ TEST(IvlRun, WithoutAutomaticSavingMarksTheTabAndSaveDataWritesNumberedFiles) {
                                                    "Dev Pixel 2 (2).csv", "Dev Pixel 2.csv"}));
     EXPECT_EQ(fileBytes(path(w.dataDir(), "Dev Pixel 1 (2).csv")),
               fileBytes(path(w.dataDir(), "Dev Pixel 1.csv")));
-    EXPECT_EQ(QDir(settingsDir).entryList(QDir::Files, QDir::Name),
+    EXPECT_EQ(QDir(settingsDir).entryList({"*.csv"}, QDir::Files, QDir::Name),
               (QStringList{"Dev IVL Settings (2).csv", "Dev IVL Settings.csv"}));
+    // Each save leaves the run's record beside its settings file, numbered with it.
+    EXPECT_EQ(QDir(settingsDir).entryList({"*.json"}, QDir::Files, QDir::Name),
+              (QStringList{"Dev IVL Run (2).json", "Dev IVL Run.json"}));
+    const RunRecord first = RunRecord::read(path(settingsDir, "Dev IVL Run.json"));
+    const RunRecord second = RunRecord::read(path(settingsDir, "Dev IVL Run (2).json"));
+    EXPECT_EQ(first.kind, RunRecord::Kind::Ivl);
+    EXPECT_EQ(first.end_reason, RunRecord::Finished);
+    EXPECT_EQ(first.program, "quarvel");
+    EXPECT_EQ(first.address, w.sim().address());
+    EXPECT_EQ(first.board_number, 1234);                   // as the search listed it
+    EXPECT_EQ(first.riser_id, 70);                         // as the riser lookup found it
+    EXPECT_EQ(first.settings.real("IVL", "start_v"), 0.0); // the run's, not the panel's 0.3
+    EXPECT_EQ(first.data_files, (QStringList{"Dev Pixel 1.csv", "Dev Pixel 2.csv"}));
+    EXPECT_EQ(second.data_files, (QStringList{"Dev Pixel 1 (2).csv", "Dev Pixel 2 (2).csv"}));
+    EXPECT_EQ(second.started, first.started); // one run, saved twice
 
     // Saved: closing asks nothing.
     w.closeQuestions.clear();
@@ -285,6 +301,14 @@ TEST(LifeRun, CreatesNumberedFilesBeforeTheRunAndAbortLeavesEveryCompletedCycle)
     for (const char* old : {"Life Pixel 1 Lifetime.csv", "Life Pixel 2 Lifetime.csv"})
         EXPECT_EQ(fileBytes(path(data, old)), QByteArray("old\r\n"));
     EXPECT_EQ(lineIndex(logLines(w.life().life_message), "Measurement finished"), -1);
+
+    // The record beside the numbered settings file says the test was stopped, and how far it got.
+    const RunRecord record = RunRecord::read(path(data, "Settings/Life Lifetime Run (2).json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_TRUE(record.ended.has_value());
+    EXPECT_EQ(record.data_files, created);
+    EXPECT_EQ(record.cycles, (QList<int>{rows - 1, rows - 1, rows - 1}));
+    EXPECT_TRUE(record.time_origin.has_value());
 }
 
 TEST(LifeRun, ADataFileThatBecomesUnwritableFailsOncePerCycleWhileTheOthersGrow) {
@@ -344,10 +368,13 @@ TEST(Closing, DuringARunNoKeepsItAndYesClosesOnceItHasStoppedWithTheFilesComplet
     EXPECT_EQ(w.window().threadPool()->activeThreadCount(), 0);
     const QStringList commands = w.sim().commands(mark);
     EXPECT_TRUE(commands.contains("smu1 set enabled False")) << commands.join(" | ").toStdString();
-    // Every cycle the run sent is in both files once the window is gone.
+    // Every cycle the run sent is in both files once the window is gone, and the record says so.
     w.destroyWindow();
     EXPECT_EQ(csvRows(one).size(), csvRows(two).size());
     EXPECT_GT(csvRows(two).size(), rows);
+    const RunRecord record = RunRecord::read(path(w.dataDir(), "Settings/Close Lifetime Run.json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(record.cycles, (QList<int>{int(csvRows(one).size()) - 1, int(csvRows(two).size()) - 1}));
 }
 
 // ---- The search during a run on a serial line ----

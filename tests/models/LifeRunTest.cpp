@@ -297,3 +297,65 @@ TEST_F(LifeRunTest, NothingToMeasureAtIntervalZeroSendsAtMostOneCyclePerPoll) {
 }
 
 } // namespace
+
+// An interrupted test going on: the instrument hears exactly what a fresh start says, the first
+// cycle comes at once, and the time counts on from the first run's time 0.
+TEST_F(LifeRunTest, AResumedRunSaysWhatAFreshStartSaysAndCountsOnFromTheFirstStart) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    const SettingsDict settings = settingsFor({7, 8}, 3600.0, 60.0);
+    run.onEvent = [&](const QString& event) {
+        if (event == "measdata")
+            model.setStop();
+    };
+    int mark = sim.mark();
+    ASSERT_TRUE(run.run(settings));
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    const QStringList fresh = sim.commands(mark);
+
+    const LifeMeasurement::Resume resume{QDateTime::currentDateTime().addSecs(-1000), 5};
+    WorkerRun resumed{
+        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
+            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
+        }};
+    resumed.onEvent = run.onEvent;
+    mark = sim.mark();
+    ASSERT_TRUE(resumed.run(settings));
+    ASSERT_FALSE(resumed.error.has_value()) << failureText(resumed, sim);
+    EXPECT_EQ(sim.commands(mark), fresh);
+
+    ASSERT_EQ(run.records.size(), 1);
+    ASSERT_EQ(resumed.records.size(), 1);
+    EXPECT_LT(run.records[0].value<CycleRecord>().at(7).at("time"), 1.0);
+    const double time = resumed.records[0].value<CycleRecord>().at(7).at("time");
+    EXPECT_GT(time, 1000.0);
+    EXPECT_LT(time, 1030.0);
+    // The cycles are counted on too.
+    EXPECT_EQ(resumed.messages, QStringList{"Measurement cycle 6"});
+}
+
+TEST_F(LifeRunTest, AResumedRunKeepsTheFirstRunsScheduleAndEndsAtItsEnd) {
+    startSimulator(sim, Mode::Serial, quietArgs());
+    // Every 3 s for 110 s; 100 s of it passed before the resume.
+    const SettingsDict settings = settingsFor({6}, 110.0, 3.0);
+    const LifeMeasurement::Resume resume{QDateTime::currentDateTime().addSecs(-100), 33};
+    WorkerRun resumed{
+        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
+            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
+        }};
+    ASSERT_TRUE(resumed.run(settings));
+    ASSERT_FALSE(resumed.error.has_value()) << failureText(resumed, sim);
+    EXPECT_TRUE(resumed.result->toBool());
+    ASSERT_GE(resumed.records.size(), 3);
+    QList<double> times;
+    for (const QVariant& record : resumed.records)
+        times << record.value<CycleRecord>().at(6).at("time");
+    // At once, then at the first run's due times 102 (or 105), ..., up to its end at 110.
+    EXPECT_GT(times[0], 100.0);
+    EXPECT_LT(times[0], 104.0);
+    for (int i = 1; i < times.size(); ++i) {
+        EXPECT_NEAR(times[i], 3.0 * std::round(times[i] / 3.0), 0.5) << times[i];
+        EXPECT_GT(times[i], times[i - 1]);
+    }
+    EXPECT_LE(times.last(), 110.5);
+    EXPECT_EQ(sim.commands().count("smu1 set enabled False"), 1);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include "presenters/RunRecord.h"
+
+class InstrumentQueries;
+class LifePresenter;
+class LifetimeView;
+class QMessageBox;
+class QWidget;
+class RunPointer;
+
+// The lifetime tests a crash, a power cut or a forced reboot cut off, found at start-up: a pointer
+// in the state folder whose process is gone, to a record still "running". Once the window is up,
+// each is put to the user in turn as the question "Interrupted Lifetime Test" with "Resume" (the
+// lifetime tab goes on with it) and "Switch Off" (its system is switched off and its record ends as
+// "interrupted"). The question cannot be dismissed without an answer: the device may still be held
+// at its hold voltage.
+class InterruptedRuns : public QObject {
+    Q_OBJECT
+public:
+    InterruptedRuns(QWidget& window, InstrumentQueries& queries, LifePresenter& life, LifetimeView& lifeView,
+                    QObject* parent = nullptr);
+    ~InterruptedRuns() override;
+
+    static inline const QString TITLE = QStringLiteral("Interrupted Lifetime Test");
+    static inline const QString RESUME = QStringLiteral("Resume");
+    static inline const QString SWITCH_OFF = QStringLiteral("Switch Off");
+
+    // Looks for cut-off tests on the query thread (their records may lie on a slow share), then
+    // asks about each.
+    void check();
+    // The question on screen, null when none.
+    QMessageBox* question() const { return question_; }
+
+    // The question's text: the device label, the pixels, the address and the time of the last row.
+    static QString questionText(const RunRecord& record, const std::optional<QDateTime>& lastRow);
+
+signals:
+    // Every test found has been answered (or none was found).
+    void settled();
+
+private:
+    struct Found {
+        QString path;
+        RunRecord record;
+        std::optional<QDateTime> last_row;
+        std::shared_ptr<RunPointer> pointer;
+    };
+    void askNext();
+    void answered(const Found& found, bool resume);
+
+    QWidget& window_;
+    InstrumentQueries& queries_;
+    LifePresenter& life_;
+    LifetimeView& life_view_;
+    QList<Found> found_;
+    QPointer<QMessageBox> question_;
+};

@@ -1,0 +1,260 @@
+#include "presenters/LifetimeResume.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "common/Errors.h"
+#include "models/LifeMeasurement.h"
+#include "presenters/LifetimeJournal.h"
+#include "presenters/MessageSink.h"
+#include "presenters/RunPointer.h"
+#include "util/DataFiles.h"
+#include "util/DurableSync.h"
+#include "util/FilePathCheck.h"
+
+namespace LifetimeResume {
+
+namespace {
+
+constexpr qint64 kTailChunk = 64 * 1024;
+
+QStringList rowKeys() {
+    return QStringList{QStringLiteral("time")} + Quantities::recordKeys();
+}
+
+std::optional<double> cellValue(const QByteArray& cell) {
+    // The writer's forms of the non-finite values.
+    if (cell == "nan")
+        return std::numeric_limits<double>::quiet_NaN();
+    if (cell == "inf")
+        return std::numeric_limits<double>::infinity();
+    if (cell == "-inf")
+        return -std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double value = cell.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// One data row (its line end cut off) back as a lifetime point record.
+std::optional<PointRecord> rowOf(QByteArray line) {
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const QList<QByteArray> cells = line.split(',');
+    const QStringList keys = rowKeys();
+    if (cells.size() != keys.size())
+        return std::nullopt;
+    PointRecord point;
+    for (int i = 0; i < keys.size(); ++i) {
+        const std::optional<double> value = cellValue(cells[i]);
+        if (!value)
+            return std::nullopt;
+        point.insert(keys[i], *value);
+    }
+    return point;
+}
+
+void checkDataFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        throw IOError(
+            QStringLiteral("The data file %1 is a link; a resumed test writes only to its own files.")
+                .arg(path));
+    if (!info.isFile())
+        throw FileNotFoundError(
+            QStringLiteral("The data file %1 is missing, so the test cannot go on in it.").arg(path));
+}
+
+// Offset just after the file's last line end, -1 when it holds none.
+qint64 endOfLastLine(QFile& file) {
+    qint64 end = file.size();
+    while (end > 0) {
+        const qint64 from = std::max<qint64>(0, end - kTailChunk);
+        if (!file.seek(from))
+            return -1;
+        const QByteArray chunk = file.read(end - from);
+        if (const int at = chunk.lastIndexOf('\n'); at >= 0)
+            return from + at + 1;
+        end = from;
+    }
+    return -1;
+}
+
+// A line cut off mid-write (no line end) goes; a file that never got a whole header gets it anew.
+void cutToWholeRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw IOError(
+            QStringLiteral("The data file %1 could not be opened: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    const qint64 whole = endOfLastLine(file);
+    if (whole == size && size > 0)
+        return;
+    bool ok = file.resize(std::max<qint64>(whole, 0));
+    if (ok && whole < 0) {
+        const QByteArray header = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
+        ok = file.seek(0) && file.write(header) == header.size();
+    }
+    QString reason;
+    if (!ok || !file.flush() || !DurableSync::syncFile(file, &reason))
+        throw IOError(QStringLiteral("The data file %1 could not be cut back to its last whole row: %2")
+                          .arg(path, reason.isEmpty() ? file.errorString() : reason));
+}
+
+QList<PointRecord> readRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(QStringLiteral("The data file %1 could not be read: %2").arg(path, file.errorString()));
+    QList<PointRecord> rows;
+    file.readLine(); // the header
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.endsWith('\n'))
+            break;
+        if (std::optional<PointRecord> row = rowOf(line))
+            rows << *row;
+    }
+    return rows;
+}
+
+std::optional<double> lastTimeIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    file.seek(std::max<qint64>(0, size - kTailChunk));
+    QList<QByteArray> lines = file.read(kTailChunk).split('\n');
+    lines.removeLast(); // after the last line end: empty, or a line cut off
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (const std::optional<PointRecord> row = rowOf(*line))
+            return row->at(QStringLiteral("time"));
+    return std::nullopt;
+}
+
+int wholeRowsIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    while (!file.atEnd())
+        lines += file.read(kTailChunk).count('\n');
+    return int(std::max<qint64>(0, lines - 1)); // without the header
+}
+
+} // namespace
+
+QString refusal(const RunRecord& record) {
+    if (record.kind != RunRecord::Kind::Lifetime)
+        return QStringLiteral("This is the record of an I-V-L characterisation; only a lifetime test can be "
+                              "resumed.");
+    if (record.end_reason != RunRecord::Running)
+        return QStringLiteral("This lifetime test was not cut off: it ended as \"%1\".")
+            .arg(record.end_reason);
+    for (const QString& name : record.data_files) {
+        // A record lies in a save folder others may write to: its file names must not lead the rows
+        // anywhere but into that folder.
+        const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+                           std::none_of(name.begin(), name.end(), [](QChar c) {
+                               return FilePathCheck::forbiddenCharacters().contains(c);
+                           });
+        if (!plain)
+            return QStringLiteral("The record names a data file outside its save folder (%1).").arg(name);
+    }
+    const int pixels =
+        record.settings.contains(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"))
+            ? record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size()
+            : -1;
+    if (pixels != record.data_files.size())
+        return QStringLiteral("The record's pixels and data files do not match.");
+    return {};
+}
+
+QDateTime originOf(const RunRecord& record) {
+    return record.time_origin ? *record.time_origin : record.started;
+}
+
+QDateTime endOf(const RunRecord& record) {
+    const double hours = record.settings.real(QStringLiteral("LIFETIME"), QStringLiteral("duration"));
+    return originOf(record).addMSecs(qint64(std::llround(hours * 3600.0 * 1000.0)));
+}
+
+Files prepare(const RunRecord& record, const QString& recordPath) {
+    Files files;
+    files.paths = record.dataFilePaths(recordPath);
+    const QList<int> pixels = record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
+    QList<QList<PointRecord>> rows;
+    for (const QString& path : files.paths) {
+        checkDataFile(path);
+        cutToWholeRows(path);
+        rows << readRows(path);
+        files.rows << rows.last().size();
+        if (!rows.last().isEmpty()) {
+            const double time = rows.last().last().at(QStringLiteral("time"));
+            files.last = files.last ? std::max(*files.last, time) : time;
+        }
+    }
+    const int most = rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
+    for (int k = 0; k < most; ++k) {
+        CycleRecord cycle;
+        for (int i = 0; i < rows.size() && i < pixels.size(); ++i)
+            if (k < rows[i].size())
+                cycle.insert(pixels[i], rows[i][k]);
+        files.cycles << cycle;
+    }
+    return files;
+}
+
+std::optional<double> lastRowTime(const RunRecord& record, const QString& recordPath) {
+    std::optional<double> last;
+    for (const QString& path : record.dataFilePaths(recordPath))
+        if (const std::optional<double> time = lastTimeIn(path))
+            last = last ? std::max(*last, *time) : *time;
+    return last;
+}
+
+QList<int> rowCounts(const RunRecord& record, const QString& recordPath) {
+    QList<int> counts;
+    for (const QString& path : record.dataFilePaths(recordPath))
+        counts << wholeRowsIn(path);
+    return counts;
+}
+
+bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_ptr<RunPointer> pointer,
+               MessageSink& sink) {
+    const QString failure = LifeMeasurement::switchOffSystem(record.address);
+    if (failure.isEmpty())
+        sink.message(switchedOffText(record.address));
+    else
+        sink.failure(switchOffFailedText(record.address, failure));
+    // Ended either way: the question is not asked again for a system nobody can reach.
+    LifetimeJournal::adopt(record, recordPath, std::move(pointer), rowCounts(record, recordPath))
+        ->end(RunRecord::Interrupted, std::nullopt, sink);
+    return failure.isEmpty();
+}
+
+QString resumedText() {
+    return QStringLiteral("Measurement resumed");
+}
+
+QString switchedOffText(const QString& address) {
+    return QStringLiteral("Switch-off sequence sent to the system at %1.").arg(address);
+}
+
+QString switchOffFailedText(const QString& address, const QString& failure) {
+    return QStringLiteral("The switch-off sequence did not reach the system at %1: %2 Check the system and "
+                          "switch its output off by hand.")
+        .arg(address, failure);
+}
+
+QString endPassedText(const QDateTime& end) {
+    return QStringLiteral("The lifetime test's end (%1) has passed: nothing is left to measure, and its "
+                          "system is switched off.")
+        .arg(end.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+} // namespace LifetimeResume

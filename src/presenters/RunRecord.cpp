@@ -1,0 +1,287 @@
+#include "presenters/RunRecord.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSysInfo>
+
+#include "QuarvelVersion.h"
+#include "common/Errors.h"
+#include "models/SettingsDefaults.h"
+#include "quellith/Device.h"
+#include "util/DataFiles.h"
+#include "util/DurableSync.h"
+
+namespace {
+
+const QString kSoftwareName = QStringLiteral("Zelvan Quarvel");
+
+QString kindText(RunRecord::Kind kind) {
+    return kind == RunRecord::Kind::Ivl ? QStringLiteral("ivl") : QStringLiteral("lifetime");
+}
+
+QString userName() {
+    for (const char* name : {"USER", "USERNAME", "LOGNAME"})
+        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
+            return user;
+    return {};
+}
+
+[[noreturn]] void notARecord(const QString& why) {
+    throw ConversionError(QStringLiteral("This is not a run record of Zelvan Quarvel: %1.").arg(why));
+}
+
+QJsonValue orNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue orNull(const std::optional<int>& number) {
+    return number ? QJsonValue(*number) : QJsonValue(QJsonValue::Null);
+}
+
+QDateTime timeOf(const QJsonValue& value, const char* key) {
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        notARecord(QStringLiteral("\"%1\" is not a time").arg(QLatin1String(key)));
+    return time;
+}
+
+std::optional<QDateTime> optionalTime(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    return timeOf(value, key);
+}
+
+std::optional<int> optionalInt(const QJsonObject& object, const char* key) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toInt();
+}
+
+// Settings are stored as a profile stores them: section -> key -> value text.
+QJsonObject settingsJson(const SettingsDict& settings) {
+    QJsonObject sections;
+    for (const auto& [section, values] : settings) {
+        QJsonObject keys;
+        for (const auto& [key, value] : values)
+            keys.insert(key, SettingsDict::toText(value));
+        sections.insert(section, keys);
+    }
+    return sections;
+}
+
+// A value text back to the type its key has in a tab's dictionary; keys the program does not know
+// stay texts.
+SettingValue valueOf(const QString& section, const QString& key, const QString& text) {
+    std::optional<SettingValue> like;
+    for (const SettingsDefaults::Entry& entry : SettingsDefaults::entries(section))
+        if (entry.key == key)
+            like = entry.initial;
+    bool ok = true;
+    SettingValue value = text;
+    if (like && std::holds_alternative<int>(*like))
+        value = text.toInt(&ok);
+    else if (like && std::holds_alternative<double>(*like))
+        value = text.toDouble(&ok);
+    else if (like && std::holds_alternative<QList<int>>(*like))
+        value = SettingsDict::pixelListFromText(text);
+    if (!ok)
+        notARecord(QStringLiteral("the setting [%1] %2 = %3 is not a number").arg(section, key, text));
+    return value;
+}
+
+SettingsDict settingsOf(const QJsonObject& sections) {
+    SettingsDict settings;
+    // The section order of the tab's dictionary, not JSON's alphabetical one.
+    QStringList order = SettingsDefaults::lifetimeSections();
+    for (const QString& section : SettingsDefaults::characterisationSections())
+        if (!order.contains(section))
+            order << section;
+    for (const QString& section : sections.keys())
+        if (!order.contains(section))
+            order << section;
+    for (const QString& section : order) {
+        if (!sections.contains(section))
+            continue;
+        const QJsonObject keys = sections.value(section).toObject();
+        QStringList keyOrder;
+        for (const SettingsDefaults::Entry& entry : SettingsDefaults::entries(section))
+            if (keys.contains(entry.key))
+                keyOrder << entry.key;
+        for (const QString& key : keys.keys())
+            if (!keyOrder.contains(key))
+                keyOrder << key;
+        for (const QString& key : keyOrder)
+            settings.set(section, key, valueOf(section, key, keys.value(key).toString()));
+    }
+    return settings;
+}
+
+} // namespace
+
+RunRecord RunRecord::begin(Kind kind, const QString& program, const SettingsDict& settings) {
+    RunRecord record;
+    record.kind = kind;
+    record.program = program;
+    record.version = QStringLiteral(QUARVEL_VERSION_TEXT);
+    record.started = QDateTime::currentDateTime();
+    record.address = settings.contains(QStringLiteral("SYSTEM"), QStringLiteral("address"))
+                         ? settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"))
+                         : QString();
+    record.host = QSysInfo::machineHostName();
+    record.user = userName();
+    record.settings = settings;
+    return record;
+}
+
+QString RunRecord::transport() const {
+    return quellith::isSerialAddress(address) ? QStringLiteral("serial") : QStringLiteral("network");
+}
+
+QString RunRecord::device() const {
+    const QString save = QStringLiteral("SAVE");
+    const QString key = QStringLiteral("device");
+    return settings.contains(save, key) ? SettingsDict::toText(settings.value(save, key)) : QString();
+}
+
+QString RunRecord::timeText(const QDateTime& time) {
+    // With its offset, so that the record reads the same in any other time zone.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QJsonObject RunRecord::toJson() const {
+    QJsonObject object;
+    object.insert(QStringLiteral("software"), QJsonObject{{QStringLiteral("name"), kSoftwareName},
+                                                          {QStringLiteral("version"), version},
+                                                          {QStringLiteral("program"), program}});
+    object.insert(QStringLiteral("kind"), kindText(kind));
+    object.insert(QStringLiteral("started"), timeText(started));
+    object.insert(QStringLiteral("ended"), ended ? QJsonValue(timeText(*ended)) : QJsonValue());
+    object.insert(QStringLiteral("end_reason"), end_reason);
+    object.insert(QStringLiteral("error"), orNull(error));
+    object.insert(QStringLiteral("address"), address);
+    object.insert(QStringLiteral("transport"), transport());
+    object.insert(QStringLiteral("board_number"), orNull(board_number));
+    object.insert(QStringLiteral("riser_id"), orNull(riser_id));
+    object.insert(QStringLiteral("host"), host);
+    object.insert(QStringLiteral("user"), user);
+    object.insert(QStringLiteral("settings"), settingsJson(settings));
+    object.insert(QStringLiteral("data_files"), QJsonArray::fromStringList(data_files));
+    if (kind == Kind::Lifetime) {
+        QJsonArray resumes;
+        for (const QDateTime& time : resumed)
+            resumes.append(timeText(time));
+        object.insert(QStringLiteral("resumed"), resumes);
+        QJsonObject rows;
+        for (int i = 0; i < data_files.size(); ++i)
+            rows.insert(data_files[i], i < cycles.size() ? cycles[i] : 0);
+        object.insert(QStringLiteral("cycles"), rows);
+        // Milliseconds: a resumed run counts its time from here.
+        object.insert(
+            QStringLiteral("time_origin"),
+            time_origin
+                ? QJsonValue(
+                      time_origin->toOffsetFromUtc(time_origin->offsetFromUtc()).toString(Qt::ISODateWithMs))
+                : QJsonValue());
+    }
+    return object;
+}
+
+RunRecord RunRecord::fromJson(const QJsonObject& object) {
+    RunRecord record;
+    const QJsonObject software = object.value(QStringLiteral("software")).toObject();
+    if (software.value(QStringLiteral("name")).toString() != kSoftwareName)
+        notARecord(QStringLiteral("it names no software of ours"));
+    record.version = software.value(QStringLiteral("version")).toString();
+    record.program = software.value(QStringLiteral("program")).toString();
+    const QString kind = object.value(QStringLiteral("kind")).toString();
+    if (kind == kindText(Kind::Ivl))
+        record.kind = Kind::Ivl;
+    else if (kind == kindText(Kind::Lifetime))
+        record.kind = Kind::Lifetime;
+    else
+        notARecord(QStringLiteral("its kind \"%1\" is neither \"ivl\" nor \"lifetime\"").arg(kind));
+    record.started = timeOf(object.value(QStringLiteral("started")), "started");
+    record.ended = optionalTime(object, "ended");
+    record.end_reason = object.value(QStringLiteral("end_reason")).toString();
+    if (!QStringList{Running, Finished, Stopped, Failed, Interrupted}.contains(record.end_reason))
+        notARecord(QStringLiteral("its end reason \"%1\" is unknown").arg(record.end_reason));
+    if (const QJsonValue error = object.value(QStringLiteral("error")); error.isString())
+        record.error = error.toString();
+    record.address = object.value(QStringLiteral("address")).toString();
+    record.board_number = optionalInt(object, "board_number");
+    record.riser_id = optionalInt(object, "riser_id");
+    record.host = object.value(QStringLiteral("host")).toString();
+    record.user = object.value(QStringLiteral("user")).toString();
+    record.settings = settingsOf(object.value(QStringLiteral("settings")).toObject());
+    for (const QJsonValue& file : object.value(QStringLiteral("data_files")).toArray())
+        record.data_files << file.toString();
+    for (const QJsonValue& time : object.value(QStringLiteral("resumed")).toArray())
+        record.resumed << timeOf(time, "resumed");
+    const QJsonObject rows = object.value(QStringLiteral("cycles")).toObject();
+    for (const QString& file : record.data_files)
+        record.cycles << rows.value(file).toInt();
+    record.time_origin = optionalTime(object, "time_origin");
+    return record;
+}
+
+void RunRecord::write(const QString& path) const {
+    const QByteArray text = QJsonDocument(toJson()).toJson(QJsonDocument::Indented);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw IOError(QStringLiteral("The run record %1 could not be written: %2").arg(path, reason));
+    }
+    // The new name must survive a power cut as well as the bytes behind it.
+    QString reason;
+    DurableSync::syncDirectory(QFileInfo(path).absolutePath(), &reason);
+}
+
+RunRecord RunRecord::read(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        throw FileNotFoundError(QStringLiteral("The run record %1 does not exist.").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(
+            QStringLiteral("The run record %1 could not be read: %2").arg(path, file.errorString()));
+    QJsonParseError parsed;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parsed);
+    if (!document.isObject())
+        notARecord(QStringLiteral("%1 holds no JSON object (%2)").arg(path, parsed.errorString()));
+    return fromJson(document.object());
+}
+
+QString RunRecord::pathBeside(const QString& settingsFile, Kind kind, const QString& device) {
+    const QString plain = kind == Kind::Ivl ? DataFiles::ivlSettingsFileName(device)
+                                            : DataFiles::lifetimeSettingsFileName(device);
+    const QString plainStem = plain.left(plain.size() - int(qstrlen(".csv")));
+    const QFileInfo info(settingsFile);
+    QString stem = info.fileName();
+    stem.chop(int(qstrlen(".csv")));
+    // What follows the plain stem is the numbering, " (3)" or nothing.
+    const QString number = stem.startsWith(plainStem) ? stem.mid(plainStem.size()) : QString();
+    const QString name = device +
+                         (kind == Kind::Ivl ? QStringLiteral(" IVL Run") : QStringLiteral(" Lifetime Run")) +
+                         number + QStringLiteral(".json");
+    return QDir(info.path()).filePath(name);
+}
+
+QString RunRecord::saveFolderOf(const QString& recordPath) {
+    QDir folder = QFileInfo(recordPath).absoluteDir();
+    folder.cdUp();
+    return folder.absolutePath();
+}
+
+QStringList RunRecord::dataFilePaths(const QString& recordPath) const {
+    const QDir folder(saveFolderOf(recordPath));
+    QStringList paths;
+    for (const QString& file : data_files)
+        paths << folder.filePath(file);
+    return paths;
+}
