@@ -60,7 +60,7 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
     connect(plot, &DoubleYPlot::scale_signal, this, [this](QCPAxis* axis) {
         for (int i = 0; i < files_.size(); ++i)
             setCurveData(i, axis == plot->yAxis);
-        plot->requestReplot();
+        redraw();
     });
     plot_menu = new PlotMenu(plot, isLifetime(kind) ? QStringLiteral("Lifetime Comparison")
                                                     : QStringLiteral("IVL Comparison"));
@@ -255,7 +255,7 @@ void DataViewerPlot::applyTimePoints(int index, bool primary, quint64 revision, 
     graph->data()->set(built.points, true);
     graph->dataReplaced();
     plot->setBounds(graph, built.bounds);
-    plot->requestReplot();
+    redraw();
 }
 
 void DataViewerPlot::placeCurves() {
@@ -280,7 +280,7 @@ void DataViewerPlot::placeCurves() {
         plot->legend->addItem(new PixelLegendItem(plot->legend, file.primary, file.label));
     }
     plot->legend->setVisible(plot->legend->itemCount() > 0);
-    plot->requestReplot();
+    redraw();
 }
 
 QString DataViewerPlot::readout(const QCPAbstractPlottable* curve, int index) const {
@@ -309,7 +309,7 @@ void DataViewerPlot::updateLeftAxis(const QString& name) {
     primary_ = name;
     for (int i = 0; i < files_.size(); ++i)
         setCurveData(i, true);
-    plot->requestReplot();
+    redraw();
 }
 
 void DataViewerPlot::updateRightAxis(const QString& name) {
@@ -317,7 +317,14 @@ void DataViewerPlot::updateRightAxis(const QString& name) {
     secondary_ = name;
     for (int i = 0; i < files_.size(); ++i)
         setCurveData(i, false);
-    plot->requestReplot();
+    redraw();
+}
+
+void DataViewerPlot::redraw() {
+    // Saved data do not grow as a run's do: the axes that range by themselves fit the curves
+    // exactly, whatever they showed before.
+    plot->applyAutoRange();
+    plot->queueReplot();
 }
 
 void DataViewerPlot::resetView() {

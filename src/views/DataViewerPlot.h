@@ -88,6 +88,7 @@ private:
     // order.
     void placeCurves();
     QString xKey() const;
+    void redraw();
 
     DataKind kind_;
     QList<FileCurves> files_;
