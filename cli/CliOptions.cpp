@@ -1,5 +1,7 @@
 #include "CliOptions.h"
 
+#include <cmath>
+
 #include <QCommandLineParser>
 
 #include "QuarvelVersion.h"
@@ -7,12 +9,60 @@
 
 namespace {
 
-// The options that take a value, in the order the usage lists them.
-const QStringList& valueOptions() {
+// The options of the measurement commands that take a value, in the order the usage lists them.
+const QStringList& measurementOptions() {
     static const QStringList names{QStringLiteral("profile"),   QStringLiteral("address"),
                                    QStringLiteral("directory"), QStringLiteral("device"),
                                    QStringLiteral("plot"),      QStringLiteral("resume")};
     return names;
+}
+
+const QString kReferenceLuminance = QStringLiteral("reference-luminance");
+const QString kAcceleration = QStringLiteral("acceleration");
+
+// Every option that takes a value.
+const QStringList& valueOptions() {
+    static const QStringList names = measurementOptions() + QStringList{kReferenceLuminance, kAcceleration};
+    return names;
+}
+
+QString commandName(CliOptions::Command command) {
+    switch (command) {
+    case CliOptions::Command::Discover:
+        return QStringLiteral("discover");
+    case CliOptions::Command::Ivl:
+        return QStringLiteral("ivl");
+    case CliOptions::Command::Lifetime:
+        return QStringLiteral("lifetime");
+    case CliOptions::Command::Analyse:
+        return QStringLiteral("analyse");
+    case CliOptions::Command::SwitchOff:
+        return QStringLiteral("switch-off");
+    default:
+        return {};
+    }
+}
+
+// analyse FILE... [--reference-luminance LR --acceleration N]
+QString takeAnalyseOptions(const QCommandLineParser& parser, const QStringList& words, CliOptions& options) {
+    options.files = words.mid(1);
+    if (options.files.isEmpty())
+        return QStringLiteral("No data file given (analyse FILE...).");
+    const bool reference = parser.isSet(kReferenceLuminance);
+    if (reference != parser.isSet(kAcceleration))
+        return QStringLiteral("Options --reference-luminance and --acceleration go together.");
+    if (!reference)
+        return {};
+    bool ok = false;
+    const double luminance = parser.value(kReferenceLuminance).toDouble(&ok);
+    if (!ok || !std::isfinite(luminance) || luminance <= 0.0)
+        return QStringLiteral("The reference luminance must be a number above 0 (cd/m^2).");
+    const double acceleration = parser.value(kAcceleration).toDouble(&ok);
+    if (!ok || !std::isfinite(acceleration))
+        return QStringLiteral("The acceleration must be a number.");
+    options.reference_luminance = luminance;
+    options.acceleration = acceleration;
+    return {};
 }
 
 // QCommandLineParser words its errors in its own way; the runner keeps its own messages. The
@@ -55,6 +105,12 @@ QString CliOptions::usage() {
         "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
+        "  quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...\n"
+        "      Read IVL and lifetime data files of this program and print their figures of merit:\n"
+        "      turn-on voltage, peak luminance and efficiencies, efficiencies at 100, 1000 and\n"
+        "      5000 cd/m^2 and hysteresis; L0, LT95 to LT50 and a stretched-exponential fit. With\n"
+        "      --json, one JSON document. LR and N also give each LTx at the luminance LR, as\n"
+        "      LTx * (L0/LR)^N.\n"
         "  quarvel-cli lifetime --resume RECORD [--plot FILE]\n"
         "      Go on with a lifetime test that a crash or a power cut cut off, given its run record\n"
         "      (\"<device> Lifetime Run.json\" in the \"Settings\" folder): the instrument is set up as at\n"
@@ -74,9 +130,12 @@ QString CliOptions::usage() {
         "Every run writes a run record (JSON) beside its settings file: the software, system, settings,\n"
         "data files, times and how the run ended.\n"
         "\n"
-        "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found; switch-off: the\n"
-        "system did not take it), 2 start refused, 130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all\n"
-        "files complete.\n");
+        "An LTx that the data do not reach is projected from the fit and marked * in the table, *! when\n"
+        "it lies beyond 6 times the test's duration.\n"
+        "\n"
+        "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found; analyse: a\n"
+        "file could not be read; switch-off: the system did not take it), 2 start refused,\n"
+        "130/143/129 stopped by SIGINT/SIGTERM/SIGHUP with all files complete.\n");
 }
 
 CliOptions CliOptions::parse(const QStringList& arguments) {
@@ -117,6 +176,8 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.command = Command::Ivl;
     else if (command == QLatin1String("lifetime"))
         options.command = Command::Lifetime;
+    else if (command == QLatin1String("analyse"))
+        options.command = Command::Analyse;
     else if (command == QLatin1String("switch-off"))
         options.command = Command::SwitchOff;
     else {
@@ -127,29 +188,37 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
         options.error = parseError(parser, args);
         return options;
     }
-    if (words.size() > 1) {
+    const bool analyse = options.command == Command::Analyse;
+    if (words.size() > 1 && !analyse) {
         options.error = QStringLiteral("Unknown argument \"%1\".").arg(words.at(1));
         return options;
     }
 
-    const bool measurement = options.command != Command::Discover;
-    for (const QString& name : valueOptions()) {
-        if (!parser.isSet(name))
-            continue;
-        if (!measurement) {
-            options.error = QStringLiteral("Option --%1 does not apply to discover.").arg(name);
+    // switch-off takes --address and checks the rest itself below.
+    const bool measurement = options.command == Command::Ivl || options.command == Command::Lifetime ||
+                             options.command == Command::SwitchOff;
+    for (const QString& name : measurementOptions())
+        if (parser.isSet(name) && !measurement) {
+            options.error =
+                QStringLiteral("Option --%1 does not apply to %2.").arg(name, commandName(options.command));
             return options;
         }
-    }
+    for (const QString& name : {kReferenceLuminance, kAcceleration})
+        if (parser.isSet(name) && !analyse) {
+            options.error = QStringLiteral("Option --%1 applies only to analyse.").arg(name);
+            return options;
+        }
     if (parser.isSet(json) && measurement) {
-        options.error = QStringLiteral("Option --json applies only to discover.");
+        options.error = QStringLiteral("Option --json applies only to discover and analyse.");
         return options;
     }
     options.json = parser.isSet(json);
+    if (analyse)
+        options.error = takeAnalyseOptions(parser, words, options);
     if (!measurement)
         return options;
     if (options.command == Command::SwitchOff) {
-        for (const QString& name : valueOptions())
+        for (const QString& name : measurementOptions())
             if (parser.isSet(name) && name != QLatin1String("address")) {
                 options.error = QStringLiteral("Option --%1 does not apply to switch-off.").arg(name);
                 return options;
@@ -161,7 +230,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     }
     if (parser.isSet(QStringLiteral("resume"))) {
         // A resumed test runs on its record's settings, address and files, and nothing else.
-        for (const QString& name : valueOptions())
+        for (const QString& name : measurementOptions())
             if (parser.isSet(name) && name != QLatin1String("resume") && name != QLatin1String("plot")) {
                 options.error =
                     QStringLiteral("Option --%1 does not apply to a resumed test: it goes on with "

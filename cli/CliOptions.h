@@ -13,18 +13,23 @@
 //       [--plot FILE]
 //   quarvel-cli lifetime --resume RECORD [--plot FILE]
 //   quarvel-cli switch-off --address ADDR
+//   quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
 struct CliOptions {
-    enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff };
+    enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff, Analyse };
     Command command = Command::None;
-    bool json = false; // discover: one JSON document instead of lines
+    bool json = false; // discover, analyse: one JSON document instead of lines
     QString profile;
     QString address;
     std::optional<QString> directory; // overrides the profile's save directory
     std::optional<QString> device;    // overrides the profile's device label
     std::optional<QString> plot;      // picture of the run's plot to write at the end
+    QStringList files;                // analyse: the data files, in the order given
     std::optional<QString> resume;    // lifetime: the record of an interrupted test to go on with
-    QString error;                    // non-empty when the command line cannot be used
+    // analyse: LTx also at this luminance (cd/m²), with this acceleration exponent; both or neither
+    std::optional<double> reference_luminance;
+    std::optional<double> acceleration;
+    QString error; // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);
     static QString usage();

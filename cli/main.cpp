@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include "AnalyseCommand.h"
 #include "CliOptions.h"
 #include "Console.h"
 #include "DiscoverCommand.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
             return IvlCommand(options, console).exec();
         case CliOptions::Command::Lifetime:
             return LifetimeCommand(options, console).exec();
+        case CliOptions::Command::Analyse:
+            return AnalyseCommand::run(options, console);
         case CliOptions::Command::SwitchOff:
             return SwitchOffCommand::run(console, options.address);
         default:

@@ -34,10 +34,13 @@ Without a set, takes all of them. The sets:
            window-sweep-done.png window-lifetime-running.png cli-ivl-plot.png)
   gallery  the widget kit and the plot views, one picture per subject, and the whole screen
            (screen.png)
+  viewer   the data viewer on saved runs of quarvel-sim made by quarvel-cli: sweeps with
+           hysteresis of two devices and three lifetime tests of pixels ageing at different
+           rates (viewer-ivl.png viewer-lifetime.png, and the files in data/)
 EOF
 }
 
-ALL_SETS=(window tabs runs extras gallery)
+ALL_SETS=(window tabs runs extras gallery viewer)
 sets=()
 for arg in "$@"; do
     case $arg in
@@ -45,7 +48,7 @@ for arg in "$@"; do
             usage
             exit 0
             ;;
-        window | tabs | runs | extras | gallery) sets+=("$arg") ;;
+        window | tabs | runs | extras | gallery | viewer) sets+=("$arg") ;;
         *)
             echo "screenshots.sh: unknown set \"$arg\" (see --help)" >&2
             exit 2
@@ -60,7 +63,7 @@ if [[ ! -f $BUILD/build.ninja ]]; then
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 cmake --build "$BUILD" -j2 --target quarvel quarvel-cli quarvel-sim quarvel-gallery splash_preview menu_preview \
-    run_preview >/dev/null
+    run_preview viewer_preview >/dev/null
 # The main window's title carries the version set in project(VERSION).
 TITLE="Zelvan Quarvel $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")"
 
@@ -133,22 +136,29 @@ start_simulator() {
     SIM_PTS=$(grep -o '/dev/pts/[0-9]*' "$work/sim.out" | head -1)
 }
 
+# shoot_when_ready <pid> <output> <tenths of a second> <picture> <what failed>: once the preview
+# program started as pid has written $work/ready, the screen into picture; the program is ended
+# either way.
+shoot_when_ready() {
+    local pid=$1 output=$2 tenths=$3 picture=$4 failure=$5
+    for _ in $(seq "$tenths"); do [[ -f "$work/ready" ]] && break; sleep 0.1; done
+    if [[ ! -f "$work/ready" ]]; then
+        echo "$failure" >&2
+        cat "$output" >&2
+        stop "$pid"
+        exit 1
+    fi
+    import -window root "$picture"
+    stop "$pid"
+}
+
 # run_shot <mode> <address> <picture>: the real window in a run_preview mode, photographed once
 # it has reached the state that mode holds.
 run_shot() {
     local mode=$1 address=$2 picture=$3
     rm -f "$work/ready"
     "$BUILD/tests/gui/run_preview" "$mode" "$address" "$HOME_DIR/data" "$work/ready" >"$work/$mode.out" 2>&1 &
-    local pid=$!
-    for _ in $(seq 6000); do [[ -f "$work/ready" ]] && break; sleep 0.1; done
-    if [[ ! -f "$work/ready" ]]; then
-        echo "the $mode run did not reach its state" >&2
-        cat "$work/$mode.out" >&2
-        stop "$pid"
-        exit 1
-    fi
-    import -window root "$picture"
-    stop "$pid"
+    shoot_when_ready $! "$work/$mode.out" 6000 "$picture" "the $mode run did not reach its state"
 }
 
 # ---- the sets ------------------------------------------------------------------------------------
@@ -277,6 +287,68 @@ shoot_gallery() {
     done
     import -window root "$out/screen.png"
     wait "$pid"
+}
+
+# A simulator of its own on the next free 127.0.0.x address, for the viewer set's runs: sim_at <n>
+# <option>... starts it on 127.0.0.(SIM_BASE + n) and waits until it serves.
+SIM_BASE=$((100 + RANDOM % 50))
+sim_at() {
+    local address=127.0.0.$((SIM_BASE + $1))
+    shift
+    "$BUILD/sim/quarvel-sim" --address "$address" --no-discovery "$@" >"$work/sim-$address.out" 2>&1 &
+    other_pids+=($!)
+    for _ in $(seq 100); do
+        (exec 3<>"/dev/tcp/$address/8888") 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "the simulator on $address did not start" >&2
+    exit 1
+}
+
+shoot_viewer() {
+    local out=$1
+    use_screen 1920x1080
+    fresh_home viewer
+    local data=$out/data
+    rm -rf "$data"
+    mkdir -p "$data"
+    local system='[SYSTEM]\r\naddress = \r\nled_i_range = 0\r\nlux_range = 1\r\nosr = 0\r\n\r\n'
+    local save='[SAVE]\r\nauto_save = 1\r\ndirectory = %s\r\ndevice = x\r\n\r\n'
+    # Sweeps with hysteresis: four pixels of one device, two of another.
+    printf "$system"'[IVL]\r\nmeas_light = 1\r\nstart_v = 1.5\r\nend_v = 5.0\r\ninc_v = 0.25\r\nsettle_time = 0.0\r\nhysteresis = 1\r\n\r\n[DEVICE]\r\npixel_list = %s\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n'"$save" \
+        "[1, 2, 3, 4]" "$data" >"$HOME_DIR/ivl-a.ini"
+    printf "$system"'[IVL]\r\nmeas_light = 1\r\nstart_v = 1.5\r\nend_v = 5.0\r\ninc_v = 0.25\r\nsettle_time = 0.0\r\nhysteresis = 1\r\n\r\n[DEVICE]\r\npixel_list = %s\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n'"$save" \
+        "[1, 2]" "$data" >"$HOME_DIR/ivl-b.ini"
+    sim_at 0 --spread 0.05 --seed 3
+    sim_at 1 --spread 0.05 --seed 8
+    "$BUILD/cli/quarvel-cli" ivl --profile "$HOME_DIR/ivl-a.ini" --address 127.0.0.$SIM_BASE --device "OLED A" \
+        >"$HOME_DIR/ivl-a.out" 2>&1 &
+    local runs=($!)
+    "$BUILD/cli/quarvel-cli" ivl --profile "$HOME_DIR/ivl-b.ini" --address 127.0.0.$((SIM_BASE + 1)) \
+        --device "OLED B" >"$HOME_DIR/ivl-b.out" 2>&1 &
+    runs+=($!)
+    # Lifetime tests of three pixels that age 20000 times faster than the clock, stopped after
+    # 20 s: 5 falls by a third within it, 7 reaches half only far beyond it.
+    printf '[all]\nstretch = 0.7\nacceleration = 0\ndrift_v = 0.3\n[pixel5]\nlifetime_h = 200\n[pixel6]\nlifetime_h = 500\n[pixel7]\nlifetime_h = 5000\n' \
+        >"$HOME_DIR/ageing.ini"
+    local pixel
+    for pixel in 5 6 7; do
+        printf "$system"'[LIFETIME]\r\nduration = 1.0\r\ninterval = 0.01\r\nhold_v = 3.5\r\nleft_axis_label = Current\r\nright_axis_label = Luminance\r\n\r\n[DEVICE]\r\npixel_list = [%s]\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n'"$save" \
+            "$pixel" "$data" >"$HOME_DIR/life-$pixel.ini"
+        sim_at "$pixel" --noise 0 --time-scale 20000 --config "$HOME_DIR/ageing.ini"
+        timeout -s TERM 20 "$BUILD/cli/quarvel-cli" lifetime --profile "$HOME_DIR/life-$pixel.ini" \
+            --address 127.0.0.$((SIM_BASE + pixel)) --device "OLED A" >"$HOME_DIR/life-$pixel.out" 2>&1 &
+        runs+=($!)
+    done
+    for pid in "${runs[@]}"; do wait "$pid" || true; done
+
+    local files=("$data"/*.csv)
+    local tab
+    for tab in ivl lifetime; do
+        rm -f "$work/ready"
+        "$BUILD/tests/gui/viewer_preview" "$tab" "$work/ready" "${files[@]}" >"$work/viewer-$tab.out" 2>&1 &
+        shoot_when_ready $! "$work/viewer-$tab.out" 600 "$out/viewer-$tab.png" "the viewer did not show the files"
+    done
 }
 
 for set in "${sets[@]}"; do

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <utility>
 
-#include <QGridLayout>
-
 #include "plots/CursorReadout.h"
 #include "plots/IVLCurve.h"
 #include "plots/PixelLegendItem.h"
@@ -20,30 +18,14 @@ IVLPlot::IVLPlot(QWidget* parent) : QGroupBox(parent) {
                            this);
     setUpPixelLegend(plot);
 
-    left_box = new QComboBox(this);
-    left_box->addItems(PlotQuantities::names());
-    left_box->setCurrentText(primary_);
-    right_box = new QComboBox(this);
-    right_box->addItems(PlotQuantities::names());
-    right_box->setCurrentText(secondary_);
-    // The boxes have no label beside them; screen readers name a combo box after its current
-    // text where it has one, so the description says which axis a box chooses for.
-    for (auto [box, axis] : {std::pair{left_box, QStringLiteral("Primary Axis Units")},
-                             std::pair{right_box, QStringLiteral("Secondary Axis Units")}}) {
-        box->setAccessibleName(axis);
-        box->setAccessibleDescription(axis);
-    }
-
+    const QuantityBoxes boxes = makeQuantityBoxes(this, primary_, secondary_);
+    left_box = boxes.left;
+    right_box = boxes.right;
     const PlotControls controls = makePlotControls(this);
     reset_button = controls.reset_button;
     left_check = controls.left_check;
     right_check = controls.right_check;
-
-    auto* layout = new QGridLayout(this);
-    layout->addLayout(controls.layout, 0, 0);
-    layout->addWidget(plot, 1, 0);
-    layout->addWidget(left_box, 1, 0, Qt::AlignBottom | Qt::AlignLeft);
-    layout->addWidget(right_box, 1, 0, Qt::AlignBottom | Qt::AlignRight);
+    layOutPlotView(this, plot, controls, &boxes);
 
     // A y axis that changes scale draws every pair again from what was measured.
     connect(plot, &DoubleYPlot::scale_signal, this, [this] {

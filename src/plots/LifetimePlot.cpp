@@ -1,7 +1,5 @@
 #include "plots/LifetimePlot.h"
 
-#include <QGridLayout>
-
 #include "plots/CursorReadout.h"
 #include "plots/LifetimeGraph.h"
 #include "plots/PixelLegendItem.h"
@@ -43,10 +41,7 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     reset_button = controls.reset_button;
     left_check = controls.left_check;
     right_check = controls.right_check;
-
-    auto* layout = new QGridLayout(this);
-    layout->addLayout(controls.layout, 0, 0);
-    layout->addWidget(plot, 1, 0);
+    layOutPlotView(this, plot, controls);
 
     // Points already plotted take the new scale in place. Coming back from a logarithmic scale
     // they keep the magnitudes they were drawn with there.

@@ -1,9 +1,14 @@
 #include "plots/PlotControls.h"
 
+#include <tuple>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "plots/DoubleYPlot.h"
+#include "plots/PlotSupport.h"
 #include "util/ZelvanWidgets.h"
 
 PlotControls makePlotControls(QWidget* parent) {
@@ -20,6 +25,32 @@ PlotControls makePlotControls(QWidget* parent) {
     c.layout->addWidget(c.left_check);
     c.layout->addWidget(c.right_check);
     return c;
+}
+
+QuantityBoxes makeQuantityBoxes(QWidget* parent, const QString& primary, const QString& secondary) {
+    QuantityBoxes boxes{new QComboBox(parent), new QComboBox(parent)};
+    // The boxes have no label beside them; screen readers name a combo box after its current
+    // text where it has one, so the description says which axis a box chooses for.
+    for (auto [box, current, axis] :
+         {std::tuple{boxes.left, primary, QStringLiteral("Primary Axis Units")},
+          std::tuple{boxes.right, secondary, QStringLiteral("Secondary Axis Units")}}) {
+        box->addItems(PlotQuantities::names());
+        box->setCurrentText(current);
+        box->setAccessibleName(axis);
+        box->setAccessibleDescription(axis);
+    }
+    return boxes;
+}
+
+void layOutPlotView(QWidget* view, DoubleYPlot* plot, const PlotControls& controls,
+                    const QuantityBoxes* boxes) {
+    auto* layout = new QGridLayout(view);
+    layout->addLayout(controls.layout, 0, 0);
+    layout->addWidget(plot, 1, 0);
+    if (boxes) {
+        layout->addWidget(boxes->left, 1, 0, Qt::AlignBottom | Qt::AlignLeft);
+        layout->addWidget(boxes->right, 1, 0, Qt::AlignBottom | Qt::AlignRight);
+    }
 }
 
 void setUpPixelLegend(DoubleYPlot* plot) {

@@ -3,7 +3,9 @@
 class BlueButton;
 class DoubleYPlot;
 class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
+class QString;
 class QWidget;
 
 // The controls of both plot views: "Reset View" and the two axis check boxes (checked), in a row
@@ -17,6 +19,20 @@ struct PlotControls {
 };
 
 PlotControls makePlotControls(QWidget* parent);
+
+// The boxes of a view that chooses its quantities on the plot itself, one per axis, listing every
+// quantity with the given one current.
+struct QuantityBoxes {
+    QComboBox* left;
+    QComboBox* right;
+};
+
+QuantityBoxes makeQuantityBoxes(QWidget* parent, const QString& primary, const QString& secondary);
+
+// Lays a plot view out: the controls' row above the plot and, when there are any, the quantity
+// boxes over the plot's bottom corners.
+void layOutPlotView(QWidget* view, DoubleYPlot* plot, const PlotControls& controls,
+                    const QuantityBoxes* boxes = nullptr);
 
 // The pixel legend both plot views use: inside the main view, 5 px from its top-left corner, in
 // the kit's colours, hidden until it has entries; curves are added to it by the views themselves.

@@ -6,12 +6,14 @@
 #include <QString>
 
 class AboutDialog;
+class DataViewer;
+class DataViewerPresenter;
 class LicenseDialog;
 class MenuBarView;
 
 // Gives the menu bar's actions their effects: three signals for the main window (search, exit,
-// update check), the user manual in the browser, the licence and About windows, and the
-// update-on-start-up switch kept in the per-user settings store.
+// update check), the data viewer, the user manual in the browser, the licence and About windows,
+// and the update-on-start-up switch kept in the per-user settings store.
 class MenuBarPresenter : public QObject {
     Q_OBJECT
 
@@ -35,11 +37,15 @@ public:
     // Show the window; one already shown is left as it is.
     void showLicense();
     void showAbout();
-    // Closes both windows, shown or not.
+    // Shows the data viewer (raised when already open) and its file dialog.
+    void showDataViewer();
+    // Closes the information windows and the data viewer, shown or not.
     void closeChildWindows();
 
     AboutDialog* aboutDialog() const { return about_dialog.get(); }
     LicenseDialog* licenseDialog() const { return license_dialog.get(); }
+    DataViewer* dataViewer() const { return data_viewer.get(); }
+    DataViewerPresenter* dataViewerPresenter() const { return data_viewer_presenter.get(); }
 
 signals:
     void search_signal();
@@ -51,4 +57,8 @@ private:
     // Top-level windows, so no widget parent: the presenter owns them.
     std::unique_ptr<LicenseDialog> license_dialog;
     std::unique_ptr<AboutDialog> about_dialog;
+    std::unique_ptr<DataViewer> data_viewer;
+    // Declared after the viewer, so it goes first: it waits for its readings and then lets go of
+    // the viewer.
+    std::unique_ptr<DataViewerPresenter> data_viewer_presenter;
 };

@@ -28,6 +28,11 @@ MenuBarView::MenuBarView(QWidget* parent) : QMenuBar(parent) {
 
     file_menu = addMenu(QStringLiteral("&File"));
     file_menu->setObjectName(QStringLiteral("file_menu"));
+    open_action = makeAction(
+        file_menu, "open_action", QStringLiteral("&Open Data Files..."),
+        IconFont::icon(Set::MaterialDesign, QStringLiteral("folder-open-outline")),
+        QStringLiteral("Open saved IVL and lifetime data files to compare them and read off their figures"));
+    open_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     search_action = makeAction(file_menu, "search_action", QStringLiteral("&Search for Test Systems"),
                                IconFont::icon(Set::MaterialDesign, QStringLiteral("refresh")),
                                QStringLiteral("Search for connected Kandrel Systems over USB and Ethernet"));

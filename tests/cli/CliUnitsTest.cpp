@@ -4,13 +4,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
+#include "AnalyseCommand.h"
 #include "CliOptions.h"
 #include "DiscoverCommand.h"
 #include "ProfileSettings.h"
 #include "Progress.h"
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
+#include "util/DataFiles.h"
+#include "util/FileFunctions.h"
 
 namespace {
 
@@ -69,6 +73,20 @@ TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
     EXPECT_FALSE(o.directory.has_value());
     EXPECT_FALSE(o.json);
     EXPECT_TRUE(CliOptions::parse({"quarvel-cli", "discover", "--json"}).json);
+
+    // analyse takes its files in the order given, "--" before a name that begins with a dash.
+    const CliOptions a =
+        CliOptions::parse({"quarvel-cli", "analyse", "--json", "b.csv", "--reference-luminance", "100",
+                           "a.csv", "--acceleration=1.7", "--", "-c.csv"});
+    EXPECT_EQ(a.command, CliOptions::Command::Analyse);
+    EXPECT_TRUE(a.error.isEmpty()) << a.error.toStdString();
+    EXPECT_TRUE(a.json);
+    EXPECT_EQ(a.files, (QStringList{"b.csv", "a.csv", "-c.csv"}));
+    EXPECT_EQ(a.reference_luminance, 100.0);
+    EXPECT_EQ(a.acceleration, 1.7);
+    const CliOptions plain = CliOptions::parse({"quarvel-cli", "analyse", "a.csv"});
+    EXPECT_TRUE(plain.error.isEmpty());
+    EXPECT_FALSE(plain.json || plain.reference_luminance || plain.acceleration);
 }
 
 // Scripts read these messages; they are the runner's own, not the option parser's.
@@ -85,7 +103,23 @@ TEST(CliOptions, RefusalsSayWhatIsWrongInTheRunnersWords) {
         {{"ivl", "--address", "x"}, "No profile given (--profile FILE.ini)."},
         {{"lifetime", "--profile", "a.ini"}, "No instrument address given (--address ADDR)."},
         {{"lifetime", "--profile", "a.ini", "--address", "x", "--json"},
-         "Option --json applies only to discover."},
+         "Option --json applies only to discover and analyse."},
+        {{"analyse"}, "No data file given (analyse FILE...)."},
+        {{"analyse", "a.csv", "--profile", "p.ini"}, "Option --profile does not apply to analyse."},
+        {{"discover", "--acceleration", "1.7"}, "Option --acceleration applies only to analyse."},
+        {{"ivl", "--profile", "a.ini", "--address", "x", "--reference-luminance", "100"},
+         "Option --reference-luminance applies only to analyse."},
+        {{"analyse", "a.csv", "--reference-luminance", "100"},
+         "Options --reference-luminance and --acceleration go together."},
+        {{"analyse", "a.csv", "--acceleration", "1.7"},
+         "Options --reference-luminance and --acceleration go together."},
+        {{"analyse", "a.csv", "--reference-luminance", "0", "--acceleration", "1.7"},
+         "The reference luminance must be a number above 0 (cd/m^2)."},
+        {{"analyse", "a.csv", "--reference-luminance", "inf", "--acceleration", "1.7"},
+         "The reference luminance must be a number above 0 (cd/m^2)."},
+        {{"analyse", "a.csv", "--reference-luminance", "100", "--acceleration", "fast"},
+         "The acceleration must be a number."},
+        {{"analyse", "a.csv", "--acceleration"}, "Option --acceleration needs a value."},
     };
     for (const auto& [args, message] : cases)
         EXPECT_EQ(CliOptions::parse(QStringList{"quarvel-cli"} + args).error, message)
@@ -125,6 +159,89 @@ TEST(DiscoverCommand, JsonNamesTransportAndAnsweringAddress) {
 
     const QJsonDocument empty = QJsonDocument::fromJson(DiscoverCommand::jsonDocument({}, {}));
     EXPECT_TRUE(empty.object().value(QStringLiteral("systems")).toArray().isEmpty());
+}
+
+// The document's shape, key by key, on an IVL file, a lifetime file and a missing one.
+TEST(AnalyseCommand, JsonHoldsEveryFigureOrNullAndTheErrorsInOrder) {
+    QTemporaryDir dir;
+    const QString ivl = dir.filePath(QStringLiteral("Dev A Pixel 3 (2).csv"));
+    FileFunctions::saveToCsv(DataFiles::ivlDataHeader(), ivl);
+    // 1 cd/m² reached between 2 and 3 V: 2 + (1 − 0.5)/(1.5 − 0.5) = 2.5 V; then back to 2 V.
+    FileFunctions::appendToCsv(DataFiles::ivlDataColumns({{"voltage", {2.0, 3.0, 4.0, 2.0}},
+                                                          {"Current", {1e-3, 2e-3, 8e-3, 0.5e-3}},
+                                                          {"Illuminance", {0.0, 0.0, 0.0, 0.0}},
+                                                          {"Luminance", {0.5, 1.5, 300.0, 0.4}},
+                                                          {"White Count", {0.0, 0.0, 0.0, 0.0}},
+                                                          {"Current Efficiency", {5.0, 7.5, 37.5, 8.0}},
+                                                          {"Power Efficiency", {1.0, 2.0, 3.0, 4.0}}}),
+                               ivl);
+    const QString life = dir.filePath(QStringLiteral("Dev A Pixel 3 Lifetime.csv"));
+    FileFunctions::saveToCsv(DataFiles::lifetimeDataHeader(), life);
+    for (const auto& [t, l] : {std::pair{0.0, 200.0}, std::pair{3600.0, 170.0}, std::pair{7200.0, 150.0}})
+        FileFunctions::appendToCsv(DataFiles::lifetimeDataRow({{"time", t},
+                                                               {"voltage", 3.0},
+                                                               {"Current", 1e-3},
+                                                               {"Illuminance", l},
+                                                               {"Luminance", l},
+                                                               {"White Count", 0.0},
+                                                               {"Current Efficiency", 0.0},
+                                                               {"Power Efficiency", 0.0}}),
+                                   life);
+    const QString missing = dir.filePath(QStringLiteral("missing.csv"));
+    const QList<FileAnalysis> files{FileAnalysis::of(ivl), FileAnalysis::of(missing),
+                                    FileAnalysis::of(life, LifetimeFigures::Reference{100.0, 2.0})};
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(AnalyseCommand::jsonDocument(files, true), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    const QJsonArray array = document.object().value("files").toArray();
+    ASSERT_EQ(array.size(), 3);
+
+    const QJsonObject i = array.at(0).toObject();
+    EXPECT_EQ(i.value("file").toString(), ivl);
+    EXPECT_EQ(i.value("kind").toString(), "ivl");
+    EXPECT_EQ(i.value("device").toString(), "Dev A");
+    EXPECT_EQ(i.value("pixel").toInt(), 3);
+    EXPECT_DOUBLE_EQ(i.value("turn_on_v").toDouble(), 2.5);
+    EXPECT_EQ(i.value("max_luminance").toObject(), (QJsonObject{{"value", 300.0}, {"at_v", 4.0}}));
+    EXPECT_EQ(i.value("max_ce").toObject(),
+              (QJsonObject{{"value", 37.5}, {"at_v", 4.0}, {"at_luminance", 300.0}}));
+    EXPECT_EQ(i.value("max_pe").toObject(),
+              (QJsonObject{{"value", 4.0}, {"at_v", 2.0}, {"at_luminance", 0.4}}));
+    // 100 cd/m² between 1.5 and 300: 7.5 + 98.5·30/298.5; 1000 and 5000 never reached.
+    const QJsonObject ce = i.value("ce_at").toObject();
+    EXPECT_EQ(ce.keys(), (QStringList{"100", "1000", "5000"}));
+    EXPECT_DOUBLE_EQ(ce.value("100").toDouble(), 7.5 + 98.5 * 30.0 / 298.5);
+    EXPECT_TRUE(ce.value("1000").isNull());
+    EXPECT_TRUE(i.value("pe_at").toObject().value("5000").isNull());
+    EXPECT_DOUBLE_EQ(i.value("hysteresis").toDouble(), 0.5); // |1 − 0.5|/1 at 2 V
+    EXPECT_FALSE(i.contains("lt"));
+
+    EXPECT_EQ(array.at(1).toObject().keys(), (QStringList{"error", "file"}));
+    EXPECT_TRUE(array.at(1).toObject().value("error").toString().contains("cannot be opened"));
+
+    const QJsonObject l = array.at(2).toObject();
+    EXPECT_EQ(l.value("kind").toString(), "lifetime");
+    EXPECT_EQ(l.value("pixel").toInt(), 3);
+    EXPECT_EQ(l.value("l0").toDouble(), 200.0);
+    EXPECT_EQ(l.value("t0_h").toDouble(), 0.0);
+    EXPECT_EQ(l.value("duration_h").toDouble(), 2.0);
+    EXPECT_EQ(l.value("rows").toInt(), 3);
+    // 95 %: 190 between 200 and 170, at 1/3 h; 80 %: 160 between 170 and 150 at 1.5 h.
+    const QJsonObject lt = l.value("lt").toObject();
+    EXPECT_EQ(lt.keys(), (QStringList{"50", "70", "80", "90", "95"}));
+    EXPECT_DOUBLE_EQ(lt.value("95").toObject().value("hours").toDouble(), 1.0 / 3.0);
+    EXPECT_EQ(lt.value("80").toObject().value("extrapolated").toBool(), false);
+    EXPECT_TRUE(lt.value("80").toObject().value("beyond_data").isNull());
+    EXPECT_TRUE(lt.value("70").isNull()); // two rows below L0: no fit to project from
+    EXPECT_TRUE(l.value("fit").isNull());
+    EXPECT_DOUBLE_EQ(l.value("lt_at_reference").toObject().value("95").toObject().value("hours").toDouble(),
+                     1.0 / 3.0 * 4.0); // (200/100)^2
+
+    // Without a reference there is no lt_at_reference.
+    const QJsonDocument plain =
+        QJsonDocument::fromJson(AnalyseCommand::jsonDocument({FileAnalysis::of(life)}, false));
+    EXPECT_FALSE(plain.object().value("files").toArray().at(0).toObject().contains("lt_at_reference"));
 }
 
 IniStore::Profile ivlProfile() {

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
 #include "views/AboutDialog.h"
+#include "views/DataViewer.h"
 #include "views/LicenseDialog.h"
 #include "views/MenuBarView.h"
 
@@ -58,27 +60,37 @@ TEST_F(MenuBarPresenterTest, EachActionHasItsEffect) {
                                 int(update.count()),
                                 int(browser.opened.size()),
                                 presenter.licenseDialog()->isVisible(),
-                                presenter.aboutDialog()->isVisible()};
+                                presenter.aboutDialog()->isVisible(),
+                                presenter.dataViewer()->isVisible()};
     };
-    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
 
     view.search_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0}));
     view.exit_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 0, 0, 0, 0, 0}));
     view.update_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 0, 0, 0, 0}));
     view.start_up_action->trigger(); // only its check mark
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 0, 0, 0, 0}));
     EXPECT_TRUE(view.start_up_action->isChecked());
     view.manual_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 0, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 0, 0, 0}));
     ASSERT_EQ(browser.opened.size(), 1);
     EXPECT_EQ(browser.opened[0], QUrl(Defaults::MANUAL_PAGE));
     view.license_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 0}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0}));
     view.about_action->trigger();
-    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
+    // "Open Data Files..." shows the data viewer with its file dialog open.
+    view.open_action->trigger();
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
+    ASSERT_NE(presenter.dataViewer()->fileDialog(), nullptr);
+    EXPECT_TRUE(presenter.dataViewer()->fileDialog()->isVisible());
+    EXPECT_EQ(presenter.dataViewer()->fileDialog()->fileMode(), QFileDialog::ExistingFiles);
+    presenter.dataViewer()->fileDialog()->reject();
+    presenter.closeChildWindows();
+    EXPECT_FALSE(presenter.dataViewer()->isVisible());
     // Nothing here changed the stored switch.
     EXPECT_FALSE(QSettings().contains(QStringLiteral("presenters.MenuBarPresenter/update_on_startup")));
 }

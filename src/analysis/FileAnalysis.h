@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QString>
+
+#include "analysis/DataFile.h"
+#include "analysis/IvlFigures.h"
+#include "analysis/LifetimeFigures.h"
+
+// One data file read and analysed: its data and figures, or why it cannot be read. The data viewer
+// and `quarvel-cli analyse` both take their files through here.
+struct FileAnalysis {
+    QString path; // as given
+    std::optional<DataFile> data;
+    std::variant<std::monostate, IvlFigures, LifetimeFigures> figures;
+    // When the file cannot be read: the message naming the file and line, and the same without
+    // the file ("line 3: ...").
+    QString error;
+    QString errorWhere;
+
+    bool ok() const { return data.has_value(); }
+    const IvlFigures* ivl() const { return std::get_if<IvlFigures>(&figures); }
+    const LifetimeFigures* lifetime() const { return std::get_if<LifetimeFigures>(&figures); }
+
+    static FileAnalysis of(const QString& path,
+                           const std::optional<LifetimeFigures::Reference>& reference = std::nullopt);
+};
