@@ -717,6 +717,42 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     }
 }
 
+// A test resumed after its end (its time 0 plus its duration) measures nothing more: it says so,
+// switches its system off and ends as interrupted.
+TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    const QString file = data_ + QStringLiteral("/Late Pixel 1 Lifetime.csv");
+    const QString record = data_ + QStringLiteral("/Settings/Late Lifetime Run.json");
+    {
+        Cli cli(args("lifetime", profile, QStringLiteral("Late")));
+        ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 2; }, 120s))
+            << cli.all().toStdString();
+        cli.signal(SIGKILL);
+        ASSERT_TRUE(cli.finish(30s));
+    }
+    // As if the outage had lasted past the hour the test was to run.
+    RunRecord late = RunRecord::read(record);
+    ASSERT_TRUE(late.time_origin.has_value());
+    late.time_origin = late.time_origin->addSecs(-2 * 3600);
+    late.write(record);
+    const QByteArray rows = readFile(file);
+
+    const int mark = sim_.mark();
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 1) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out().contains(QStringLiteral("has passed"))) << resumed.all().toStdString();
+    EXPECT_FALSE(resumed.out().contains(QStringLiteral("Measurement resumed")));
+    const QStringList commands = sim_.commands(mark);
+    EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}))
+        << commands.join(" | ").toStdString();
+    EXPECT_FALSE(commands.contains(QStringLiteral("smu1 set enabled 1")));
+    EXPECT_EQ(readFile(file), rows);
+    const RunRecord ended = RunRecord::read(record);
+    EXPECT_EQ(ended.end_reason, RunRecord::Interrupted);
+    EXPECT_EQ(ended.resumed.size(), 1);
+}
+
 TEST_F(CliRun, SwitchOffPutsTheSequenceOnTheWireWhetherOrNotTheSystemAnswers) {
     const int mark = sim_.mark();
     {
