@@ -374,9 +374,11 @@ TEST_F(CliRun, TwoRunsStartedTogetherWithTheSameLabelNeverShareAFile) {
             EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble())
                 << file.toStdString();
     }
-    EXPECT_EQ(QDir(data_ + QStringLiteral("/Settings")).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("Twin Lifetime Settings (2).csv"),
-                           QStringLiteral("Twin Lifetime Settings.csv")}));
+    EXPECT_EQ(
+        QDir(data_ + QStringLiteral("/Settings")).entryList(QDir::Files, QDir::Name),
+        (QStringList{QStringLiteral("Twin Lifetime Run (2).json"), QStringLiteral("Twin Lifetime Run.json"),
+                     QStringLiteral("Twin Lifetime Settings (2).csv"),
+                     QStringLiteral("Twin Lifetime Settings.csv")}));
 }
 
 TEST_F(CliRun, PlotOfTheRunIsWrittenAtTheEnd) {
