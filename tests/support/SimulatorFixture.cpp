@@ -66,7 +66,7 @@ bool SimulatorFixture::tryStart(const Options& options, const QString& ip) {
         args << "--serial"
              << "--no-tcp";
     if (options.discovery)
-        args << "--discovery-port" << QString::number(testDiscoveryPort());
+        args << "--discovery-port" << QString::number(ensureDiscoveryPort());
     else
         args << "--no-discovery";
     args << options.args;

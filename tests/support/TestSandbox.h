@@ -39,6 +39,18 @@ inline quint16 testDiscoveryPort() {
     return static_cast<quint16>(qEnvironmentVariableIntValue("QUARVEL_DISCOVERY_PORT"));
 }
 
+// The search port of this process, reserved and handed to the environment (for the window's search
+// and the simulators) the first time; 0 when none could be had. Benchmarks, which run outside the
+// test sandbox, get theirs here.
+inline quint16 ensureDiscoveryPort() {
+    if (const quint16 port = testDiscoveryPort(); port != 0)
+        return port;
+    const quint16 port = reserveDiscoveryPort();
+    if (port != 0)
+        qputenv("QUARVEL_DISCOVERY_PORT", QByteArray::number(port));
+    return port;
+}
+
 // Points every location a test could write to (home, settings store, profiles, temporary folder)
 // into `sandbox`, keeps the network endpoints on loopback and gives the process a search port of
 // its own. Call before any Qt application object exists. Returns false when the sandbox folder
@@ -56,10 +68,8 @@ inline bool enterTestSandbox(const QTemporaryDir& sandbox) {
     qputenv("TMPDIR", (root + "/tmp").toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QUARVEL_DISCOVERY_ADDRESS", "127.255.255.255");
-    const quint16 port = reserveDiscoveryPort();
-    if (port == 0)
+    if (ensureDiscoveryPort() == 0)
         return false;
-    qputenv("QUARVEL_DISCOVERY_PORT", QByteArray::number(port));
     if (qEnvironmentVariableIsEmpty("QUARVEL_UPDATE_URL"))
         qputenv("QUARVEL_UPDATE_URL", "http://127.0.0.1:9/version.txt");
     return true;
