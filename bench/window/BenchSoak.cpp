@@ -21,6 +21,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "BenchWindowSetup.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 #include "WindowTestSetup.h"
@@ -60,31 +61,22 @@ int rowsIn(const QString& path) {
 
 int main(int argc, char** argv) {
     QTemporaryDir sandbox;
-    qputenv("LOCALAPPDATA", sandbox.filePath("appdata").toUtf8());
-    qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
-    qputenv("QUARVEL_DISCOVERY_ADDRESS", "127.255.255.255");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!BenchWindowSetup::enter(sandbox))
+        return 1;
     const int minutes = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     QApplication app(argc, argv);
     WindowTestSetup::identify();
 
     SimulatorFixture sim;
-    if (!sim.start(SimulatorFixture::Options{SimulatorFixture::Mode::Tcp, true, {}})) {
-        std::fprintf(stderr, "quarvel-sim did not start: %s\n", qPrintable(sim.lastError()));
+    if (!BenchWindowSetup::startSimulator(sim))
         return 1;
-    }
-    const QString data = sandbox.filePath("data");
+    const QString data = sandbox.filePath("runs");
     QDir().mkpath(data);
 
     MainWindow window;
     LifetimeView& life = *window.mainView()->lifetime_view;
-    const OrderedMap<int, QString> own{{1234, sim.address()}};
-    window.ivlPresenter()->setDeviceAddresses(own);
-    window.lifePresenter()->setDeviceAddresses(own);
-    TestSupport::waitFor([&] { return window.instrumentQueries()->pending() == 0; },
-                         std::chrono::seconds(60));
+    BenchWindowSetup::giveAddress(window, sim.address());
 
     for (int i = 0; i < life.life_device->pixel_boxes.size(); ++i)
         life.life_device->pixel_boxes[i]->setChecked(i == 0);

@@ -37,6 +37,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "BenchWindowSetup.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 #include "WindowTestSetup.h"
@@ -221,33 +222,24 @@ void choosePixels(DeviceSettings* device, int count) {
 
 int main(int argc, char** argv) {
     QTemporaryDir sandbox;
-    // Profiles, window state and the log stay in a folder of their own.
-    qputenv("LOCALAPPDATA", sandbox.filePath("appdata").toUtf8());
-    qputenv("XDG_CONFIG_HOME", sandbox.filePath("config").toUtf8());
-    qputenv("QUARVEL_DISCOVERY_ADDRESS", "127.255.255.255");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!BenchWindowSetup::enter(sandbox))
+        return 1;
     const int cycles = argc > 1 ? std::max(1, atoi(argv[1])) : 2;
 
     QApplication app(argc, argv);
     WindowTestSetup::identify();
 
     SimulatorFixture sim;
-    if (!sim.start(SimulatorFixture::Options{SimulatorFixture::Mode::Tcp, true, {}})) {
-        std::fprintf(stderr, "quarvel-sim did not start: %s\n", qPrintable(sim.lastError()));
+    if (!BenchWindowSetup::startSimulator(sim))
         return 1;
-    }
-    const QString data = sandbox.filePath("data");
+    const QString data = sandbox.filePath("runs");
     QDir().mkpath(data);
 
     MainWindow window;
     IVLView& ivl = *window.mainView()->ivl_view;
     LifetimeView& life = *window.mainView()->lifetime_view;
     InstrumentQueries* queries = window.instrumentQueries();
-    const OrderedMap<int, QString> own{{1234, sim.address()}};
-    window.ivlPresenter()->setDeviceAddresses(own);
-    window.lifePresenter()->setDeviceAddresses(own);
-    TestSupport::waitFor([&] { return queries->pending() == 0; }, std::chrono::seconds(60));
+    BenchWindowSetup::giveAddress(window, sim.address());
     // No run, no file job waiting, the controls back.
     auto idle = [&] {
         return !window.ivlPresenter()->running() && !window.lifePresenter()->running() &&

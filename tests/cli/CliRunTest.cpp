@@ -36,17 +36,7 @@ QString cliPath() {
     return TestSupport::binaryPath(QStringLiteral("cli/quarvel-cli"));
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<QByteArray> rowsOf(const QString& path) {
-    QList<QByteArray> rows = readFile(path).split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
+using TestSupport::fileLines;
 
 // A characterisation or lifetime profile as the application writes it.
 QString writeProfile(const QString& folder, const QString& middle, const QString& pixels) {
@@ -155,7 +145,7 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
         EXPECT_TRUE(cli.out().contains(QStringLiteral("Data saved to ") + data_));
     }
     for (int pixel : {1, 2}) {
-        const QList<QByteArray> rows = rowsOf(data_ + QStringLiteral("/Dev.A Pixel %1.csv").arg(pixel));
+        const QList<QByteArray> rows = fileLines(data_ + QStringLiteral("/Dev.A Pixel %1.csv").arg(pixel));
         ASSERT_EQ(rows.size(), 6) << "pixel " << pixel;
         EXPECT_EQ(rows[0],
                   "V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
@@ -172,7 +162,7 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
         }
     }
     EXPECT_EQ(
-        readFile(data_ + QStringLiteral("/Settings/Dev.A IVL Settings.csv")),
+        TestSupport::fileBytes(data_ + QStringLiteral("/Settings/Dev.A IVL Settings.csv")),
         "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,\"[1, 2]\"\r\n"
         "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nMeasure Light,True\r\nStart Voltage (V),0.0\r\n"
         "End Voltage (V),2.0\r\nVoltage Increment (V),0.5\r\nSettle Time (s),0.0\r\nHysteresis "
@@ -184,7 +174,7 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
     Cli again(args("ivl", shortProfile, QStringLiteral("Dev.A")));
     ASSERT_TRUE(again.finish());
     EXPECT_EQ(again.exitCode(), 0) << again.all().toStdString();
-    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Dev.A Pixel 1 (2).csv")).size(), 3);
+    EXPECT_EQ(fileLines(data_ + QStringLiteral("/Dev.A Pixel 1 (2).csv")).size(), 3);
     EXPECT_TRUE(QFile::exists(data_ + QStringLiteral("/Settings/Dev.A IVL Settings (2).csv")));
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
@@ -197,7 +187,7 @@ TEST_F(CliRun, PixelsNineToTwelveOfATwelvePixelRiserRun) {
     ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
     ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
     for (int pixel : {9, 12})
-        EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Twelve Pixel %1.csv").arg(pixel)).size(), 4)
+        EXPECT_EQ(fileLines(data_ + QStringLiteral("/Twelve Pixel %1.csv").arg(pixel)).size(), 4)
             << "pixel " << pixel;
     // The board switched the two pixels' relays (pins 8 and 11).
     const QStringList cmds = sim_.commands(mark);
@@ -232,8 +222,8 @@ TEST_F(CliRun, CtrlCDuringASweepSwitchesOffAndSavesWhatWasMeasured) {
         cli.out().contains(QStringLiteral("Measurement stopped; saving the 2 pixel(s) measured so far")))
         << cli.out().toStdString();
     EXPECT_TRUE(switchedOffAfter(pixelTwo));
-    EXPECT_EQ(rowsOf(data_ + QStringLiteral("/Stop Pixel 1.csv")).size(), 14);
-    const int partial = rowsOf(data_ + QStringLiteral("/Stop Pixel 2.csv")).size();
+    EXPECT_EQ(fileLines(data_ + QStringLiteral("/Stop Pixel 1.csv")).size(), 14);
+    const int partial = fileLines(data_ + QStringLiteral("/Stop Pixel 2.csv")).size();
     EXPECT_GT(partial, 1);
     EXPECT_LT(partial, 14);
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Stop Pixel 3.csv")));
@@ -245,7 +235,7 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Life")));
     const QString file = data_ + QStringLiteral("/Life Pixel 2 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 4; }, 120s))
         << cli.all().toStdString();
     const int mark = sim_.mark();
     cli.signal(SIGTERM);
@@ -253,7 +243,7 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
 
-    const QList<QByteArray> rows = rowsOf(file);
+    const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows[0],
               "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
     const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
@@ -270,7 +260,7 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
         EXPECT_EQ(cells[1], "3.0");
     }
     EXPECT_EQ(
-        readFile(data_ + QStringLiteral("/Settings/Life Lifetime Settings.csv")),
+        TestSupport::fileBytes(data_ + QStringLiteral("/Settings/Life Lifetime Settings.csv")),
         "Current Range,0\r\nLux Range,1\r\nSampling Rate,128\r\nPixels to Measure,[2]\r\n"
         "Pixel Area (cm^2),1.0\r\nInverted Device,False\r\nDuration (Hours),1.0\r\nInterval (mins),0.0\r\n"
         "Hold Voltage (V),3.0\r\n");
@@ -280,7 +270,7 @@ TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Gone")));
     const QString file = data_ + QStringLiteral("/Gone Pixel 1 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
         << cli.all().toStdString();
     sim_.stop();
     ASSERT_TRUE(cli.finish(60s)) << cli.all().toStdString();
@@ -288,7 +278,7 @@ TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     const QRegularExpression cycles(QStringLiteral("(\\d+) cycle\\(s\\) measured"));
     const auto match = cycles.match(cli.out());
     ASSERT_TRUE(match.hasMatch()) << cli.all().toStdString();
-    const QList<QByteArray> rows = rowsOf(file);
+    const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows.size() - 1, match.captured(1).toInt());
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].count(','), 7) << rows[i].toStdString();
@@ -302,7 +292,7 @@ TEST_F(CliRun, LifetimeRowsRefusedWhileTheSaveFolderIsGoneAreWrittenLate) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Blink")));
     const QString file = data_ + QStringLiteral("/Blink Pixel 1 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
         << cli.all().toStdString();
     const QString away = data_ + QStringLiteral("-away");
     ASSERT_TRUE(QDir().rename(data_, away));
@@ -317,8 +307,8 @@ TEST_F(CliRun, LifetimeRowsRefusedWhileTheSaveFolderIsGoneAreWrittenLate) {
     ASSERT_TRUE(TestSupport::waitFor(
         [&] { return cli.out().contains(QStringLiteral(" late row(s) written to ")); }, 60s))
         << cli.all().toStdString();
-    const int rowsBack = rowsOf(file).size();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= rowsBack + 2; }, 60s));
+    const int rowsBack = fileLines(file).size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= rowsBack + 2; }, 60s));
     cli.signal(SIGTERM);
     ASSERT_TRUE(cli.finish(60s));
     EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
@@ -334,7 +324,7 @@ TEST_F(CliRun, LifetimeRowsRefusedWhileTheSaveFolderIsGoneAreWrittenLate) {
     const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
     const auto stopped = cycles.match(cli.out());
     ASSERT_TRUE(stopped.hasMatch()) << cli.out().toStdString();
-    const QList<QByteArray> rows = rowsOf(file);
+    const QList<QByteArray> rows = fileLines(file);
     ASSERT_EQ(rows.size() - 1, stopped.captured(1).toInt());
     for (int i = 2; i < rows.size(); ++i)
         EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble()) << i;
@@ -353,8 +343,8 @@ TEST_F(CliRun, TwoRunsStartedTogetherWithTheSameLabelNeverShareAFile) {
     Cli next(other);
     const QString plain = data_ + QStringLiteral("/Twin Pixel 1 Lifetime.csv");
     const QString numbered = data_ + QStringLiteral("/Twin Pixel 1 Lifetime (2).csv");
-    ASSERT_TRUE(
-        TestSupport::waitFor([&] { return rowsOf(plain).size() >= 3 && rowsOf(numbered).size() >= 3; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return fileLines(plain).size() >= 3 && fileLines(numbered).size() >= 3; }, 120s))
         << first.all().toStdString() << next.all().toStdString();
     first.signal(SIGTERM);
     next.signal(SIGTERM);
@@ -368,7 +358,7 @@ TEST_F(CliRun, TwoRunsStartedTogetherWithTheSameLabelNeverShareAFile) {
     const QString nextFile = named.match(next.out()).captured(1);
     EXPECT_EQ((QSet<QString>{firstFile, nextFile}), (QSet<QString>{plain, numbered}));
     for (const QString& file : {plain, numbered}) {
-        const QList<QByteArray> rows = rowsOf(file);
+        const QList<QByteArray> rows = fileLines(file);
         EXPECT_EQ(rows.count(rows.first()), 1) << file.toStdString();
         for (int i = 2; i < rows.size(); ++i)
             EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble())
@@ -410,7 +400,7 @@ TEST_F(CliRun, PlotOfTheRunIsWrittenAtTheEnd) {
     Cli cli(args("lifetime", life, QStringLiteral("Dev.P")) + QStringList{QStringLiteral("--plot"), svg});
     ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
     ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
-    const QByteArray drawing = readFile(svg);
+    const QByteArray drawing = TestSupport::fileBytes(svg);
     EXPECT_TRUE(drawing.contains(">Elapsed Time (Hours)</text>")) << drawing.left(2000).toStdString();
     EXPECT_TRUE(drawing.contains(">Pixel 3</text>"));
 
@@ -508,7 +498,7 @@ TEST_F(CliRun, ASweepThatCannotBeSavedAfterAllGoesToARecoveryFolder) {
         folder.startsWith(qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/Zelvan/Quarvel/Recovery/")))
         << folder.toStdString();
     for (int pixel : {1, 2}) {
-        const QList<QByteArray> rows = rowsOf(folder + QStringLiteral("/Pixel %1.csv").arg(pixel));
+        const QList<QByteArray> rows = fileLines(folder + QStringLiteral("/Pixel %1.csv").arg(pixel));
         ASSERT_EQ(rows.size(), 14) << pixel;
         EXPECT_TRUE(rows[0].startsWith("V (V),I (A)"));
         EXPECT_TRUE(rows[13].startsWith("3.0,"));
@@ -521,7 +511,7 @@ TEST_F(CliRun, AClosedTerminalStopsTheRunAsATerminationRequestDoes) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
     Cli cli(args("lifetime", profile, QStringLiteral("Hangup")));
     const QString file = data_ + QStringLiteral("/Hangup Pixel 2 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
         << cli.all().toStdString();
     const int mark = sim_.mark();
     cli.signal(SIGHUP);
@@ -565,11 +555,11 @@ TEST_F(CliRun, AnOutputPipeThatClosesMidRunNeitherEndsTheRunNorSkipsTheSwitchOff
     ASSERT_TRUE(started);
     ASSERT_TRUE(TestSupport::waitFor(drain, 60s)) << seen.toStdString();
     const QString file = data_ + QStringLiteral("/Pipe Pixel 2 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 3; }, 120s));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s));
 
     ::close(reader); // nobody reads the output any more
-    const int rows = rowsOf(file).size();
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() > rows; }, 60s));
+    const int rows = fileLines(file).size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() > rows; }, 60s));
     const int mark = serial.mark();
     ::kill(static_cast<pid_t>(cli.processId()), SIGTERM); // its message goes to the closed pipe
     ASSERT_TRUE(TestSupport::waitFor([&] { return cli.state() == QProcess::NotRunning; }, 60s));
@@ -579,7 +569,7 @@ TEST_F(CliRun, AnOutputPipeThatClosesMidRunNeitherEndsTheRunNorSkipsTheSwitchOff
     const int zero = commands.lastIndexOf(QStringLiteral("smu1 set voltage 0"));
     EXPECT_TRUE(zero >= 0 && commands.indexOf(QStringLiteral("smu1 set enabled False"), zero) > zero)
         << commands.join(" | ").toStdString();
-    const QList<QByteArray> written = rowsOf(file);
+    const QList<QByteArray> written = fileLines(file);
     for (int i = 1; i < written.size(); ++i)
         EXPECT_EQ(written[i].count(','), 7) << written[i].toStdString();
 }
@@ -610,10 +600,10 @@ TEST_F(CliRun, RunRecordsMatchTheRunsSettingsAndFiles) {
     EXPECT_EQ(ivl.settings.text("SAVE", "directory"), data_);
     EXPECT_EQ(ivl.settings.real("IVL", "inc_v"), 0.5);
     EXPECT_EQ(FileFunctions::csvText(DataFiles::ivlSettingsTable(ivl.settings)),
-              readFile(data_ + QStringLiteral("/Settings/Rec IVL Settings.csv")));
+              TestSupport::fileBytes(data_ + QStringLiteral("/Settings/Rec IVL Settings.csv")));
     EXPECT_EQ(ivl.data_files, (QStringList{"Rec Pixel 1.csv", "Rec Pixel 2.csv"}));
     for (const QString& file : ivl.dataFilePaths(data_ + QStringLiteral("/Settings/Rec IVL Run.json")))
-        EXPECT_EQ(rowsOf(file).size(), 4) << file.toStdString(); // header, 0.0, 0.5, 1.0 V
+        EXPECT_EQ(fileLines(file).size(), 4) << file.toStdString(); // header, 0.0, 0.5, 1.0 V
 
     // A lifetime test that ends at its duration (0 h here: no cycle).
     const QString life = writeProfile(dir_.path(), lifetimeSection("0.0"), QStringLiteral("[3]"));
@@ -628,7 +618,7 @@ TEST_F(CliRun, RunRecordsMatchTheRunsSettingsAndFiles) {
     EXPECT_TRUE(lifetime.resumed.isEmpty());
     EXPECT_EQ(lifetime.cycles, QList<int>{0});
     EXPECT_EQ(FileFunctions::csvText(DataFiles::lifetimeSettingsTable(lifetime.settings)),
-              readFile(data_ + QStringLiteral("/Settings/Rec Lifetime Settings.csv")));
+              TestSupport::fileBytes(data_ + QStringLiteral("/Settings/Rec Lifetime Settings.csv")));
     EXPECT_EQ(lifetime.data_files, QStringList{"Rec Pixel 3 Lifetime.csv"});
     // An ended test leaves no pointer behind.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
@@ -643,7 +633,7 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     const QString record = data_ + QStringLiteral("/Settings/Cut Lifetime Run.json");
     {
         Cli cli(args("lifetime", profile, QStringLiteral("Cut")));
-        ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 120s))
+        ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 4; }, 120s))
             << cli.all().toStdString();
         cli.signal(SIGKILL);
         ASSERT_TRUE(cli.finish(30s));
@@ -654,8 +644,8 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
         ASSERT_TRUE(f.open(QIODevice::Append));
         f.write("500.0,3.0,0.0"); // a row cut off mid-write
     }
-    const int before = rowsOf(file).size() - 1; // the cut row is not whole
-    const double cutAt = rowsOf(file)[before - 1].split(',').first().toDouble();
+    const int before = fileLines(file).size() - 1; // the cut row is not whole
+    const double cutAt = fileLines(file)[before - 1].split(',').first().toDouble();
 
     Cli resumed({"lifetime", "--resume", record});
     ASSERT_TRUE(TestSupport::waitFor(
@@ -669,7 +659,7 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
         EXPECT_TRUE(second.err().contains(QStringLiteral("Another Quarvel process")))
             << second.err().toStdString();
     }
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= before + 3; }, 120s))
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= before + 3; }, 120s))
         << resumed.all().toStdString();
     const int mark = sim_.mark();
     resumed.signal(SIGINT);
@@ -677,9 +667,9 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     EXPECT_EQ(resumed.exitCode(), 130) << resumed.all().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
 
-    const QList<QByteArray> rows = rowsOf(file);
+    const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows.count(rows[0]), 1); // one header
-    EXPECT_FALSE(readFile(file).contains("500.0,3.0,0.0,"));
+    EXPECT_FALSE(TestSupport::fileBytes(file).contains("500.0,3.0,0.0,"));
     double previous = -1;
     for (int i = 1; i < rows.size(); ++i) {
         ASSERT_TRUE(rows[i].endsWith('\r')) << rows[i].toStdString();
@@ -727,7 +717,7 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     const QString record = data_ + QStringLiteral("/Settings/Late Lifetime Run.json");
     {
         Cli cli(args("lifetime", profile, QStringLiteral("Late")));
-        ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 2; }, 120s))
+        ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 2; }, 120s))
             << cli.all().toStdString();
         cli.signal(SIGKILL);
         ASSERT_TRUE(cli.finish(30s));
@@ -737,7 +727,7 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     ASSERT_TRUE(late.time_origin.has_value());
     late.time_origin = late.time_origin->addSecs(-2 * 3600);
     late.write(record);
-    const QByteArray rows = readFile(file);
+    const QByteArray rows = TestSupport::fileBytes(file);
 
     const int mark = sim_.mark();
     Cli resumed({"lifetime", "--resume", record});
@@ -749,7 +739,7 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}))
         << commands.join(" | ").toStdString();
     EXPECT_FALSE(commands.contains(QStringLiteral("smu1 set enabled 1")));
-    EXPECT_EQ(readFile(file), rows);
+    EXPECT_EQ(TestSupport::fileBytes(file), rows);
     const RunRecord ended = RunRecord::read(record);
     EXPECT_EQ(ended.end_reason, RunRecord::Interrupted);
     EXPECT_EQ(ended.resumed.size(), 1);
@@ -809,13 +799,13 @@ TEST(CliLifetime, MultiPixelRowsLandInTheirPixelsFiles) {
         return data + QStringLiteral("/Two Pixel %1 Lifetime.csv").arg(pixel);
     };
     ASSERT_TRUE(TestSupport::waitFor(
-        [&] { return rowsOf(fileOf(1)).size() >= 2 && rowsOf(fileOf(2)).size() >= 2; }, 120s))
+        [&] { return fileLines(fileOf(1)).size() >= 2 && fileLines(fileOf(2)).size() >= 2; }, 120s))
         << cli.all().toStdString();
     cli.signal(SIGTERM);
     ASSERT_TRUE(cli.finish(60s));
     EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
     for (const auto& [pixel, current] : {std::pair{1, 1.5e-3}, std::pair{2, 1.5e-5}}) {
-        const QList<QByteArray> rows = rowsOf(fileOf(pixel));
+        const QList<QByteArray> rows = fileLines(fileOf(pixel));
         ASSERT_EQ(rows.size(), 2) << pixel << "\n" << cli.all().toStdString();
         for (int i = 1; i < rows.size(); ++i) {
             const double measured = rows[i].split(',').at(2).toDouble();

@@ -25,14 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Whole lines only (each ending in LF), CR LF cut off.
 QList<QByteArray> wholeRows(const QString& path) {
-    QByteArray bytes = readFile(path);
+    QByteArray bytes = TestSupport::fileBytes(path);
     bytes.truncate(bytes.lastIndexOf('\n') + 1);
     QList<QByteArray> rows = bytes.split('\n');
     rows.removeLast();
@@ -64,7 +59,7 @@ public:
         ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
         process_.waitForFinished(10000);
     }
-    QString log() const { return QString::fromUtf8(readFile(log_)); }
+    QString log() const { return QString::fromUtf8(TestSupport::fileBytes(log_)); }
     std::string output() const { return output_.toStdString() + "\n--- tab log:\n" + log().toStdString(); }
 
 private:
@@ -95,7 +90,7 @@ protected:
 
     // Every key of a lifetime record is there at every step.
     void expectKeys() const {
-        const QJsonObject json = QJsonDocument::fromJson(readFile(record_)).object();
+        const QJsonObject json = QJsonDocument::fromJson(TestSupport::fileBytes(record_)).object();
         for (const char* key :
              {"software", "kind", "started", "ended", "end_reason", "error", "address", "transport",
               "board_number", "riser_id", "host", "user", "settings", "data_files", "resumed", "cycles"})
@@ -164,7 +159,7 @@ TEST_F(LifetimeRecovery, AKilledWindowAsksAtItsNextStartGoesOnInTheSameFilesAndS
             path("second.log"));
         ASSERT_TRUE(TestSupport::waitFor([&] { return QFile::exists(path("q1.txt")); }, 60s))
             << second.output();
-        const QString question = QString::fromUtf8(readFile(path("q1.txt")));
+        const QString question = QString::fromUtf8(TestSupport::fileBytes(path("q1.txt")));
         EXPECT_TRUE(question.contains(QStringLiteral("Device label: OLED 7"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("Pixels: 1, 2"))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("Address: ") + sim_.address()))
@@ -200,7 +195,7 @@ TEST_F(LifetimeRecovery, AKilledWindowAsksAtItsNextStartGoesOnInTheSameFilesAndS
         second.kill();
     }
     for (int i = 0; i < files_.size(); ++i) {
-        const QByteArray bytes = readFile(files_[i]);
+        const QByteArray bytes = TestSupport::fileBytes(files_[i]);
         EXPECT_FALSE(bytes.contains("999.0,3.2,0.00,")) << "the cut row is gone";
         const QList<QByteArray> rows = wholeRows(files_[i]);
         EXPECT_EQ(rows.first(), kHeader);

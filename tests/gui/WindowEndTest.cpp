@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -16,6 +18,7 @@
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
 #include "models/EngineTimings.h"
+#include "presenters/RunRecord.h"
 #include "util/FileFunctions.h"
 
 using namespace std::chrono_literals;
@@ -26,17 +29,7 @@ QString programPath() {
     return TestSupport::binaryPath(QStringLiteral("tests/gui/window_program"));
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QList<QByteArray> rowsOf(const QString& path) {
-    QList<QByteArray> rows = readFile(path).split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
-    return rows;
-}
+using TestSupport::fileLines;
 
 // The lifetime tab's "Last Used" profile: pixel 2 held at 3 V, measured back to back for an hour on
 // the 200 mA range (a fixed range: one one-shot per point, so the wire tells the cycles apart),
@@ -95,7 +88,7 @@ TEST_P(WindowEnd, StopsSwitchesOffWritesEveryCycleAndLeavesWithinTheBound) {
     ASSERT_TRUE(TestSupport::waitFor([&] { return out.contains("measuring"); }, 60s)) << out.toStdString();
 
     const QString file = QDir(data).filePath("End Pixel 2 Lifetime.csv");
-    ASSERT_TRUE(TestSupport::waitFor([&] { return rowsOf(file).size() >= 4; }, 60s));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 4; }, 60s));
     QElapsedTimer clock;
     clock.start();
     if (c.signal != 0)
@@ -129,12 +122,21 @@ TEST_P(WindowEnd, StopsSwitchesOffWritesEveryCycleAndLeavesWithinTheBound) {
         << commands.mid(lastPoint, switchOff - lastPoint).join(" | ").toStdString();
 
     // Every cycle measured is a whole row.
-    const QList<QByteArray> rows = rowsOf(file);
+    const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows.size() - 1, points);
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].chopped(1).split(',').size(), 8) << rows[i].toStdString();
 
-    const QString log = QString::fromUtf8(readFile(QDir(temp).filePath("Zelvan Quarvel.log")));
+    // The run's record tells it as stopped, as "Abort" would, with every row counted.
+    const QJsonObject record =
+        QJsonDocument::fromJson(TestSupport::fileBytes(QDir(data).filePath("Settings/End Lifetime Run.json")))
+            .object();
+    EXPECT_EQ(record.value("end_reason").toString(), RunRecord::Stopped);
+    const QJsonObject counted = record.value("cycles").toObject();
+    ASSERT_EQ(counted.size(), 1);
+    EXPECT_EQ(counted.begin().value().toInt(), points);
+
+    const QString log = QString::fromUtf8(TestSupport::fileBytes(QDir(temp).filePath("Zelvan Quarvel.log")));
     EXPECT_TRUE(log.contains(QString::fromLatin1(c.logged) + ": the program ends without asking"))
         << log.toStdString();
     EXPECT_TRUE(log.contains(

@@ -57,15 +57,8 @@ int lineIndex(const QList<LogLine>& lines, const QString& text) {
     return -1;
 }
 
-QByteArray fileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QList<QByteArray> csvRows(const QString& path) {
-    QList<QByteArray> rows = fileBytes(path).split('\n');
-    if (!rows.isEmpty() && rows.last().isEmpty())
-        rows.removeLast();
+    QList<QByteArray> rows = TestSupport::fileLines(path);
     for (QByteArray& row : rows)
         if (row.endsWith('\r'))
             row.chop(1);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "SimulatorFixture.h"
+#include "TestSupport.h"
 #include "ZelvanDeviceFinder/PortLister.h"
 #include "gui/MainWindow.h"
 
@@ -32,7 +33,7 @@ int lineIndex(const QList<LogLine>& lines, const QString& text);
 
 // Rows of a CSV file (CR LF cut off); empty when the file cannot be read.
 QList<QByteArray> csvRows(const QString& path);
-QByteArray fileBytes(const QString& path);
+using TestSupport::fileBytes;
 
 // Answers the next modal dialog (an input dialog or a question box) once it is shown. The returned
 // watch is gone once it has answered; deleting it earlier cancels the answer.

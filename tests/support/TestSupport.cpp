@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 namespace TestSupport {
@@ -26,6 +27,18 @@ QString sourcePath(const QString& relative) {
 QString binaryPath(const QString& relative) {
     return qEnvironmentVariable("QUARVEL_BINARY_DIR", QStringLiteral(QUARVEL_BINARY_DIR_DEFAULT)) + "/" +
            relative;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<QByteArray> fileLines(const QString& path) {
+    QList<QByteArray> lines = fileBytes(path).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 } // namespace TestSupport

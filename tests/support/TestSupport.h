@@ -3,6 +3,8 @@
 #include <chrono>
 #include <functional>
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace TestSupport {
@@ -14,5 +16,11 @@ bool waitFor(const std::function<bool()>& condition,
 // Path under the source tree / build tree (from QUARVEL_SOURCE_DIR / QUARVEL_BINARY_DIR).
 QString sourcePath(const QString& relative);
 QString binaryPath(const QString& relative);
+
+// A file's bytes; empty when it cannot be read (not there yet).
+QByteArray fileBytes(const QString& path);
+// Its lines split at LF, each as written (a CR before the LF kept), without the empty piece after a
+// last LF.
+QList<QByteArray> fileLines(const QString& path);
 
 } // namespace TestSupport
