@@ -22,6 +22,7 @@
 #include "gui/RunStatus.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "util/ZelvanRC.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     WindowTestSetup::identify();
+    // Styled as the program styles itself at start-up, so the pictures show what a person sees.
+    app.setStyleSheet(ZelvanRC::styleSheet());
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const bool lifetime = mode == QStringLiteral("lifetime");
     const QString address = QString::fromLocal8Bit(argv[2]);
