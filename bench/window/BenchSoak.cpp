@@ -71,8 +71,7 @@ int main(int argc, char** argv) {
     SimulatorFixture sim;
     if (!BenchWindowSetup::startSimulator(sim))
         return 1;
-    const QString data = sandbox.filePath("runs");
-    QDir().mkpath(data);
+    const QString data = BenchWindowSetup::runsFolder(sandbox);
 
     MainWindow window;
     LifetimeView& life = *window.mainView()->lifetime_view;

@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
     SimulatorFixture sim;
     if (!BenchWindowSetup::startSimulator(sim))
         return 1;
-    const QString data = sandbox.filePath("runs");
-    QDir().mkpath(data);
+    const QString data = BenchWindowSetup::runsFolder(sandbox);
 
     MainWindow window;
     IVLView& ivl = *window.mainView()->ivl_view;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +40,13 @@ inline bool startSimulator(SimulatorFixture& sim) {
         return true;
     std::fprintf(stderr, "quarvel-sim did not start: %s\n", qPrintable(sim.lastError()));
     return false;
+}
+
+// The folder the runs save their files in, made inside the sandbox.
+inline QString runsFolder(const QTemporaryDir& sandbox) {
+    const QString folder = sandbox.filePath(QStringLiteral("runs"));
+    QDir().mkpath(folder);
+    return folder;
 }
 
 // Both tabs list the simulator as a search would, once the window's own first search is done.
