@@ -8,15 +8,15 @@
 
 #include "CliOptions.h"
 #include "Console.h"
+#include "analysis/FigureJson.h"
 #include "analysis/FigureTable.h"
 
 namespace AnalyseCommand {
 
 namespace {
 
-QJsonValue number(const std::optional<double>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
+using FigureJson::lifetimes;
+using FigureJson::number;
 
 QJsonValue peak(const std::optional<IvlFigures::Peak>& p, bool withLuminance) {
     if (!p)
@@ -42,19 +42,6 @@ void addIvl(QJsonObject& object, const IvlFigures& f) {
     object.insert(QStringLiteral("ce_at"), atLuminances(f.ce_at));
     object.insert(QStringLiteral("pe_at"), atLuminances(f.pe_at));
     object.insert(QStringLiteral("hysteresis"), number(f.hysteresis));
-}
-
-QJsonObject lifetimes(const LifetimeFigures::Lifetimes& values) {
-    QJsonObject object;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto& lt = values[i];
-        object.insert(QString::number(LifetimeFigures::kPercents[i]),
-                      lt ? QJsonValue(QJsonObject{{QStringLiteral("hours"), lt->hours},
-                                                  {QStringLiteral("extrapolated"), lt->extrapolated},
-                                                  {QStringLiteral("beyond_data"), number(lt->beyond_data)}})
-                         : QJsonValue(QJsonValue::Null));
-    }
-    return object;
 }
 
 void addLifetime(QJsonObject& object, const LifetimeFigures& f, bool withReference) {

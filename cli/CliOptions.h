@@ -15,6 +15,7 @@
 //   quarvel-cli switch-off --address ADDR
 //   quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
+// ivl and lifetime also take --status-port N [--status-address A] [--status-token-file F].
 struct CliOptions {
     enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff, Analyse };
     Command command = Command::None;
@@ -29,6 +30,10 @@ struct CliOptions {
     // analyse: LTx also at this luminance (cd/m²), with this acceleration exponent; both or neither
     std::optional<double> reference_luminance;
     std::optional<double> acceleration;
+    // ivl, lifetime: the status server's port (0: any free one), address and token file
+    std::optional<int> status_port;
+    QString status_address = QStringLiteral("127.0.0.1");
+    std::optional<QString> status_token_file;
     QString error; // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);

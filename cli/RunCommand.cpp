@@ -3,6 +3,7 @@
 #include "Progress.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
+#include "plots/PlotExport.h"
 #include "util/FileFunctions.h"
 #include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
@@ -19,6 +20,8 @@ RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* par
       runMessages_(console) {
     progressTimer_.setInterval(1000);
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
+    // A watcher who asks for the plot between cycles gets it within a second.
+    connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::drawPlotIfWanted);
 }
 
 RunCommand::~RunCommand() {
@@ -59,6 +62,11 @@ int RunCommand::exec() {
 
     StopSignals stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
+    const bool lifetime = progressKind() == RunProgress::Kind::Lifetime;
+    watch_ = std::make_unique<StatusWatch>(options_, lifetime);
+    if (!watch_->start(console_))
+        return Refused;
+    runMessages_.watchedBy(watch_.get());
     if (!prepare())
         return Refused;
     if (stopSignal_ != 0) {
@@ -66,13 +74,24 @@ int RunCommand::exec() {
         return StopSignals::exitStatusFor(stopSignal_);
     }
 
-    if (options_.plot)
+    if (options_.plot || options_.status_port)
         plot_ = std::make_unique<RunPlot>(
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
             settings_);
     if (plot_)
         for (const QVariant& record : earlierData())
             plot_->data(record);
+    const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
+    if (lifetime) {
+        QList<CycleRecord> earlier;
+        for (const QVariant& record : earlierData())
+            earlier << record.value<CycleRecord>();
+        watch_->feed().lifetimeStarting(
+            device, settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
+            settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")), earlier);
+    } else {
+        watch_->sweepStarted(device);
+    }
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
@@ -80,6 +99,8 @@ int RunCommand::exec() {
         progress_->next(text);
         if (plot_)
             plot_->next(text);
+        if (progressKind() == RunProgress::Kind::Sweep)
+            watch_->sweepPixel(text);
         refreshProgress();
     });
     connect(signals_, &WorkerSignals::measdata, this, [this](const QVariant& record) {
@@ -87,6 +108,17 @@ int RunCommand::exec() {
         progress_->data(record);
         if (plot_)
             plot_->data(record);
+        // Drawn for a watcher who looks at it, before the cycle is announced, so the page that asks
+        // again on the announcement gets this one.
+        if (plot_ && watch_->plotWatched()) {
+            watch_->plotWanted(); // answered by this drawing
+            watch_->publishPlot(plot_->render(PlotExport::Format::Svg),
+                                plot_->render(PlotExport::Format::Png));
+        }
+        if (progressKind() == RunProgress::Kind::Lifetime)
+            watch_->feed().lifetimeCycle(record.value<CycleRecord>());
+        else
+            watch_->sweepPoint();
         refreshProgress();
     });
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { lastRunMessage_ = text; });
@@ -103,6 +135,7 @@ int RunCommand::exec() {
     });
 
     console_.message(startedText());
+    watch_->feed().message(watch_->tab(), startedText(), false);
     progress_.emplace(progressKind(), settings_);
     progressTimer_.start();
     refreshProgress();
@@ -116,7 +149,9 @@ int RunCommand::conclude() {
     console_.endProgress();
     pool_.waitForDone();
     const int status = finish();
-    if (!plot_)
+    drawPlotIfWanted();
+    announceEnd(status);
+    if (!plot_ || !options_.plot)
         return status;
     // Whatever the run reached is drawn, as the tab would show it.
     if (const QString problem = plot_->save(*options_.plot); !problem.isEmpty()) {
@@ -125,6 +160,25 @@ int RunCommand::conclude() {
     }
     console_.message(QStringLiteral("Plot saved to %1").arg(*options_.plot));
     return status;
+}
+
+void RunCommand::drawPlotIfWanted() {
+    if (plot_ && watch_ && watch_->plotWanted())
+        watch_->publishPlot(plot_->render(PlotExport::Format::Svg), plot_->render(PlotExport::Format::Png));
+}
+
+void RunCommand::announceEnd(int status) {
+    if (stopSignal_ != 0)
+        watch_->ended(
+            RunNotice::Kind::Stopped,
+            QStringLiteral("stopped by signal %1; the instrument is switched off.").arg(stopSignal_));
+    else if (status == Done)
+        watch_->ended(RunNotice::Kind::Finished, QStringLiteral("the test reached its end."));
+    else
+        watch_->ended(RunNotice::Kind::Failed,
+                      runError_.isEmpty()
+                          ? (lastRunMessage_.isEmpty() ? QStringLiteral("the run failed.") : lastRunMessage_)
+                          : runError_);
 }
 
 void RunCommand::refreshProgress() {
@@ -156,9 +210,13 @@ void RunCommand::onError(const ErrorReport& report) {
 void RunCommand::LoggedConsole::message(const QString& text) {
     log().info(text);
     console_.message(text);
+    if (watch_)
+        watch_->feed().message(watch_->tab(), text, false);
 }
 
 void RunCommand::LoggedConsole::failure(const QString& text) {
     log().error(text);
     console_.failure(text);
+    if (watch_)
+        watch_->feed().message(watch_->tab(), text, true);
 }

@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "ProfileSettings.h"
 #include "RunPlot.h"
+#include "StatusWatch.h"
 #include "common/ErrorReport.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
@@ -55,8 +56,10 @@ protected:
     virtual int finish() = 0;
 
     void refreshProgress();
-    // The run's messages: to the console and the log.
+    // The run's messages: to the console, the log and the status watchers.
     MessageSink& runMessages() { return runMessages_; }
+    // The status server and notifications; there from the start of exec().
+    StatusWatch& watch() { return *watch_; }
 
     // The end of the run for its record: "failed" with the error's text, "stopped" by a signal,
     // else "finished".
@@ -76,16 +79,22 @@ private:
     void onStopRequested(const QString& name, int number);
     void onError(const ErrorReport& report);
 
-    // The run's messages go to the log as well as to the console.
+    // The run's messages go to the log and the status watchers as well as to the console.
     class LoggedConsole : public MessageSink {
     public:
         explicit LoggedConsole(Console& console) : console_(console) {}
         void message(const QString& text) override;
         void failure(const QString& text) override;
+        void watchedBy(StatusWatch* watch) { watch_ = watch; }
 
     private:
         Console& console_;
+        StatusWatch* watch_ = nullptr;
     };
+    // The plot's pictures for the status server, when a watcher asked for them.
+    void drawPlotIfWanted();
+    // The end of the run as a notice: how it ended, in words.
+    void announceEnd(int status);
 
     QThreadPool pool_;
     RunControl control_;
@@ -93,5 +102,6 @@ private:
     QEventLoop loop_;
     QTimer progressTimer_;
     std::optional<RunProgress> progress_;
-    std::unique_ptr<RunPlot> plot_; // with --plot
+    std::unique_ptr<RunPlot> plot_; // with --plot or --status-port
+    std::unique_ptr<StatusWatch> watch_;
 };

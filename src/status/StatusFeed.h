@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+
+#include "common/Records.h"
+#include "status/LiveFigures.h"
+#include "status/RunNotice.h"
+#include "status/StatusSnapshot.h"
+
+class DesktopNotifier;
+class StatusServer;
+class WebhookNotifier;
+
+// Keeps what a watcher sees up to date as a run goes: the run tells it of its start, cycles,
+// switched-out pixels, messages and end; it keeps the snapshot, has the live figures computed off
+// this thread, hands the snapshot to the status server (when one runs) and sends the notices to
+// the notifiers (those that are set). Nothing here waits for a client or a notification service.
+class StatusFeed : public QObject {
+    Q_OBJECT
+public:
+    static const QString kLifetimeTab;         // "lifetime"
+    static const QString kCharacterisationTab; // "characterisation"
+
+    // program: "quarvel" or "quarvel-cli"; the tabs the program has.
+    StatusFeed(const QString& program, bool lifetimeTab, bool characterisationTab, QObject* parent = nullptr);
+    ~StatusFeed() override;
+
+    void setServer(StatusServer* server); // may be null; not owned
+    void setDesktopNotifier(DesktopNotifier* notifier);
+    void setWebhookNotifier(WebhookNotifier* notifier);
+
+    void lifetimeStarting(const QString& device, const QList<int>& pixels, double durationHours,
+                          const QList<CycleRecord>& earlier = {});
+    void lifetimeCycle(const CycleRecord& cycle);
+    void pixelSwitchedOut(int pixel, const QString& reason);
+    void pixelOpen(int pixel);
+    void lifetimeEnding();
+    // The end of the test, and the notice of it.
+    void lifetimeEnded(RunNotice::Kind how, const QString& text);
+
+    // A characterisation's state and progress; its end.
+    void characterisation(const StatusSnapshot::Characterisation& state);
+    void sweepEnded(RunNotice::Kind how, const QString& text);
+
+    void message(const QString& tab, const QString& text, bool error);
+
+    const StatusSnapshot& snapshot() const { return snapshot_; }
+
+signals:
+    void snapshot_signal(const StatusSnapshot& snapshot);
+
+private:
+    void onFigures(const LiveFigures::Figures& figures);
+    StatusSnapshot::Pixel* pixel(int number);
+    void notify(const RunNotice& notice);
+    void publish();
+
+    StatusSnapshot snapshot_;
+    QMap<int, double> l0_;
+    double durationHours_ = 0.0;
+    LiveFigures figures_;
+    StatusServer* server_ = nullptr;
+    DesktopNotifier* desktop_ = nullptr;
+    WebhookNotifier* webhook_ = nullptr;
+};
