@@ -13,7 +13,8 @@
 //       [--plot FILE]
 //   quarvel-cli lifetime --resume RECORD [--plot FILE]
 //   quarvel-cli switch-off --address ADDR
-//   quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...
+//   quarvel-cli analyse [--json] [--turn-on-luminance LT] [--l0-rows N]
+//       [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
 // ivl and lifetime also take --status-port N [--status-address A] [--status-token-file F].
 struct CliOptions {
@@ -30,6 +31,8 @@ struct CliOptions {
     // analyse: LTx also at this luminance (cd/m²), with this acceleration exponent; both or neither
     std::optional<double> reference_luminance;
     std::optional<double> acceleration;
+    std::optional<double> turn_on_luminance; // analyse: Lt of the IVL files (cd/m²)
+    std::optional<int> l0_rows;              // analyse: L0 from the first N rows
     // ivl, lifetime: the status server's port (0: any free one), address and token file
     std::optional<int> status_port;
     QString status_address = QStringLiteral("127.0.0.1");

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 #include "status/DesktopNotifier.h"
 #include "status/StatusServer.h"
 #include "status/StatusSettings.h"

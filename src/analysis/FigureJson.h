@@ -14,7 +14,13 @@ namespace FigureJson {
 // A number, or null where there is none.
 QJsonValue number(const std::optional<double>& value);
 
-// The LTx figures: {"95": {"hours", "extrapolated", "beyond_data"} or null, "90": ..., ...}.
+// A flag, or null where it does not apply.
+QJsonValue flag(const std::optional<bool>& value);
+
+// One LTx: {"hours", "extrapolated", "beyond_data", "coarse", "low", "high", "withheld"}.
+QJsonValue lifetimeObject(const LifetimeFigures::Lifetime& lt);
+
+// The LTx figures: {"95": {...} or null, "90": ..., ...}.
 QJsonObject lifetimes(const LifetimeFigures::Lifetimes& values);
 
 } // namespace FigureJson

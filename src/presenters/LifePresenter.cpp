@@ -1,9 +1,11 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeJournal.h"
-#include "presenters/LifetimeResume.h"
-#include "presenters/RunPointer.h"
+#include "models/SettingsDefaults.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/LifetimeResume.h"
+#include "runs/RunPointer.h"
+#include "status/StatusFeed.h"
 #include "util/ThreadWorker.h"
 
 namespace {
@@ -160,7 +162,23 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
                 LifetimeResume::resumedText(), &record.settings);
 }
 
+void LifePresenter::setStatusFeed(StatusFeed* feed) {
+    feed_ = feed;
+    if (!feed_) {
+        messages_.setAlso({});
+        return;
+    }
+    messages_.setAlso([feed](const QString& text, bool failure) {
+        feed->message(StatusFeed::kLifetimeTab, text, failure);
+    });
+    SlotGuard::connect(feed_, &StatusFeed::snapshot_signal, &view_, &LifetimeView::showFigures);
+}
+
 void LifePresenter::startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring) {
+    if (feed_ && measuring)
+        feed_->lifetimeStarting(measuring->text(QStringLiteral("SAVE"), QStringLiteral("device")),
+                                measuring->intList(DEVICE, PIXEL_LIST),
+                                measuring->real(SettingsDefaults::LIFETIME, QStringLiteral("duration")));
     reached_end_ = false;
     error_.reset();
     last_message_.clear();
@@ -220,6 +238,8 @@ void LifePresenter::getData(const QVariant& data) {
     if (auto_save_)
         saveData(cycle);
     view_.plotData(cycle);
+    if (feed_)
+        feed_->lifetimeCycle(cycle);
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {
@@ -264,6 +284,17 @@ QString LifePresenter::endReason(std::optional<QString>* error) const {
 }
 
 void LifePresenter::measurementFinished() {
+    if (feed_ && !switching_off_) {
+        std::optional<QString> error;
+        const QString reason = endReason(&error);
+        if (reason == RunRecord::Finished)
+            feed_->lifetimeEnded(RunNotice::Kind::Finished, QStringLiteral("the test reached its end."));
+        else if (reason == RunRecord::Stopped)
+            feed_->lifetimeEnded(RunNotice::Kind::Stopped,
+                                 QStringLiteral("stopped; the instrument is switched off."));
+        else
+            feed_->lifetimeEnded(RunNotice::Kind::Failed, error.value_or(QStringLiteral("the run failed.")));
+    }
     if (journal_) {
         std::optional<QString> error;
         const QString reason = endReason(&error);

@@ -8,14 +8,15 @@
 
 #include "common/Records.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeRowWriter.h"
-#include "presenters/RunControl.h"
-#include "presenters/RunRecord.h"
 #include "presenters/TabPresenter.h"
+#include "runs/LifetimeRowWriter.h"
+#include "runs/RunControl.h"
+#include "runs/RunRecord.h"
 #include "views/LifetimeView.h"
 
 class LifetimeJournal;
 class RunPointer;
+class StatusFeed;
 
 // Connects the lifetime tab's view with the lifetime model. Unlike the characterisation tab it
 // creates the data files when the run starts and appends every cycle to them as the cycle arrives;
@@ -48,6 +49,10 @@ public:
     void resumeMeasurement(const QString& recordPath, const RunRecord& record,
                            std::shared_ptr<RunPointer> pointer);
 
+    // Watchers of the tab: the feed learns of every start, cycle, message and end, and its
+    // snapshots fill the live figures.
+    void setStatusFeed(StatusFeed* feed);
+
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return data_files_; }
     // From a start or resume until the run has ended (the files being created, or a resume reading
@@ -70,6 +75,7 @@ private:
     static LifetimeRowWriter::Written countedBy(const std::shared_ptr<LifetimeJournal>& journal);
 
     LifeMeasurement& model_;
+    StatusFeed* feed_ = nullptr;
     RunControl run_;
     LifetimeRowWriter rows_;
     bool auto_save_ = true;
