@@ -35,6 +35,10 @@ inline QString shortedReason() {
 inline QString openReason() {
     return QStringLiteral("open");
 }
+// A pixel that failed (rather than one that reached its stop level) is told of in red.
+inline bool isFailure(const QString& reason) {
+    return reason == shortedReason() || reason == openReason();
+}
 inline QString levelReason(int percent) {
     return QStringLiteral("reached LT%1").arg(percent);
 }

@@ -69,6 +69,11 @@ void LifetimeJournal::fixTimeOrigin(const QDateTime& origin, MessageSink& sink) 
     write(sink);
 }
 
+void LifetimeJournal::pixelEvents(const PixelEvents& events, MessageSink& sink) {
+    record_.pixel_events << events;
+    write(sink);
+}
+
 void LifetimeJournal::rowsWritten(const QList<int>& written) {
     for (int i = 0; i < written.size() && i < record_.cycles.size(); ++i)
         record_.cycles[i] += written[i];
