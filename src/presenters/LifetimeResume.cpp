@@ -183,6 +183,28 @@ QDateTime endOf(const RunRecord& record) {
     return originOf(record).addMSecs(qint64(std::llround(hours * 3600.0 * 1000.0)));
 }
 
+Restart restartAt(const RunRecord& record, const QDateTime& now, std::optional<double> lastRow) {
+    Restart restart;
+    restart.at = std::chrono::steady_clock::now();
+    restart.clock_offset = double(originOf(record).msecsTo(now)) / 1000.0;
+    restart.last_row = std::max(0.0, lastRow.value_or(0.0));
+    restart.offset = std::max(restart.clock_offset, restart.last_row);
+    return restart;
+}
+
+bool endPassed(const RunRecord& record, const Restart& restart) {
+    return restart.offset >=
+           record.settings.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")) * 3600.0;
+}
+
+QString clockBehindText(const Restart& restart) {
+    return QStringLiteral("The computer's clock puts this resume %1 s before the last row written (%2 s "
+                          "into the test); the test's time goes on from that row, so its rows stay in "
+                          "order. Check the computer's clock.")
+        .arg(restart.last_row - restart.clock_offset, 0, 'f', 1)
+        .arg(restart.last_row, 0, 'f', 1);
+}
+
 Files prepare(const RunRecord& record, const QString& recordPath) {
     Files files;
     files.paths = record.dataFilePaths(recordPath);
@@ -232,8 +254,10 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
     else
         sink.failure(switchOffFailedText(record.address, failure));
     // Ended either way: the question is not asked again for a system nobody can reach.
+    // The record keeps why the sequence did not go out: the system may still hold the device.
     LifetimeJournal::adopt(record, recordPath, std::move(pointer), rowCounts(record, recordPath))
-        ->end(RunRecord::Interrupted, std::nullopt, sink);
+        ->end(RunRecord::Interrupted, failure.isEmpty() ? std::nullopt : std::optional<QString>(failure),
+              sink);
     return failure.isEmpty();
 }
 

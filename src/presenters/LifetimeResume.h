@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -27,6 +28,22 @@ QString refusal(const RunRecord& record);
 QDateTime originOf(const RunRecord& record);
 // The test's planned end: its time 0 plus its duration.
 QDateTime endOf(const RunRecord& record);
+
+// Where a resumed test's time goes on from. The wall clock says how long the outage lasted, but a
+// computer's clock can be wrong after a power cut (and corrected later): the time never goes back
+// before the last row written, so the files stay in order whatever the clock says.
+struct Restart {
+    double offset = 0.0;       // the test's time (s) at the resume: the larger of the two below
+    double clock_offset = 0.0; // the wall clock's time since the recorded origin
+    double last_row = 0.0;     // the time of the last row written (0 when none)
+    std::chrono::steady_clock::time_point at; // the instant `offset` holds for
+    bool clock_behind() const { return clock_offset < last_row; }
+};
+Restart restartAt(const RunRecord& record, const QDateTime& now, std::optional<double> lastRow);
+// Whether the test's time at the resume has reached its duration: nothing is left to measure.
+bool endPassed(const RunRecord& record, const Restart& restart);
+// For the log and the run's messages when the clock put the resume before the last row.
+QString clockBehindText(const Restart& restart);
 
 // The data files of an interrupted test, made ready to be appended to.
 struct Files {

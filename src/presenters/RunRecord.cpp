@@ -177,6 +177,10 @@ QJsonObject RunRecord::toJson() const {
         for (const QDateTime& time : resumed)
             resumes.append(timeText(time));
         object.insert(QStringLiteral("resumed"), resumes);
+        QJsonArray offsets;
+        for (double offset : resume_offsets)
+            offsets.append(offset);
+        object.insert(QStringLiteral("resume_offsets"), offsets);
         QJsonObject rows;
         for (int i = 0; i < data_files.size(); ++i)
             rows.insert(data_files[i], i < cycles.size() ? cycles[i] : 0);
@@ -223,6 +227,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.data_files << file.toString();
     for (const QJsonValue& time : object.value(QStringLiteral("resumed")).toArray())
         record.resumed << timeOf(time, "resumed");
+    for (const QJsonValue& offset : object.value(QStringLiteral("resume_offsets")).toArray())
+        record.resume_offsets << offset.toDouble();
     const QJsonObject rows = object.value(QStringLiteral("cycles")).toObject();
     for (const QString& file : record.data_files)
         record.cycles << rows.value(file).toInt();

@@ -41,7 +41,10 @@ struct RunRecord {
 
     // Lifetime only.
     QList<QDateTime> resumed; // every resume, in order
-    QList<int> cycles;        // rows written to each data file at the last update, as data_files
+    // The test's time (s) each resume went on from, as resumed: the wall clock's time since the
+    // origin, or the last row's time where the clock put the resume before it.
+    QList<double> resume_offsets;
+    QList<int> cycles; // rows written to each data file at the last update, as data_files
     // The wall-clock instant of the data files' time 0 (the start of the measurement loop), known
     // from the first cycle on. A resumed run counts its time from here.
     std::optional<QDateTime> time_origin;

@@ -732,9 +732,12 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     const int mark = sim_.mark();
     Cli resumed({"lifetime", "--resume", record});
     ASSERT_TRUE(resumed.finish(60s));
-    EXPECT_EQ(resumed.exitCode(), 1) << resumed.all().toStdString();
+    // A correct switch-off is the whole of what was left to do.
+    EXPECT_EQ(resumed.exitCode(), 0) << resumed.all().toStdString();
     EXPECT_TRUE(resumed.out().contains(QStringLiteral("has passed"))) << resumed.all().toStdString();
     EXPECT_FALSE(resumed.out().contains(QStringLiteral("Measurement resumed")));
+    EXPECT_FALSE(resumed.all().contains(QStringLiteral("before its duration")))
+        << resumed.all().toStdString();
     const QStringList commands = sim_.commands(mark);
     EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}))
         << commands.join(" | ").toStdString();
