@@ -35,7 +35,7 @@ bool LifetimeCommand::loadSettings() {
     if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
         return refuse(why);
     QString reason;
-    pointer_ = RunPointer::claim(recordPath_, &reason);
+    pointer_ = RunPointer::claim(resumedRecord_, recordPath_, &reason);
     if (!pointer_)
         return refuse(reason);
     settings_ = resumedRecord_.settings;

@@ -41,7 +41,7 @@ std::unique_ptr<LifetimeJournal> LifetimeJournal::begin(RunRecord record, const 
     if (!journal->write(sink, QStringLiteral("The test goes on, but cannot be resumed after a crash.")))
         return journal;
     QString reason;
-    journal->pointer_ = RunPointer::claim(path, &reason);
+    journal->pointer_ = RunPointer::claim(journal->record_, path, &reason);
     if (!journal->pointer_)
         sink.failure(QStringLiteral("This lifetime test cannot be resumed after a crash: %1").arg(reason));
     return journal;

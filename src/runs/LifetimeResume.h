@@ -20,7 +20,8 @@ class RunPointer;
 namespace LifetimeResume {
 
 // Why the record cannot be resumed, for the user; empty when it can: a lifetime test still marked
-// "running", whose data files are plain names in its save folder.
+// "running", whose data files are exactly the names the run creates for its device label and
+// pixels ("{device} Pixel {n} Lifetime.csv", perhaps numbered " (2)" and so on), one per pixel.
 QString refusal(const RunRecord& record);
 
 // The instant of the files' time 0: the record's time origin, or its start when the test was cut
@@ -53,9 +54,15 @@ struct Files {
     std::optional<double> last; // the largest time (s) in the files
 };
 
-// Cuts a line that was cut off mid-write from the end of every data file (a file without a whole
-// header gets its header again) and reads the rows back. Throws IOError with a message for the user
-// when a file is missing, is a link, or cannot be read or cut.
+// Whether the record and its files are what the run would have left: refusal() holds, the record
+// lies in a real "Settings" folder, and every data file is a file of its own (no link) starting
+// with the lifetime header. Throws IOError (FileNotFoundError for a missing file) naming the file;
+// reads only.
+void checkFiles(const RunRecord& record, const QString& recordPath);
+
+// Checks the files (checkFiles), then cuts a line that was cut off mid-write from the end of every data file
+// (a file without a whole header gets its header again) and reads the rows back. Throws IOError with a
+// message for the user when a file is missing, is a link, or cannot be read or cut.
 Files prepare(const RunRecord& record, const QString& recordPath);
 
 // The time (s) of the last whole row written to any of the test's files, read from the files' ends

@@ -25,6 +25,9 @@ struct RunRecord {
     static inline const QString Interrupted = QStringLiteral("interrupted"); // cut off, then switched off
 
     Kind kind = Kind::Lifetime;
+    // Made at the run's start and never changed: the one name of the run, whatever path its record
+    // is reached by. Empty in records of older versions.
+    QString run_id;
     QString program; // the program that ran it: "quarvel" or "quarvel-cli"
     QString version; // of the software
     QDateTime started;

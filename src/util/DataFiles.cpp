@@ -84,6 +84,10 @@ QString settingsFolder(const QString& directory) {
     return QDir(directory).filePath(kSettingsFolder);
 }
 
+QString settingsFolderName() {
+    return kSettingsFolder;
+}
+
 bool ensureSettingsFolder(const QString& directory, QString* reason) {
     // Made first and looked at only when it is there already: a look first would race with
     // another run making it at the same moment.

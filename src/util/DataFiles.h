@@ -17,8 +17,9 @@ QString ivlSettingsFileName(const QString& device);
 QString lifetimeDataFileName(const QString& device, int pixel);
 QString lifetimeSettingsFileName(const QString& device);
 
-// The "Settings" subfolder of a save directory.
+// The "Settings" subfolder of a save directory, and its name alone.
 QString settingsFolder(const QString& directory);
+QString settingsFolderName();
 // Creates the "Settings" subfolder (one level only), or accepts the one there; false, with the
 // reason for the user, when it cannot be made or what is there is a link or not a folder. Two runs
 // making it at the same moment both succeed.
