@@ -32,11 +32,15 @@ public:
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
     // Where an interrupted test goes on from.
+    // The caller fixes the test's time at one instant (from the wall clock and the rows already
+    // written); the run counts on from there on the monotonic clock, which no clock setting moves.
     struct Resume {
-        Resume(QDateTime origin_, int cycles_) : origin(std::move(origin_)), cycles(cycles_) {}
+        Resume(double offset_, std::chrono::steady_clock::time_point at_, int cycles_)
+            : offset(offset_), at(at_), cycles(cycles_) {}
 
-        QDateTime origin; // the wall-clock instant of the first run's time 0
-        int cycles = 0;   // cycles the first run completed
+        double offset = 0.0; // the test's time (s) at `at`
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+        int cycles = 0; // cycles the first run completed
         // What the pixel rules go on from: the pixels the test switched out or marked open, and
         // the rows already in its files.
         QList<int> switched_out;

@@ -29,6 +29,7 @@ IniStore::Profile profileOf(const SettingsDict& settings) {
 struct LifePresenter::Prepared {
     QString problem; // why the files could not be made ready
     LifetimeResume::Files files;
+    LifetimeResume::Restart restart;
     bool end_passed = false;
     std::shared_ptr<LifetimeJournal> journal;
 };
@@ -112,9 +113,13 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
             }
             RunRecord resumed = record;
             resumed.time_origin = LifetimeResume::originOf(record);
-            prepared->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
-            prepared->journal =
-                LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows, sink);
+            prepared->restart =
+                LifetimeResume::restartAt(record, QDateTime::currentDateTime(), prepared->files.last);
+            prepared->end_passed = LifetimeResume::endPassed(record, prepared->restart);
+            if (prepared->restart.clock_behind())
+                sink.message(LifetimeResume::clockBehindText(prepared->restart));
+            prepared->journal = LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows,
+                                                        prepared->restart.offset, sink);
         },
         [this, record, prepared] { resumePrepared(record, prepared); });
 }
@@ -152,7 +157,8 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
         return;
     }
     switching_off_ = false;
-    LifeMeasurement::Resume resume{LifetimeResume::originOf(record), int(prepared->files.cycles.size())};
+    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
+                                   int(prepared->files.cycles.size())};
     resume.switched_out = record.switchedOutPixels();
     resume.open = record.openPixels();
     resume.rows = prepared->files.cycles;
@@ -270,8 +276,14 @@ void LifePresenter::finishWriting() {
 }
 
 QString LifePresenter::endReason(std::optional<QString>* error) const {
-    if (switching_off_)
+    if (switching_off_) {
+        // The record keeps why the switch-off did not go out.
+        if (error_)
+            *error = error_;
+        else if (!reached_end_ && !last_message_.isEmpty())
+            *error = last_message_;
         return RunRecord::Interrupted;
+    }
     if (error_) {
         *error = error_;
         return RunRecord::Failed;

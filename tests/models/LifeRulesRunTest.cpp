@@ -224,7 +224,7 @@ TEST_F(LifeRulesRunTest, ASinglePixelTestWithAStopLevelEndsAtIt) {
 
 TEST_F(LifeRulesRunTest, AResumedTestKeepsItsSwitchedOutPixelsAndGoesOnFromItsRows) {
     startSimulator(sim, Mode::Serial, quietArgs());
-    LifeMeasurement::Resume resume(QDateTime::currentDateTime().addSecs(-100), 4);
+    LifeMeasurement::Resume resume(100.0, std::chrono::steady_clock::now(), 4);
     resume.switched_out = {2};
     // Pixel 3's rows already hold three below 90 % of its first: a test cut off before it could act.
     const auto row = [](double time, double luminance) {
