@@ -5,6 +5,7 @@
 #include "SaveChecks.h"
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
@@ -35,7 +36,7 @@ bool LifetimeCommand::loadSettings() {
     if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
         return refuse(why);
     QString reason;
-    pointer_ = RunPointer::claim(recordPath_, &reason);
+    pointer_ = RunPointer::claim(resumedRecord_, recordPath_, &reason);
     if (!pointer_)
         return refuse(reason);
     settings_ = resumedRecord_.settings;
@@ -94,10 +95,17 @@ bool LifetimeCommand::prepareResume() {
     earlierCycles_ = files.cycles;
     RunRecord record = resumedRecord_;
     record.time_origin = LifetimeResume::originOf(resumedRecord_);
-    journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, console_);
+    const LifetimeResume::Restart restart =
+        LifetimeResume::restartAt(resumedRecord_, QDateTime::currentDateTime(), files.last);
+    if (restart.clock_behind())
+        runMessages().message(LifetimeResume::clockBehindText(restart));
+    journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
-    resume_ = LifeMeasurement::Resume{*record.time_origin, int(files.cycles.size())};
-    endPassed_ = QDateTime::currentDateTime() >= LifetimeResume::endOf(resumedRecord_);
+    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, int(files.cycles.size())};
+    resume_->switched_out = resumedRecord_.switchedOutPixels();
+    resume_->open = resumedRecord_.openPixels();
+    resume_->rows = files.cycles;
+    endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
 
@@ -105,6 +113,9 @@ QList<QVariant> LifetimeCommand::earlierData() const {
     QList<QVariant> cycles;
     for (const CycleRecord& cycle : earlierCycles_)
         cycles << QVariant::fromValue(cycle);
+    // The pixels the test's rules already decided about, marked as the run left them.
+    if (!resumedRecord_.pixel_events.isEmpty())
+        cycles << QVariant::fromValue(PixelEvents(resumedRecord_.pixel_events));
     return cycles;
 }
 
@@ -116,7 +127,7 @@ Worker* LifetimeCommand::createWorker() {
                 const QString failure = LifeMeasurement::switchOffSystem(address);
                 message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
                                           : LifetimeResume::switchOffFailedText(address, failure));
-                return false;
+                return failure.isEmpty();
             });
     }
     LifeMeasurement* model = model_.get();
@@ -138,6 +149,10 @@ void LifetimeCommand::requestStop() {
 }
 
 void LifetimeCommand::onData(const QVariant& record) {
+    if (record.userType() == qMetaTypeId<PixelEvents>()) {
+        onPixelEvents(record.value<PixelEvents>());
+        return;
+    }
     ++cycles_;
     const CycleRecord cycle = record.value<CycleRecord>();
     // The first cycle fixes time 0 on the wall clock, in the record before any row is written.
@@ -150,6 +165,18 @@ void LifetimeCommand::onData(const QVariant& record) {
     }
     // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
     rows_.write(cycle);
+}
+
+// Said after the cycle's rows are on their way, and kept in the record with them.
+void LifetimeCommand::onPixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        if (ModelMessages::isFailure(event.reason))
+            console_.failure(event.text);
+        else
+            console_.message(event.text);
+    }
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifetimeCommand::beginRows() {
@@ -174,7 +201,10 @@ int LifetimeCommand::finish() {
         std::optional<QString> error = ended.error;
         QString reason = ended.end_reason;
         if (endPassed_) {
+            // Nothing was measured; the record keeps why the switch-off did not go out.
             reason = RunRecord::Interrupted;
+            if (!error && !reachedDuration_)
+                error = lastRunMessage_;
         } else if (reason == RunRecord::Finished && !reachedDuration_) {
             // The run gave up after saying why.
             reason = RunRecord::Failed;
@@ -183,6 +213,8 @@ int LifetimeCommand::finish() {
         }
         journal_->end(reason, error, console_);
     }
+    if (endPassed_ && !stopped)
+        return failedRun_ || !reachedDuration_ ? Failed : Done;
     if (stopped)
         console_.message(
             QStringLiteral("Measurement stopped after %1 cycle(s); every completed cycle is saved.")

@@ -84,11 +84,17 @@ int RunCommand::exec() {
     const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
     if (lifetime) {
         QList<CycleRecord> earlier;
-        for (const QVariant& record : earlierData())
-            earlier << record.value<CycleRecord>();
+        PixelEvents earlierEvents;
+        for (const QVariant& record : earlierData()) {
+            if (record.userType() == qMetaTypeId<PixelEvents>())
+                earlierEvents += record.value<PixelEvents>();
+            else
+                earlier << record.value<CycleRecord>();
+        }
         watch_->feed().lifetimeStarting(
             device, settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
             settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")), earlier);
+        watch_->feed().pixelEvents(earlierEvents, false);
     } else {
         watch_->sweepStarted(device);
     }
@@ -115,7 +121,9 @@ int RunCommand::exec() {
             watch_->publishPlot(plot_->render(PlotExport::Format::Svg),
                                 plot_->render(PlotExport::Format::Png));
         }
-        if (progressKind() == RunProgress::Kind::Lifetime)
+        if (record.userType() == qMetaTypeId<PixelEvents>())
+            watch_->feed().pixelEvents(record.value<PixelEvents>());
+        else if (progressKind() == RunProgress::Kind::Lifetime)
             watch_->feed().lifetimeCycle(record.value<CycleRecord>());
         else
             watch_->sweepPoint();

@@ -1,6 +1,7 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "models/SettingsDefaults.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeResume.h"
@@ -30,6 +31,7 @@ IniStore::Profile profileOf(const SettingsDict& settings) {
 struct LifePresenter::Prepared {
     QString problem; // why the files could not be made ready
     LifetimeResume::Files files;
+    LifetimeResume::Restart restart;
     bool end_passed = false;
     std::shared_ptr<LifetimeJournal> journal;
 };
@@ -113,9 +115,13 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
             }
             RunRecord resumed = record;
             resumed.time_origin = LifetimeResume::originOf(record);
-            prepared->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
-            prepared->journal =
-                LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows, sink);
+            prepared->restart =
+                LifetimeResume::restartAt(record, QDateTime::currentDateTime(), prepared->files.last);
+            prepared->end_passed = LifetimeResume::endPassed(record, prepared->restart);
+            if (prepared->restart.clock_behind())
+                sink.message(LifetimeResume::clockBehindText(prepared->restart));
+            prepared->journal = LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows,
+                                                        prepared->restart.offset, sink);
         },
         [this, record, prepared] { resumePrepared(record, prepared); });
 }
@@ -131,6 +137,8 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
     }
     for (const CycleRecord& cycle : prepared->files.cycles)
         view_.plotData(cycle);
+    for (const PixelEvent& event : record.pixel_events)
+        view_.markPixel(event);
     data_files_ = prepared->files.paths;
     auto_save_ = true;
     journal_ = prepared->journal;
@@ -151,7 +159,11 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
         return;
     }
     switching_off_ = false;
-    const LifeMeasurement::Resume resume{LifetimeResume::originOf(record), prepared->files.cycles.size()};
+    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
+                                   int(prepared->files.cycles.size())};
+    resume.switched_out = record.switchedOutPixels();
+    resume.open = record.openPixels();
+    resume.rows = prepared->files.cycles;
     LifeMeasurement* model = &model_;
     startWorker(new Worker(
                     [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -234,12 +246,31 @@ void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
 
 // Written before it is plotted: a plot that fails must not cost the row.
 void LifePresenter::getData(const QVariant& data) {
+    if (data.userType() == qMetaTypeId<PixelEvents>()) {
+        pixelEvents(data.value<PixelEvents>());
+        return;
+    }
     const CycleRecord cycle = data.value<CycleRecord>();
     if (auto_save_)
         saveData(cycle);
     view_.plotData(cycle);
     if (feed_)
         feed_->lifetimeCycle(cycle);
+}
+
+// Told after the cycle's rows, and kept in the record with them.
+void LifePresenter::pixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        view_.markPixel(event);
+        if (ModelMessages::isFailure(event.reason))
+            messages_.failure(event.text);
+        else
+            messages_.message(event.text);
+    }
+    if (feed_)
+        feed_->pixelEvents(events);
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {
@@ -267,8 +298,14 @@ void LifePresenter::finishWriting() {
 }
 
 QString LifePresenter::endReason(std::optional<QString>* error) const {
-    if (switching_off_)
+    if (switching_off_) {
+        // The record keeps why the switch-off did not go out.
+        if (error_)
+            *error = error_;
+        else if (!reached_end_ && !last_message_.isEmpty())
+            *error = last_message_;
         return RunRecord::Interrupted;
+    }
     if (error_) {
         *error = error_;
         return RunRecord::Failed;

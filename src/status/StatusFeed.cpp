@@ -104,6 +104,20 @@ void StatusFeed::lifetimeCycle(const CycleRecord& cycle) {
     publish();
 }
 
+void StatusFeed::pixelEvents(const PixelEvents& events, bool announce) {
+    for (const PixelEvent& e : events) {
+        if (!e.switched_out) {
+            pixelOpen(e.pixel, e.reason);
+        } else if (announce) {
+            pixelSwitchedOut(e.pixel, e.reason);
+        } else if (StatusSnapshot::Pixel* p = pixel(e.pixel)) {
+            p->state = QStringLiteral("switched out");
+            p->reason = e.reason;
+            publish();
+        }
+    }
+}
+
 void StatusFeed::pixelSwitchedOut(int number, const QString& reason) {
     if (StatusSnapshot::Pixel* p = pixel(number)) {
         p->state = QStringLiteral("switched out");
@@ -117,9 +131,10 @@ void StatusFeed::pixelSwitchedOut(int number, const QString& reason) {
     }
 }
 
-void StatusFeed::pixelOpen(int number) {
+void StatusFeed::pixelOpen(int number, const QString& reason) {
     if (StatusSnapshot::Pixel* p = pixel(number)) {
         p->state = QStringLiteral("open");
+        p->reason = reason;
         publish();
     }
 }
@@ -185,6 +200,7 @@ void StatusFeed::onFigures(const LiveFigures::Figures& figures) {
         if (StatusSnapshot::Pixel* p = pixel(it.key()))
             p->lt = it.value();
     publish();
+    emit figures_signal();
 }
 
 void StatusFeed::notify(const RunNotice& notice) {

@@ -33,7 +33,10 @@ public:
                           const QList<CycleRecord>& earlier = {});
     void lifetimeCycle(const CycleRecord& cycle);
     void pixelSwitchedOut(int pixel, const QString& reason);
-    void pixelOpen(int pixel);
+    void pixelOpen(int pixel, const QString& reason);
+    // What the pixel rules decided; a switch-out is announced unless it is an earlier one (a
+    // resumed test's).
+    void pixelEvents(const PixelEvents& events, bool announce = true);
     void lifetimeEnding();
     // The end of the test, and the notice of it.
     void lifetimeEnded(RunNotice::Kind how, const QString& text);
@@ -48,6 +51,8 @@ public:
 
 signals:
     void snapshot_signal(const StatusSnapshot& snapshot);
+    // New live figures have come into the snapshot (after snapshot_signal).
+    void figures_signal();
 
 private:
     void onFigures(const LiveFigures::Figures& figures);

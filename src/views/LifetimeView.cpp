@@ -43,6 +43,10 @@ void LifetimeView::plotData(const CycleRecord& data) {
     life_plot->updatePlot(data);
 }
 
+void LifetimeView::markPixel(const PixelEvent& event) {
+    life_plot->markPixel(event.pixel, event.reason, event.switched_out);
+}
+
 void LifetimeView::showFigures(const StatusSnapshot& status) {
     if (status.lifetime)
         life_figures->showPixels(status.lifetime->pixels);
@@ -77,4 +81,14 @@ void LifetimeView::enableMeasurementUI(bool enabled) {
 
 void LifetimeView::enablePlotUI(bool enabled) {
     life_plot->enableUI(enabled);
+}
+
+void LifetimeView::addTrailingSettings(SettingsDict& settings) const {
+    settings.setSection(SettingsDefaults::RULES, life_settings->getRules());
+}
+
+void LifetimeView::setTrailingSettings(const IniStore::Profile& profile) {
+    // A profile from before the rules existed reads as the defaults.
+    life_settings->setRules(profile.contains(SettingsDefaults::RULES) ? profile.at(SettingsDefaults::RULES)
+                                                                      : IniStore::Section());
 }

@@ -37,7 +37,9 @@ LiveFiguresTable::LiveFiguresTable(QWidget* parent) : QTableWidget(parent) {
 
 QSize LiveFiguresTable::sizeHint() const {
     // Room for the header and four rows; more scroll.
-    return {QTableWidget::sizeHint().width(), horizontalHeader()->sizeHint().height() + 4 * 26 + 4};
+    return {QTableWidget::sizeHint().width(), horizontalHeader()->sizeHint().height() +
+                                                  4 * verticalHeader()->defaultSectionSize() +
+                                                  2 * frameWidth() + 2};
 }
 
 QString LiveFiguresTable::ltText(const std::optional<LifetimeFigures::Lifetime>& lt) {

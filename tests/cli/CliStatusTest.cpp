@@ -1,7 +1,7 @@
 // quarvel-cli's status server against a lifetime test on the simulator: the address it prints
 // (never the token), the document and events as cycles arrive, the token it asks for, the page in
 // a real browser (headless chromium) updating as the next cycle comes while stalled clients hang
-// on, and the webhook that hears of the end.
+// on, a pixel that its rules switch out, and the webhook that hears of it and of the end.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -79,7 +79,8 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
     // Ten simulated hours a minute: the pixels lose light between the test's cycles.
     ASSERT_TRUE(
         sim.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0"), QStringLiteral("--riser"),
-                              QStringLiteral("70"), QStringLiteral("--time-scale"), QStringLiteral("36000")}))
+                              QStringLiteral("70"), QStringLiteral("--time-scale"), QStringLiteral("36000"),
+                              QStringLiteral("--shorted"), QStringLiteral("4")}))
         << sim.lastError().toStdString();
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
@@ -150,15 +151,17 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
     for (int i = 0; i < 3; ++i) {
         const QJsonObject p = pixels[i].toObject();
         EXPECT_EQ(p[QStringLiteral("pixel")].toInt(), numbers[i]);
+        EXPECT_EQ(p[QStringLiteral("lt")].toObject().keys(),
+                  (QStringList{QStringLiteral("50"), QStringLiteral("70"), QStringLiteral("80"),
+                               QStringLiteral("90"), QStringLiteral("95")}));
+        if (numbers[i] == 4)
+            continue; // shorted: its rules decide about it at the next cycle
         EXPECT_EQ(p[QStringLiteral("state")].toString(), QStringLiteral("measuring"));
         EXPECT_NEAR(p[QStringLiteral("voltage")].toDouble(), 3.0, 0.01);
         EXPECT_GT(p[QStringLiteral("current")].toDouble(), 0.0);
         EXPECT_GT(p[QStringLiteral("luminance")].toDouble(), 0.0);
         EXPECT_DOUBLE_EQ(p[QStringLiteral("l_over_l0")].toDouble(), 1.0);
         EXPECT_GE(p[QStringLiteral("time_s")].toDouble(), 0.0);
-        EXPECT_EQ(p[QStringLiteral("lt")].toObject().keys(),
-                  (QStringList{QStringLiteral("50"), QStringLiteral("70"), QStringLiteral("80"),
-                               QStringLiteral("90"), QStringLiteral("95")}));
     }
     const QJsonArray messages = status[QStringLiteral("messages")].toArray();
     ASSERT_FALSE(messages.isEmpty());
@@ -205,6 +208,22 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
     EXPECT_GE(dig(seen, {"later", "updates"}).toInt(), 2);
     EXPECT_TRUE(dig(seen, {"later", "text"}).toString().contains(QStringLiteral("Pixel 12")));
 
+    // The shorted pixel is switched out by its rules, and the webhook hears of it.
+    QJsonObject shorted;
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] {
+            shorted = dig(QJsonDocument::fromJson(get(host, port, "/api/status" + withToken).body).object(),
+                          {"lifetime", "pixels", "1"})
+                          .toObject();
+            return shorted[QStringLiteral("state")].toString() == QLatin1String("switched out");
+        },
+        120s))
+        << out.toStdString();
+    EXPECT_EQ(shorted[QStringLiteral("reason")].toString(), QStringLiteral("shorted"));
+    ASSERT_TRUE(TestSupport::waitFor([&] { return webhook.received().size() == 1; }, 30s));
+    EXPECT_EQ(dig(QJsonDocument::fromJson(webhook.received()[0].body).object(), {"event"}).toString(),
+              QStringLiteral("switched out"));
+
     // The second cycle has aged the pixels, and the plot is there as the window draws it.
     const Answer later = get(host, port, "/api/status" + withToken);
     EXPECT_LT(dig(QJsonDocument::fromJson(later.body).object(), {"lifetime", "pixels", "0", "l_over_l0"})
@@ -220,8 +239,8 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
     ASSERT_TRUE(TestSupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 60s));
     EXPECT_EQ(process.exitCode(), 143) << out.toStdString();
     // The end is announced to the webhook; its address and the token are never printed.
-    ASSERT_EQ(webhook.received().size(), 1) << out.toStdString();
-    EXPECT_EQ(dig(QJsonDocument::fromJson(webhook.received()[0].body).object(), {"event"}).toString(),
+    ASSERT_EQ(webhook.received().size(), 2) << out.toStdString();
+    EXPECT_EQ(dig(QJsonDocument::fromJson(webhook.received()[1].body).object(), {"event"}).toString(),
               QStringLiteral("stopped"));
     EXPECT_FALSE(out.contains(token));
     EXPECT_FALSE(out.contains("SECRET"));
