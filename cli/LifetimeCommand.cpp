@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "runs/SaveFlow.h"
@@ -24,7 +25,9 @@ bool LifetimeCommand::loadSettings() {
         return RunCommand::loadSettings();
     recordPath_ = *options_.resume;
     const auto refuse = [this](const QString& why) {
-        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
+        // In the log too: a refusal may be all that is left of a planted record.
+        runMessages().failure(
+            QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
         return false;
     };
     try {
@@ -84,14 +87,13 @@ bool LifetimeCommand::prepareResume() {
     try {
         files = LifetimeResume::prepare(resumedRecord_, recordPath_);
     } catch (const QuarvelError& e) {
-        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2")
-                             .arg(recordPath_, QString::fromUtf8(e.what())));
+        runMessages().failure(QStringLiteral("The lifetime test of %1 is not resumed: %2")
+                                  .arg(recordPath_, QString::fromUtf8(e.what())));
         return false;
     }
     files_ = files.paths;
     for (int i = 0; i < files_.size() && i < files.rows.size(); ++i)
         console_.message(QStringLiteral("Data file: %1 (%2 rows so far)").arg(files_[i]).arg(files.rows[i]));
-    earlierCycles_ = files.cycles;
     RunRecord record = resumedRecord_;
     record.time_origin = LifetimeResume::originOf(resumedRecord_);
     const LifetimeResume::Restart restart =
@@ -100,16 +102,26 @@ bool LifetimeCommand::prepareResume() {
         runMessages().message(LifetimeResume::clockBehindText(restart));
     journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
-    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, int(files.cycles.size())};
+    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, files.cycles};
     endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
 
-QList<QVariant> LifetimeCommand::earlierData() const {
-    QList<QVariant> cycles;
-    for (const CycleRecord& cycle : earlierCycles_)
-        cycles << QVariant::fromValue(cycle);
-    return cycles;
+void LifetimeCommand::earlierData(const std::function<void(const QVariant& record)>& each) {
+    if (!resume_)
+        return;
+    // A batch at a time: a test of millions of rows costs the plot's bounded store, not its length.
+    LifetimeReadBack reader(files_,
+                            settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")));
+    const int batch = LifetimeReadBack::batchFor(int(files_.size()));
+    try {
+        while (!reader.atEnd())
+            for (const CycleRecord& cycle : reader.next(batch))
+                each(QVariant::fromValue(cycle));
+    } catch (const QuarvelError& e) {
+        runMessages().failure(QStringLiteral("The plot shows only the rows read before this failure: %1")
+                                  .arg(QString::fromUtf8(e.what())));
+    }
 }
 
 Worker* LifetimeCommand::createWorker() {
