@@ -5,6 +5,7 @@
 #include "SaveChecks.h"
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
@@ -103,6 +104,14 @@ bool LifetimeCommand::prepareResume() {
     journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
     resume_ = LifeMeasurement::Resume{restart.offset, restart.at, files.cycles};
+    resume_->switched_out = resumedRecord_.switchedOutPixels();
+    resume_->open = resumedRecord_.openPixels();
+    // Read back on the worker before the instrument is switched on, a batch at a time.
+    resume_->rows = [files = files_,
+                     pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"))](
+                        const std::function<void(const CycleRecord&)>& each) {
+        LifetimeReadBack::each(files, pixels, each);
+    };
     endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
@@ -111,17 +120,17 @@ void LifetimeCommand::earlierData(const std::function<void(const QVariant& recor
     if (!resume_)
         return;
     // A batch at a time: a test of millions of rows costs the plot's bounded store, not its length.
-    LifetimeReadBack reader(files_,
-                            settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")));
-    const int batch = LifetimeReadBack::batchFor(int(files_.size()));
     try {
-        while (!reader.atEnd())
-            for (const CycleRecord& cycle : reader.next(batch))
-                each(QVariant::fromValue(cycle));
+        LifetimeReadBack::each(files_,
+                               settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
+                               [&each](const CycleRecord& cycle) { each(QVariant::fromValue(cycle)); });
     } catch (const QuarvelError& e) {
         runMessages().failure(QStringLiteral("The plot shows only the rows read before this failure: %1")
                                   .arg(QString::fromUtf8(e.what())));
     }
+    // The pixels the test's rules already decided about, marked as the run left them.
+    if (!resumedRecord_.pixel_events.isEmpty())
+        each(QVariant::fromValue(PixelEvents(resumedRecord_.pixel_events)));
 }
 
 Worker* LifetimeCommand::createWorker() {
@@ -154,6 +163,10 @@ void LifetimeCommand::requestStop() {
 }
 
 void LifetimeCommand::onData(const QVariant& record) {
+    if (record.userType() == qMetaTypeId<PixelEvents>()) {
+        onPixelEvents(record.value<PixelEvents>());
+        return;
+    }
     ++cycles_;
     const CycleRecord cycle = record.value<CycleRecord>();
     // The first cycle fixes time 0 on the wall clock, in the record before any row is written.
@@ -166,6 +179,18 @@ void LifetimeCommand::onData(const QVariant& record) {
     }
     // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
     rows_.write(cycle);
+}
+
+// Said after the cycle's rows are on their way, and kept in the record with them.
+void LifetimeCommand::onPixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        if (ModelMessages::isFailure(event.reason))
+            console_.failure(event.text);
+        else
+            console_.message(event.text);
+    }
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifetimeCommand::beginRows() {

@@ -1,6 +1,7 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
@@ -161,6 +162,9 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
 
 void LifePresenter::readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& prepared) {
     resuming_ = false;
+    // The pixels the rules decided about, marked as the run left them.
+    for (const PixelEvent& event : record.pixel_events)
+        view_.markPixel(event);
     const QString address = record.address;
     // A stop during the read-back: the system, perhaps still holding the device, is switched off
     // instead of being driven again.
@@ -180,8 +184,15 @@ void LifePresenter::readBackDone(const RunRecord& record, const std::shared_ptr<
         return;
     }
     switching_off_ = false;
-    const LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
-                                         prepared->files.cycles};
+    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at, prepared->files.cycles};
+    resume.switched_out = record.switchedOutPixels();
+    resume.open = record.openPixels();
+    // The rules go on from the rows read back once more on the worker, before the instrument is
+    // switched on; only a batch is held at a time.
+    resume.rows = [files = data_files_, pixels = record.settings.intList(DEVICE, PIXEL_LIST)](
+                      const std::function<void(const CycleRecord&)>& each) {
+        LifetimeReadBack::each(files, pixels, each);
+    };
     LifeMeasurement* model = &model_;
     startWorker(new Worker(
                     [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -248,10 +259,27 @@ void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
 
 // Written before it is plotted: a plot that fails must not cost the row.
 void LifePresenter::getData(const QVariant& data) {
+    if (data.userType() == qMetaTypeId<PixelEvents>()) {
+        pixelEvents(data.value<PixelEvents>());
+        return;
+    }
     const CycleRecord cycle = data.value<CycleRecord>();
     if (auto_save_)
         saveData(cycle);
     view_.plotData(cycle);
+}
+
+// Told after the cycle's rows, and kept in the record with them.
+void LifePresenter::pixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        view_.markPixel(event);
+        if (ModelMessages::isFailure(event.reason))
+            messages_.failure(event.text);
+        else
+            messages_.message(event.text);
+    }
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {

@@ -108,6 +108,15 @@ QList<CycleRecord> LifetimeReadBack::next(int most) {
     return cycles;
 }
 
+void LifetimeReadBack::each(const QStringList& files, const QList<int>& pixels,
+                            const std::function<void(const CycleRecord& cycle)>& each) {
+    LifetimeReadBack reader(files, pixels);
+    const int most = batchFor(int(files.size()));
+    while (!reader.atEnd())
+        for (const CycleRecord& cycle : reader.next(most))
+            each(cycle);
+}
+
 void LifetimeReadBack::stream(FileWriter& writer, std::shared_ptr<LifetimeReadBack> reader, Batch batch,
                               Done done) {
     auto read = std::make_shared<Read>();

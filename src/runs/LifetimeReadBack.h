@@ -32,6 +32,11 @@ public:
     bool atEnd() const;
     qint64 cyclesRead() const { return cycles_; }
 
+    // Every cycle of the files, in order, to `each`, a batch at a time on the calling thread.
+    // Throws IOError naming the file when one cannot be read.
+    static void each(const QStringList& files, const QList<int>& pixels,
+                     const std::function<void(const CycleRecord& cycle)>& each);
+
     // One data row (its line end cut off or not) back as a lifetime point record; none when it is
     // not a whole row of eight numbers.
     static std::optional<PointRecord> rowOf(QByteArray line);
