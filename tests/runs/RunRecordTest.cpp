@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "SimulatorFixture.h"
 #include "TestSupport.h"
 #include "common/Errors.h"
 #include "models/SettingsDefaults.h"
@@ -473,6 +474,34 @@ TEST(LifetimeReadBack, HandsTheRowsOverABatchAtATimeInCycleOrder) {
         [&](const QList<CycleRecord>&) { return true; }, [&](const QString& problem) { ended = problem; });
     ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
     EXPECT_TRUE(ended.contains(QDir::toNativeSeparators(files[1]))) << ended.toStdString();
+}
+
+// "Switch Off" at a system that nothing answers for: the test ends as interrupted, and its record
+// says why the sequence did not go out, since the device may still be held.
+TEST(LifetimeResume, ASwitchOffThatNothingAnsweredKeepsItsErrorInTheRecord) {
+    SimulatorFixture gone;
+    if (!QFile::exists(SimulatorFixture::simulatorPath()))
+        GTEST_SKIP() << "quarvel-sim not built";
+    ASSERT_TRUE(gone.start()) << gone.lastError().toStdString();
+    const QString address = gone.address();
+    gone.stop();
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Settings"));
+    const QString path = dir.filePath("Settings/OLED 7 Lifetime Run.json");
+    RunRecord record = lifetimeRecord(dir.path());
+    record.address = address;
+    record.write(path);
+    QString reason;
+    std::shared_ptr<RunPointer> pointer = RunPointer::claim(record, path, &reason);
+    ASSERT_NE(pointer, nullptr) << reason.toStdString();
+    RecordingSink sink;
+    EXPECT_FALSE(LifetimeResume::switchOff(record, path, pointer, sink));
+    const RunRecord ended = RunRecord::read(path);
+    EXPECT_EQ(ended.end_reason, RunRecord::Interrupted);
+    ASSERT_TRUE(ended.error.has_value());
+    EXPECT_FALSE(ended.error->isEmpty());
+    EXPECT_TRUE(sink.lines.join('\n').contains(*ended.error)) << sink.lines.join('\n').toStdString();
 }
 
 // A second claim of one test is refused whatever path it comes by, and names the holder; a record
