@@ -78,26 +78,27 @@ int RunCommand::exec() {
         plot_ = std::make_unique<RunPlot>(
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
             settings_);
-    if (plot_)
-        for (const QVariant& record : earlierData())
-            plot_->data(record);
     const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
-    if (lifetime) {
-        QList<CycleRecord> earlier;
-        PixelEvents earlierEvents;
-        for (const QVariant& record : earlierData()) {
-            if (record.userType() == qMetaTypeId<PixelEvents>())
-                earlierEvents += record.value<PixelEvents>();
-            else
-                earlier << record.value<CycleRecord>();
-        }
+    if (lifetime)
         watch_->feed().lifetimeStarting(
             device, settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
-            settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")), earlier);
-        watch_->feed().pixelEvents(earlierEvents, false);
-    } else {
+            settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")));
+    else
         watch_->sweepStarted(device);
-    }
+    // A resumed test's rows, streamed: into the plot, and into the live figures (a switch-out among
+    // them is not announced again).
+    earlierData([this, lifetime](const QVariant& record) {
+        if (plot_)
+            plot_->data(record);
+        if (!lifetime)
+            return;
+        if (record.userType() == qMetaTypeId<PixelEvents>())
+            watch_->feed().pixelEvents(record.value<PixelEvents>(), false);
+        else
+            watch_->feed().earlierCycle(record.value<CycleRecord>());
+    });
+    if (lifetime)
+        watch_->feed().earlierEnd();
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {

@@ -68,6 +68,7 @@ public:
 private:
     struct Prepared; // what the writer thread found in an interrupted test's files
     void resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
+    void readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
     // Hands the worker to the pool, with the connections every run has; a measuring run is
     // announced with its settings.
     void startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring);
@@ -78,11 +79,12 @@ private:
 
     LifeMeasurement& model_;
     StatusFeed* feed_ = nullptr;
+    bool feed_resumed_ = false; // the feed has a resumed test's rows: the start does not begin it anew
     RunControl run_;
     LifetimeRowWriter rows_;
     bool auto_save_ = true;
     bool starting_ = false;
-    bool cancelled_ = false; // "Abort" while starting
+    bool cancelled_ = false; // "Abort" while starting or reading a resumed test back
     QStringList data_files_;
 
     // The record of the run under way; used on the writer thread only, through posted jobs.
@@ -90,6 +92,7 @@ private:
     bool origin_pending_ = false;  // the first cycle, which fixes the time origin, has not come yet
     bool resuming_ = false;        // an interrupted test's files are being read back
     bool switching_off_ = false;   // the run only switches the system off (a resumed test past its end)
+    QString off_reason_;           // the end reason of such a run
     bool reached_end_ = false;     // the run returned true: it reached its duration
     std::optional<QString> error_; // the error report that ended the run
     QString last_message_;         // the run's last message, which tells why a run gave up

@@ -10,7 +10,6 @@ public:
 
     void reset() {
         columns_.clear();
-        dirty_ = false;
         if (!timer_) {
             timer_ = new QTimer(this);
             timer_->setInterval(kRefreshMs);
@@ -18,13 +17,12 @@ public:
         }
         timer_->start();
     }
-    void append(const CycleRecord& cycle) {
-        for (const auto& [pixel, point] : cycle) {
-            Columns& c = columns_[pixel];
-            c.time.append(point.at(QStringLiteral("time")));
-            c.luminance.append(point.at(QStringLiteral("Luminance")));
+    void append(const Batch& rows) {
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            Rows& c = columns_[it.key()];
+            c.time += it->time;
+            c.luminance += it->luminance;
         }
-        dirty_ = true;
         // Cycles still on their way make this computation stale before it ends: the last one
         // computes.
         if (pending.fetch_sub(1) == 1)
@@ -41,7 +39,6 @@ public:
             file.record.insert(QStringLiteral("Luminance"), it->luminance);
             figures.insert(it.key(), LifetimeFigures::of(file).lt);
         }
-        dirty_ = false;
         timer_->start();
         emit figures_signal(figures);
     }
@@ -50,12 +47,7 @@ signals:
     void figures_signal(const LiveFigures::Figures& figures);
 
 private:
-    struct Columns {
-        QVector<double> time;
-        QVector<double> luminance;
-    };
-    QMap<int, Columns> columns_;
-    bool dirty_ = false;
+    QMap<int, Rows> columns_;
     QTimer* timer_ = nullptr;
 };
 
@@ -74,18 +66,23 @@ LiveFigures::~LiveFigures() {
     thread_.wait();
 }
 
-void LiveFigures::begin(const QList<CycleRecord>& earlier) {
-    worker_->pending += int(earlier.size());
-    QMetaObject::invokeMethod(worker_, [w = worker_, earlier] {
-        w->reset();
-        for (const CycleRecord& cycle : earlier)
-            w->append(cycle);
-    });
+void LiveFigures::begin() {
+    QMetaObject::invokeMethod(worker_, [w = worker_] { w->reset(); });
 }
 
 void LiveFigures::append(const CycleRecord& cycle) {
+    Batch rows;
+    for (const auto& [pixel, point] : cycle) {
+        Rows& r = rows[pixel];
+        r.time.append(point.at(QStringLiteral("time")));
+        r.luminance.append(point.at(QStringLiteral("Luminance")));
+    }
+    append(rows);
+}
+
+void LiveFigures::append(const Batch& rows) {
     ++worker_->pending;
-    QMetaObject::invokeMethod(worker_, [w = worker_, cycle] { w->append(cycle); });
+    QMetaObject::invokeMethod(worker_, [w = worker_, rows] { w->append(rows); });
 }
 
 #include "LiveFigures.moc"

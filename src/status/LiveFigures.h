@@ -21,14 +21,21 @@ class LiveFigures : public QObject {
     Q_OBJECT
 public:
     using Figures = QMap<int, LifetimeFigures::Lifetimes>;
+    // Rows of each pixel handed over at once (a resumed test's earlier rows, in batches).
+    struct Rows {
+        QVector<double> time;
+        QVector<double> luminance;
+    };
+    using Batch = QMap<int, Rows>;
     static constexpr int kRefreshMs = 60000;
 
     explicit LiveFigures(QObject* parent = nullptr);
     ~LiveFigures() override;
 
-    // Starts a test anew (or a resumed one with its earlier cycles, in order).
-    void begin(const QList<CycleRecord>& earlier = {});
+    // Starts a test anew.
+    void begin();
     void append(const CycleRecord& cycle);
+    void append(const Batch& rows);
 
 signals:
     // Every pixel's figures, on the thread that owns this object.
@@ -41,3 +48,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(LiveFigures::Figures)
+Q_DECLARE_METATYPE(LiveFigures::Batch)

@@ -44,8 +44,7 @@ void StatusFeed::setWebhookNotifier(WebhookNotifier* notifier) {
     webhook_ = notifier;
 }
 
-void StatusFeed::lifetimeStarting(const QString& device, const QList<int>& pixels, double durationHours,
-                                  const QList<CycleRecord>& earlier) {
+void StatusFeed::lifetimeStarting(const QString& device, const QList<int>& pixels, double durationHours) {
     StatusSnapshot::Lifetime& life = snapshot_.lifetime.emplace();
     life.state = QStringLiteral("starting");
     life.device = device;
@@ -59,12 +58,9 @@ void StatusFeed::lifetimeStarting(const QString& device, const QList<int>& pixel
         entry.pixel = p;
         life.pixels.append(entry);
     }
-    figures_.begin(earlier);
-    for (const CycleRecord& cycle : earlier)
-        for (const auto& [p, point] : cycle)
-            if (!l0_.contains(p))
-                if (const auto l = value(point, QStringLiteral("Luminance")))
-                    l0_.insert(p, *l);
+    earlier_.clear();
+    earlierRows_ = 0;
+    figures_.begin();
     publish();
 }
 
@@ -80,11 +76,8 @@ StatusSnapshot::Pixel* StatusFeed::pixel(int number) {
     return &snapshot_.lifetime->pixels.last();
 }
 
-void StatusFeed::lifetimeCycle(const CycleRecord& cycle) {
-    if (!snapshot_.lifetime)
-        return;
+void StatusFeed::takePoints(const CycleRecord& cycle) {
     StatusSnapshot::Lifetime& life = *snapshot_.lifetime;
-    life.state = QStringLiteral("running");
     ++life.cycles;
     for (const auto& [number, point] : cycle) {
         StatusSnapshot::Pixel* p = pixel(number);
@@ -100,6 +93,41 @@ void StatusFeed::lifetimeCycle(const CycleRecord& cycle) {
             life.elapsed_h = std::max(life.elapsed_h.value_or(0.0), *p->time_s / kSecondsPerHour);
     }
     life.time_left_h = std::max(0.0, durationHours_ - life.elapsed_h.value_or(0.0));
+}
+
+void StatusFeed::earlierCycle(const CycleRecord& cycle) {
+    if (!snapshot_.lifetime)
+        return;
+    takePoints(cycle);
+    for (const auto& [number, point] : cycle) {
+        LiveFigures::Rows& rows = earlier_[number];
+        rows.time.append(point.at(QStringLiteral("time")));
+        rows.luminance.append(point.at(QStringLiteral("Luminance")));
+    }
+    // Handed over in batches, so a long test's rows are never held twice for long.
+    constexpr int kBatchRows = 20000;
+    if (++earlierRows_ >= kBatchRows) {
+        figures_.append(earlier_);
+        earlier_.clear();
+        earlierRows_ = 0;
+    }
+}
+
+void StatusFeed::earlierEnd() {
+    if (!earlier_.isEmpty())
+        figures_.append(earlier_);
+    earlier_.clear();
+    earlierRows_ = 0;
+    publish();
+}
+
+void StatusFeed::lifetimeCycle(const CycleRecord& cycle) {
+    if (!snapshot_.lifetime)
+        return;
+    if (!earlier_.isEmpty())
+        earlierEnd();
+    snapshot_.lifetime->state = QStringLiteral("running");
+    takePoints(cycle);
     figures_.append(cycle);
     publish();
 }

@@ -29,8 +29,11 @@ public:
     void setDesktopNotifier(DesktopNotifier* notifier);
     void setWebhookNotifier(WebhookNotifier* notifier);
 
-    void lifetimeStarting(const QString& device, const QList<int>& pixels, double durationHours,
-                          const QList<CycleRecord>& earlier = {});
+    void lifetimeStarting(const QString& device, const QList<int>& pixels, double durationHours);
+    // A resumed test's earlier rows, in order, then earlierEnd(): kept for the figures in batches,
+    // published once at the end.
+    void earlierCycle(const CycleRecord& cycle);
+    void earlierEnd();
     void lifetimeCycle(const CycleRecord& cycle);
     void pixelSwitchedOut(int pixel, const QString& reason);
     void pixelOpen(int pixel, const QString& reason);
@@ -57,6 +60,8 @@ signals:
 private:
     void onFigures(const LiveFigures::Figures& figures);
     StatusSnapshot::Pixel* pixel(int number);
+    // The cycle's point into its pixels' latest values.
+    void takePoints(const CycleRecord& cycle);
     void notify(const RunNotice& notice);
     void publish();
 
@@ -64,6 +69,8 @@ private:
     QMap<int, double> l0_;
     double durationHours_ = 0.0;
     LiveFigures figures_;
+    LiveFigures::Batch earlier_;
+    int earlierRows_ = 0;
     StatusServer* server_ = nullptr;
     DesktopNotifier* desktop_ = nullptr;
     WebhookNotifier* webhook_ = nullptr;

@@ -47,7 +47,7 @@ CycleRecord cycleAt(double hours, const QList<int>& pixels) {
     return cycle;
 }
 
-TEST(StatusFeedTest, TheDocumentHoldsEveryPixelWithTheAnalysisUnitsFigures) {
+TEST(StatusFeedTest, TheDocumentHoldsEveryPixelWithTheAnalysisUnitsFiguresOfAllItsRows) {
     StatusFeed feed(QStringLiteral("quarvel"), true, true);
     const QList<int> pixels{1, 3, 12};
     feed.lifetimeStarting(QStringLiteral("Dev"), pixels, 10.0);
@@ -57,7 +57,11 @@ TEST(StatusFeedTest, TheDocumentHoldsEveryPixelWithTheAnalysisUnitsFigures) {
     for (int k = 0; k <= 120; ++k) {
         const double hours = 0.05 * k;
         const CycleRecord cycle = cycleAt(hours, pixels);
-        feed.lifetimeCycle(cycle);
+        // The first half as a resumed test's earlier rows, the rest as they are measured.
+        if (k < 60)
+            feed.earlierCycle(cycle);
+        else
+            feed.lifetimeCycle(cycle);
         times.append(hours * 3600.0);
         for (int p : pixels)
             luminance[p].append(cycle.at(p).at(QStringLiteral("Luminance")));
