@@ -184,10 +184,11 @@ void LifetimeCommand::onData(const QVariant& record) {
 // Said after the cycle's rows are on their way, and kept in the record with them.
 void LifetimeCommand::onPixelEvents(const PixelEvents& events) {
     for (const PixelEvent& event : events) {
+        // Through the run's messages: to the log and the status page as well.
         if (ModelMessages::isFailure(event.reason))
-            console_.failure(event.text);
+            runMessages().failure(event.text);
         else
-            console_.message(event.text);
+            runMessages().message(event.text);
     }
     if (journal_)
         writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });

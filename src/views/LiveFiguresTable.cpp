@@ -26,8 +26,10 @@ LiveFiguresTable::LiveFiguresTable(QWidget* parent) : QTableWidget(parent) {
     setColumnCount(int(headers.size()));
     setHorizontalHeaderLabels(headers);
     verticalHeader()->setVisible(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    horizontalHeader()->setSectionResizeMode(ColState, QHeaderView::ResizeToContents);
+    // Every figure shown whole (a projection with its interval is the widest); the pixel column
+    // takes what room is left.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(ColPixel, QHeaderView::Stretch);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);

@@ -4,6 +4,7 @@
 // on, a pixel that its rules switch out, and the webhook that hears of it and of the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <unistd.h>
@@ -220,6 +221,13 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
         120s))
         << out.toStdString();
     EXPECT_EQ(shorted[QStringLiteral("reason")].toString(), QStringLiteral("shorted"));
+    const QJsonArray said =
+        dig(QJsonDocument::fromJson(get(host, port, "/api/status" + withToken).body).object(), {"messages"})
+            .toArray();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const QJsonValue& m) {
+        return m[QStringLiteral("error")].toBool() && m[QStringLiteral("text")].toString().startsWith(
+                                                          QStringLiteral("Pixel 4 switched out: shorted"));
+    }));
     ASSERT_TRUE(TestSupport::waitFor([&] { return webhook.received().size() == 1; }, 30s));
     EXPECT_EQ(dig(QJsonDocument::fromJson(webhook.received()[0].body).object(), {"event"}).toString(),
               QStringLiteral("switched out"));
