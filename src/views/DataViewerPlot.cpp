@@ -25,6 +25,9 @@ namespace {
 constexpr int kFewestHues = 6;
 // Lifetime curves of at least this many points are built on a pool thread.
 constexpr int kBuiltAside = 50000;
+// The plot is drawn again this long after a change: whatever else the window has waiting (input,
+// a paint) comes first, and changes in a row are drawn once.
+constexpr int kReplotDelay = 10; // ms
 // Legend entries per column; more files wrap into further columns.
 constexpr int kLegendRows = 16;
 
@@ -67,6 +70,9 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
     new CursorReadout(plot,
                       [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
 
+    replot_timer_.setSingleShot(true);
+    replot_timer_.setInterval(kReplotDelay);
+    connect(&replot_timer_, &QTimer::timeout, plot, &DoubleYPlot::queueReplot);
     connect(reset_button, &QPushButton::clicked, this, &DataViewerPlot::resetView);
     connect(left_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateLeftAxis);
     connect(right_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateRightAxis);
@@ -322,9 +328,10 @@ void DataViewerPlot::updateRightAxis(const QString& name) {
 
 void DataViewerPlot::redraw() {
     // Saved data do not grow as a run's do: the axes that range by themselves fit the curves
-    // exactly, whatever they showed before.
+    // exactly, whatever they showed before. Drawn on a turn of the event loop of its own, not
+    // after whatever changed the curves in the same one.
     plot->applyAutoRange();
-    plot->queueReplot();
+    replot_timer_.start();
 }
 
 void DataViewerPlot::resetView() {
