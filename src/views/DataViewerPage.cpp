@@ -159,12 +159,12 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
 }
 
 void DataViewerPage::showEvent(QShowEvent* event) {
-    // The plot takes three quarters of the height at first; the table's own wish, every column of
-    // its rows, would take half of it.
+    // The plot takes two thirds of the height at first, the table with its notes the rest; the
+    // table's own wish, every column of its rows, would take half of it.
     if (!sized_) {
         sized_ = true;
         const int height = splitter_->height();
-        splitter_->setSizes({height * 3 / 4, height - height * 3 / 4});
+        splitter_->setSizes({height * 2 / 3, height - height * 2 / 3});
     }
     QWidget::showEvent(event);
 }
