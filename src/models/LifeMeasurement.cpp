@@ -215,14 +215,18 @@ PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
         remaining_pixels.removeAll(pixel);
     for (int pixel : resume->open)
         pixel_rules_->markOpen(pixel);
-    for (const CycleRecord& cycle : resume->rows)
-        for (const auto& [pixel, row] : cycle)
-            if (remaining_pixels.contains(pixel))
-                if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
-                    if (event->switched_out)
-                        remaining_pixels.removeAll(pixel);
-                    events << *event;
-                }
+    // The rows are read back only where a rule goes on from them.
+    const bool seeded = rules.stop_at != 0 || (rules.switch_out && pixel_list.size() > 1);
+    if (resume->rows && seeded)
+        resume->rows([&](const CycleRecord& cycle) {
+            for (const auto& [pixel, row] : cycle)
+                if (remaining_pixels.contains(pixel))
+                    if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
+                        if (event->switched_out)
+                            remaining_pixels.removeAll(pixel);
+                        events << *event;
+                    }
+        });
     return events;
 }
 

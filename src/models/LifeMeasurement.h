@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -42,10 +43,12 @@ public:
         std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
         int cycles = 0; // cycles the first run completed
         // What the pixel rules go on from: the pixels the test switched out or marked open, and
-        // the rows already in its files.
+        // the rows already in its files, handed one cycle at a time to the function given (a test
+        // of millions of rows is read back as it is handed over, never held whole).
         QList<int> switched_out;
         QList<int> open;
-        QList<CycleRecord> rows;
+        using Cycles = std::function<void(const std::function<void(const CycleRecord& cycle)>& each)>;
+        Cycles rows;
     };
     // The run of an interrupted test going on: the instrument is initialised as at a start, the
     // first cycle comes at once, and the time counts on from the first run's time 0, so the outage
