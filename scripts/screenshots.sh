@@ -248,14 +248,18 @@ shoot_runs() {
     run_shot lifetime "$SIM_ADDRESS" "$out/lifetime-running.png"
 
     # A simulator of its own, whose pixel 2 shorts some 20 s after it starts: in the test's second
-    # or third cycle.
+    # or third cycle. It answers the window's search on a port of its own, so that the search finds
+    # it alone and the shared simulator is not driven by this test.
     local rules_address=127.0.0.$((200 + RANDOM % 50))
     [[ $rules_address == "$SIM_ADDRESS" ]] && rules_address=127.0.0.251
-    "$BUILD/sim/quarvel-sim" --address "$rules_address" --no-discovery --short-after 2:0.0055 \
+    local rules_port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$rules_address" --discovery-port "$rules_port" --short-after 2:0.0055 \
         >"$work/sim-rules.out" 2>&1 &
     other_pids+=($!)
     fresh_home runs-lifetime-rules
+    export QUARVEL_DISCOVERY_PORT=$rules_port
     run_shot lifetime-rules "$rules_address" "$out/lifetime-pixel-switched-out.png"
+    unset QUARVEL_DISCOVERY_PORT
 }
 
 shoot_extras() {

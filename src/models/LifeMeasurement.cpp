@@ -145,6 +145,7 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             message_callback(ModelMessages::measurementCycle(cycle));
         }
         const QList<int> measured = remaining_pixels;
+        QList<bool> readings; // whether each point of the cycle found a reading, in record order
         for (int pixel : measured) {
             if (stop) {
                 switchOff();
@@ -175,11 +176,12 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             PointRecord timed{{QStringLiteral("time"), elapsed}};
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
-            applyRules(pixel, timed, reading, events);
+            readings << reading;
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 luxSensorOff(pixel);
         }
+        applyRules(record, readings, events);
         data_callback(QVariant::fromValue(record));
         if (!events.isEmpty()) {
             data_callback(QVariant::fromValue(events));
@@ -230,13 +232,20 @@ PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
     return events;
 }
 
-void LifeMeasurement::applyRules(int pixel, const PointRecord& point, bool reading, PixelEvents& events) {
-    std::optional<PixelEvent> event = pixel_rules_->judge(pixel, point, reading);
-    if (!event)
-        return;
-    if (event->switched_out)
-        remaining_pixels.removeAll(pixel);
-    events << *event;
+void LifeMeasurement::applyRules(const CycleRecord& record, const QList<bool>& readings,
+                                 PixelEvents& events) {
+    // When no pixel of several found a reading, the channel failed, not each pixel.
+    const bool channel_silent = readings.size() > 1 && !readings.contains(true);
+    int i = 0;
+    for (const auto& [pixel, point] : record) {
+        std::optional<PixelEvent> event =
+            pixel_rules_->judge(pixel, point, readings.value(i++), channel_silent);
+        if (!event)
+            continue;
+        if (event->switched_out)
+            remaining_pixels.removeAll(pixel);
+        events << *event;
+    }
 }
 
 void LifeMeasurement::initialiseDevice() {

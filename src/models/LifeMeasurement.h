@@ -111,8 +111,9 @@ private:
     // The rules of this run, going on from what a resumed test decided; the events its rows decide
     // that the cut-off run could not act on.
     PixelEvents startRules(const std::optional<Resume>& resume);
-    // Judges the pixel's point; a pixel switched out leaves remaining_pixels.
-    void applyRules(int pixel, const PointRecord& point, bool reading, PixelEvents& events);
+    // Judges the cycle's points (`readings`: whether each found one, in record order); a pixel
+    // switched out leaves remaining_pixels.
+    void applyRules(const CycleRecord& record, const QList<bool>& readings, PixelEvents& events);
 
     std::optional<PixelRules> pixel_rules_;
 };
