@@ -19,7 +19,7 @@ class RunPointer;
 namespace LifetimeResume {
 
 // Why the record cannot be resumed, for the user; empty when it can: a lifetime test still marked
-// "running", whose data files are plain names in its save folder.
+// "running" or ended "interrupted", whose data files are plain names in its save folder.
 QString refusal(const RunRecord& record);
 
 // The instant of the files' time 0: the record's time origin, or its start when the test was cut
