@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 
 // Output of the headless runner: time-stamped message lines on standard output, failures on
 // standard error, and, when standard error is a terminal, one progress line that is redrawn in

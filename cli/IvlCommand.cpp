@@ -7,7 +7,7 @@
 #include "SaveChecks.h"
 #include "common/Errors.h"
 #include "models/IVLMeasurement.h"
-#include "presenters/SaveFlow.h"
+#include "runs/SaveFlow.h"
 #include "util/DataFiles.h"
 #include "util/FilePathCheck.h"
 #include "util/StopSignals.h"

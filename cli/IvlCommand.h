@@ -4,7 +4,7 @@
 
 #include "RunCommand.h"
 #include "common/Records.h"
-#include "presenters/SweepResults.h"
+#include "runs/SweepResults.h"
 
 class IVLMeasurement;
 

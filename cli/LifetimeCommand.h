@@ -8,8 +8,8 @@
 
 #include "RunCommand.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/FileWriter.h"
-#include "presenters/LifetimeRowWriter.h"
+#include "runs/FileWriter.h"
+#include "runs/LifetimeRowWriter.h"
 
 class LifetimeJournal;
 class RunPointer;

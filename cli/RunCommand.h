@@ -15,8 +15,8 @@
 #include "common/ErrorReport.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
-#include "presenters/RunControl.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunControl.h"
+#include "runs/RunRecord.h"
 
 class Worker;
 

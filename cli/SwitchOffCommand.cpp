@@ -3,7 +3,7 @@
 #include "Console.h"
 #include "RunCommand.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeResume.h"
+#include "runs/LifetimeResume.h"
 
 namespace SwitchOffCommand {
 

@@ -7,9 +7,9 @@
 #include "common/Logger.h"
 #include "gui/InstrumentQueries.h"
 #include "presenters/LifePresenter.h"
-#include "presenters/LifetimeResume.h"
-#include "presenters/RunPointer.h"
 #include "presenters/ViewMessages.h"
+#include "runs/LifetimeResume.h"
+#include "runs/RunPointer.h"
 #include "views/LifetimeView.h"
 
 namespace {

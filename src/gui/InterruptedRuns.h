@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 class InstrumentQueries;
 class LifePresenter;

@@ -27,7 +27,7 @@
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
-#include "presenters/SaveFlow.h"
+#include "runs/SaveFlow.h"
 #include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 #include "views/IVLView.h"

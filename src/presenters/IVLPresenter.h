@@ -1,9 +1,9 @@
 #pragma once
 
 #include "common/Records.h"
-#include "presenters/RunControl.h"
-#include "presenters/SweepResults.h"
 #include "presenters/TabPresenter.h"
+#include "runs/RunControl.h"
+#include "runs/SweepResults.h"
 #include "views/IVLView.h"
 
 class IVLMeasurement;

@@ -1,9 +1,9 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeJournal.h"
-#include "presenters/LifetimeResume.h"
-#include "presenters/RunPointer.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/LifetimeResume.h"
+#include "runs/RunPointer.h"
 #include "util/ThreadWorker.h"
 
 namespace {

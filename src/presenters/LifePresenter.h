@@ -8,10 +8,10 @@
 
 #include "common/Records.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeRowWriter.h"
-#include "presenters/RunControl.h"
-#include "presenters/RunRecord.h"
 #include "presenters/TabPresenter.h"
+#include "runs/LifetimeRowWriter.h"
+#include "runs/RunControl.h"
+#include "runs/RunRecord.h"
 #include "views/LifetimeView.h"
 
 class LifetimeJournal;

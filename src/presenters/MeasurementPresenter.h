@@ -9,7 +9,7 @@
 #include "common/OrderedMap.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 // What the main window sees of either measurement presenter: the signals it wires and the
 // operations it calls on both tabs alike.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 
 // A tab's message log as a message sink: messages in the normal colour, failures in red. The log
 // shows rich text; these messages are plain text, so characters such as "<" are shown as they are.

@@ -23,8 +23,8 @@
 #include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
-#include "presenters/RunPointer.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunPointer.h"
+#include "runs/RunRecord.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 

@@ -17,9 +17,9 @@
 
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
-#include "presenters/LifetimeResume.h"
-#include "presenters/RunPointer.h"
-#include "presenters/RunRecord.h"
+#include "runs/LifetimeResume.h"
+#include "runs/RunPointer.h"
+#include "runs/RunRecord.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "gui/InstrumentQueries.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"

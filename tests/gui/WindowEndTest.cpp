@@ -18,7 +18,7 @@
 #include "TestSupport.h"
 #include "gui/MainWindow.h"
 #include "models/EngineTimings.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 #include "util/FileFunctions.h"
 
 using namespace std::chrono_literals;

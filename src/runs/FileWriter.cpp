@@ -1,4 +1,4 @@
-#include "presenters/FileWriter.h"
+#include "runs/FileWriter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -6,7 +6,7 @@
 
 #include "common/ErrorReport.h"
 #include "common/Logger.h"
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 
 namespace {
 

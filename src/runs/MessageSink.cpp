@@ -1,3 +1,3 @@
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 
 MessageSink::~MessageSink() = default;

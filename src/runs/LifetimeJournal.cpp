@@ -1,12 +1,12 @@
-#include "presenters/LifetimeJournal.h"
+#include "runs/LifetimeJournal.h"
 
 #include <QFileInfo>
 #include <QVector>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
-#include "presenters/MessageSink.h"
-#include "presenters/RunPointer.h"
+#include "runs/MessageSink.h"
+#include "runs/RunPointer.h"
 #include "util/FilePathCheck.h"
 
 namespace {

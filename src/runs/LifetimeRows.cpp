@@ -1,11 +1,11 @@
-#include "presenters/LifetimeRows.h"
+#include "runs/LifetimeRows.h"
 
 #include <QDir>
 #include <QVector>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 

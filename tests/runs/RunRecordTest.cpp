@@ -14,11 +14,11 @@
 
 #include "common/Errors.h"
 #include "models/SettingsDefaults.h"
-#include "presenters/LifetimeJournal.h"
-#include "presenters/LifetimeResume.h"
-#include "presenters/MessageSink.h"
-#include "presenters/RunPointer.h"
-#include "presenters/RunRecord.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/LifetimeResume.h"
+#include "runs/MessageSink.h"
+#include "runs/RunPointer.h"
+#include "runs/RunRecord.h"
 #include "util/FileFunctions.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/Records.h"
 #include "common/SettingsDict.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 class MessageSink;
 

@@ -1,4 +1,4 @@
-#include "presenters/LifetimeResume.h"
+#include "runs/LifetimeResume.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,9 +9,9 @@
 
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
-#include "presenters/LifetimeJournal.h"
-#include "presenters/MessageSink.h"
-#include "presenters/RunPointer.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/MessageSink.h"
+#include "runs/RunPointer.h"
 #include "util/DataFiles.h"
 #include "util/DurableSync.h"
 #include "util/FilePathCheck.h"

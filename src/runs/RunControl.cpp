@@ -1,8 +1,8 @@
-#include "presenters/RunControl.h"
+#include "runs/RunControl.h"
 
 #include <QThreadPool>
 
-#include "presenters/MessageSink.h"
+#include "runs/MessageSink.h"
 #include "util/ThreadWorker.h"
 
 RunControl::RunControl(QThreadPool& pool, std::function<void()> setStop, QObject* parent)

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "common/Records.h"
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 class MessageSink;
 class RunPointer;

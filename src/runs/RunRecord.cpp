@@ -1,4 +1,4 @@
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 #include <QDir>
 #include <QFile>

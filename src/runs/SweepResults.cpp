@@ -1,4 +1,4 @@
-#include "presenters/SweepResults.h"
+#include "runs/SweepResults.h"
 
 void SweepResults::next(const QString& pixel) {
     bool ok = false;

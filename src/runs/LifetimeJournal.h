@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "presenters/RunRecord.h"
+#include "runs/RunRecord.h"
 
 class MessageSink;
 class RunPointer;

@@ -1,4 +1,4 @@
-#include "presenters/RunPointer.h"
+#include "runs/RunPointer.h"
 
 #include <QCryptographicHash>
 #include <QDir>

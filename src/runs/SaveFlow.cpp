@@ -1,12 +1,12 @@
-#include "presenters/SaveFlow.h"
+#include "runs/SaveFlow.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
-#include "presenters/LifetimeJournal.h"
-#include "presenters/MessageSink.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/MessageSink.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 #include "util/FilePathCheck.h"

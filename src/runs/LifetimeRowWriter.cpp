@@ -1,7 +1,7 @@
-#include "presenters/LifetimeRowWriter.h"
+#include "runs/LifetimeRowWriter.h"
 
-#include "presenters/FileWriter.h"
-#include "presenters/LifetimeRows.h"
+#include "runs/FileWriter.h"
+#include "runs/LifetimeRows.h"
 
 namespace {
 
