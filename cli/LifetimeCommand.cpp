@@ -35,7 +35,7 @@ bool LifetimeCommand::loadSettings() {
     if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
         return refuse(why);
     QString reason;
-    pointer_ = RunPointer::claim(recordPath_, &reason);
+    pointer_ = RunPointer::claim(resumedRecord_, recordPath_, &reason);
     if (!pointer_)
         return refuse(reason);
     settings_ = resumedRecord_.settings;
@@ -94,10 +94,14 @@ bool LifetimeCommand::prepareResume() {
     earlierCycles_ = files.cycles;
     RunRecord record = resumedRecord_;
     record.time_origin = LifetimeResume::originOf(resumedRecord_);
-    journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, console_);
+    const LifetimeResume::Restart restart =
+        LifetimeResume::restartAt(resumedRecord_, QDateTime::currentDateTime(), files.last);
+    if (restart.clock_behind())
+        runMessages().message(LifetimeResume::clockBehindText(restart));
+    journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
-    resume_ = LifeMeasurement::Resume{*record.time_origin, int(files.cycles.size())};
-    endPassed_ = QDateTime::currentDateTime() >= LifetimeResume::endOf(resumedRecord_);
+    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, int(files.cycles.size())};
+    endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
 
@@ -116,7 +120,7 @@ Worker* LifetimeCommand::createWorker() {
                 const QString failure = LifeMeasurement::switchOffSystem(address);
                 message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
                                           : LifetimeResume::switchOffFailedText(address, failure));
-                return false;
+                return failure.isEmpty();
             });
     }
     LifeMeasurement* model = model_.get();
@@ -174,7 +178,10 @@ int LifetimeCommand::finish() {
         std::optional<QString> error = ended.error;
         QString reason = ended.end_reason;
         if (endPassed_) {
+            // Nothing was measured; the record keeps why the switch-off did not go out.
             reason = RunRecord::Interrupted;
+            if (!error && !reachedDuration_)
+                error = lastRunMessage_;
         } else if (reason == RunRecord::Finished && !reachedDuration_) {
             // The run gave up after saying why; a test whose link stayed lost was cut off, and can
             // be resumed.
@@ -184,6 +191,8 @@ int LifetimeCommand::finish() {
         }
         journal_->end(reason, error, console_);
     }
+    if (endPassed_ && !stopped)
+        return failedRun_ || !reachedDuration_ ? Failed : Done;
     if (stopped)
         console_.message(
             QStringLiteral("Measurement stopped after %1 cycle(s); every completed cycle is saved.")

@@ -143,10 +143,10 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    // A resumed run counts on from the first run's time 0; the wall clock bridges the outage, the
-    // monotonic clock times the rest.
+    // A resumed run counts on from the time its caller fixed; the monotonic clock times the rest,
+    // the instrument's initialisation included.
     const double offset =
-        resume ? double(resume->origin.msecsTo(QDateTime::currentDateTime())) / 1000.0 : 0.0;
+        resume ? resume->offset + std::chrono::duration<double>(Clock::now() - resume->at).count() : 0.0;
     double next_time = offset; // the first cycle at once, on a resume too
     double elapsed = offset;
     int cycle = resume ? resume->cycles : 0;

@@ -32,9 +32,12 @@ public:
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
     // Where an interrupted test goes on from.
+    // The caller fixes the test's time at one instant (from the wall clock and the rows already
+    // written); the run counts on from there on the monotonic clock, which no clock setting moves.
     struct Resume {
-        QDateTime origin; // the wall-clock instant of the first run's time 0
-        int cycles = 0;   // cycles the first run completed
+        double offset = 0.0; // the test's time (s) at `at`
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+        int cycles = 0; // cycles the first run completed
     };
     // The run of an interrupted test going on: the instrument is initialised as at a start, the
     // first cycle comes at once, and the time counts on from the first run's time 0, so the outage

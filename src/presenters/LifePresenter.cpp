@@ -28,6 +28,7 @@ IniStore::Profile profileOf(const SettingsDict& settings) {
 struct LifePresenter::Prepared {
     QString problem; // why the files could not be made ready
     LifetimeResume::Files files;
+    LifetimeResume::Restart restart;
     bool end_passed = false;
     std::shared_ptr<LifetimeJournal> journal;
 };
@@ -111,9 +112,13 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
             }
             RunRecord resumed = record;
             resumed.time_origin = LifetimeResume::originOf(record);
-            prepared->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
-            prepared->journal =
-                LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows, sink);
+            prepared->restart =
+                LifetimeResume::restartAt(record, QDateTime::currentDateTime(), prepared->files.last);
+            prepared->end_passed = LifetimeResume::endPassed(record, prepared->restart);
+            if (prepared->restart.clock_behind())
+                sink.message(LifetimeResume::clockBehindText(prepared->restart));
+            prepared->journal = LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows,
+                                                        prepared->restart.offset, sink);
         },
         [this, record, prepared] { resumePrepared(record, prepared); });
 }
@@ -149,7 +154,8 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
         return;
     }
     switching_off_ = false;
-    const LifeMeasurement::Resume resume{LifetimeResume::originOf(record), prepared->files.cycles.size()};
+    const LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
+                                         int(prepared->files.cycles.size())};
     LifeMeasurement* model = &model_;
     startWorker(new Worker(
                     [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -248,8 +254,14 @@ void LifePresenter::finishWriting() {
 }
 
 QString LifePresenter::endReason(std::optional<QString>* error) const {
-    if (switching_off_)
+    if (switching_off_) {
+        // The record keeps why the switch-off did not go out.
+        if (error_)
+            *error = error_;
+        else if (!reached_end_ && !last_message_.isEmpty())
+            *error = last_message_;
         return RunRecord::Interrupted;
+    }
     if (error_) {
         *error = error_;
         return RunRecord::Failed;

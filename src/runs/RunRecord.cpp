@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QUuid>
 
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
@@ -127,6 +128,7 @@ SettingsDict settingsOf(const QJsonObject& sections) {
 RunRecord RunRecord::begin(Kind kind, const QString& program, const SettingsDict& settings) {
     RunRecord record;
     record.kind = kind;
+    record.run_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.program = program;
     record.version = QStringLiteral(QUARVEL_VERSION_TEXT);
     record.started = QDateTime::currentDateTime();
@@ -160,6 +162,8 @@ QJsonObject RunRecord::toJson() const {
                                                           {QStringLiteral("version"), version},
                                                           {QStringLiteral("program"), program}});
     object.insert(QStringLiteral("kind"), kindText(kind));
+    if (!run_id.isEmpty())
+        object.insert(QStringLiteral("run_id"), run_id);
     object.insert(QStringLiteral("started"), timeText(started));
     object.insert(QStringLiteral("ended"), ended ? QJsonValue(timeText(*ended)) : QJsonValue());
     object.insert(QStringLiteral("end_reason"), end_reason);
@@ -177,6 +181,10 @@ QJsonObject RunRecord::toJson() const {
         for (const QDateTime& time : resumed)
             resumes.append(timeText(time));
         object.insert(QStringLiteral("resumed"), resumes);
+        QJsonArray offsets;
+        for (double offset : resume_offsets)
+            offsets.append(offset);
+        object.insert(QStringLiteral("resume_offsets"), offsets);
         QJsonObject rows;
         for (int i = 0; i < data_files.size(); ++i)
             rows.insert(data_files[i], i < cycles.size() ? cycles[i] : 0);
@@ -206,6 +214,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.kind = Kind::Lifetime;
     else
         notARecord(QStringLiteral("its kind \"%1\" is neither \"ivl\" nor \"lifetime\"").arg(kind));
+    record.run_id = object.value(QStringLiteral("run_id")).toString();
     record.started = timeOf(object.value(QStringLiteral("started")), "started");
     record.ended = optionalTime(object, "ended");
     record.end_reason = object.value(QStringLiteral("end_reason")).toString();
@@ -223,6 +232,8 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.data_files << file.toString();
     for (const QJsonValue& time : object.value(QStringLiteral("resumed")).toArray())
         record.resumed << timeOf(time, "resumed");
+    for (const QJsonValue& offset : object.value(QStringLiteral("resume_offsets")).toArray())
+        record.resume_offsets << offset.toDouble();
     const QJsonObject rows = object.value(QStringLiteral("cycles")).toObject();
     for (const QString& file : record.data_files)
         record.cycles << rows.value(file).toInt();

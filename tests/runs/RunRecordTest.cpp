@@ -5,10 +5,12 @@
 #include <cmath>
 #include <functional>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -155,11 +157,85 @@ TEST(LifetimeResume, RefusesRecordsThatCannotBeResumed) {
         {"a file elsewhere", [](RunRecord& r) { r.data_files[1] = "../../elsewhere.csv"; }},
         {"a parent folder", [](RunRecord& r) { r.data_files[0] = ".."; }},
         {"files and pixels apart", [](RunRecord& r) { r.data_files.removeLast(); }},
+        // Only the names the run creates for its label and pixels, in the pixels' order.
+        {"a plain file of the folder", [](RunRecord& r) { r.data_files[0] = "notes.txt"; }},
+        {"a csv file of the folder", [](RunRecord& r) { r.data_files[1] = "other.csv"; }},
+        {"another pixel's file", [](RunRecord& r) { r.data_files.swapItemsAt(0, 1); }},
+        {"another label's file", [](RunRecord& r) { r.data_files[0] = "OLED 8 Pixel 2 Lifetime.csv"; }},
+        {"a number 1", [](RunRecord& r) { r.data_files[0] = "OLED 7 Pixel 2 Lifetime (1).csv"; }},
+        {"a leading zero", [](RunRecord& r) { r.data_files[0] = "OLED 7 Pixel 2 Lifetime (02).csv"; }},
+        {"no number", [](RunRecord& r) { r.data_files[0] = "OLED 7 Pixel 2 Lifetime ().csv"; }},
+        {"an IVL data file", [](RunRecord& r) { r.data_files[0] = "OLED 7 Pixel 2.csv"; }},
     };
     for (const Case& c : cases) {
         RunRecord record = good;
         c.change(record);
         EXPECT_NE(LifetimeResume::refusal(record), QString()) << c.what;
+    }
+    RunRecord numbered = good;
+    numbered.data_files[0] = "OLED 7 Pixel 2 Lifetime (2).csv";
+    numbered.data_files[1] = "OLED 7 Pixel 5 Lifetime (13).csv";
+    EXPECT_EQ(LifetimeResume::refusal(numbered), QString());
+}
+
+// A record planted in a shared save folder may name files that exist and are not the test's. Each
+// is refused with its name before anything is touched: every byte stays as it was.
+TEST(LifetimeResume, FilesThatAreNotTheTestsOwnAreRefusedAndLeftAsTheyAre) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& save, const RunRecord& record)> plant;
+        QString named; // in the message
+    };
+    const QByteArray row = "0.0,3.0,0.001,10.0,100.0,5.0,10.0,nan\r\n";
+    const Case cases[] = {
+        {"a file without the header",
+         [](const QString& save, const RunRecord& r) {
+             writeBytes(save + "/" + r.data_files[1], "my notes\nend");
+         },
+         "OLED 7 Pixel 5 Lifetime.csv"},
+        {"a header with something after it on the line",
+         [&](const QString& save, const RunRecord& r) {
+             writeBytes(save + "/" + r.data_files[1], kHeader.chopped(2) + ",x\r\n" + row);
+         },
+         "OLED 7 Pixel 5 Lifetime.csv"},
+        {"a link to a file of the folder",
+         [&](const QString& save, const RunRecord& r) {
+             writeBytes(save + "/other.csv", kHeader + row);
+             QFile::remove(save + "/" + r.data_files[1]);
+             QFile::link(save + "/other.csv", save + "/" + r.data_files[1]);
+         },
+         "OLED 7 Pixel 5 Lifetime.csv"},
+        {"a linked Settings folder",
+         [&](const QString& save, const RunRecord& r) {
+             QDir(save + "/Settings").removeRecursively();
+             QDir().mkpath(save + "/../theirs");
+             QFile::link(save + "/../theirs", save + "/Settings");
+             r.write(save + "/Settings/OLED 7 Lifetime Run.json");
+         },
+         "Settings"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString save = dir.filePath("save");
+        QDir().mkpath(save + "/Settings");
+        const QString recordPath = save + "/Settings/OLED 7 Lifetime Run.json";
+        const RunRecord record = lifetimeRecord(save);
+        record.write(recordPath);
+        writeBytes(save + "/" + record.data_files[0], kHeader + row + "60.0,3.0"); // a row cut off
+        writeBytes(save + "/" + record.data_files[1], kHeader + row);
+        c.plant(save, record);
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(save).entryList(QDir::Files))
+            before.insert(name, bytesOf(save + "/" + name));
+        ASSERT_FALSE(before.isEmpty());
+        try {
+            LifetimeResume::prepare(record, recordPath);
+            ADD_FAILURE() << c.what << ": resumed";
+        } catch (const IOError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.named)) << c.what << ": " << e.what();
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(bytesOf(save + "/" + it.key()), it.value()) << c.what << ": " << it.key().toStdString();
     }
 }
 
@@ -239,7 +315,7 @@ TEST(LifetimeJournal, KeepsTheRecordAndItsPointerFromStartToEnd) {
 
     // The pointer is held: nobody else can take it, and it is no orphan.
     QString reason;
-    EXPECT_EQ(RunPointer::claim(path, &reason), nullptr);
+    EXPECT_EQ(RunPointer::claim(record, path, &reason), nullptr);
     EXPECT_FALSE(reason.isEmpty());
     EXPECT_TRUE(RunPointer::claimOrphans().empty());
 
@@ -258,7 +334,7 @@ TEST(LifetimeJournal, KeepsTheRecordAndItsPointerFromStartToEnd) {
 
     // The pointer is gone with its lock: the record can be claimed again, and no pointer is left.
     EXPECT_TRUE(QDir(RunPointer::folder()).entryList({"*.json"}, QDir::Files).isEmpty());
-    std::unique_ptr<RunPointer> again = RunPointer::claim(path, &reason);
+    std::unique_ptr<RunPointer> again = RunPointer::claim(record, path, &reason);
     ASSERT_NE(again, nullptr);
     again->remove();
 
@@ -274,7 +350,49 @@ TEST(LifetimeJournal, KeepsTheRecordAndItsPointerFromStartToEnd) {
     EXPECT_FALSE(nowhere->pointed());
     nowhere->fixTimeOrigin(origin, lost);
     nowhere->end(RunRecord::Finished, std::nullopt, lost);
-    EXPECT_EQ(lost.lines, QStringList{"red: Error saving run record."});
+    ASSERT_EQ(lost.lines.size(), 1);
+    EXPECT_TRUE(lost.lines[0].startsWith("red: Error saving run record.")) << lost.lines[0].toStdString();
+    EXPECT_TRUE(lost.lines[0].contains("cannot be resumed")) << lost.lines[0].toStdString();
+}
+
+// A second claim of one test is refused whatever path it comes by, and names the holder; a record
+// of an older version, without a run id, is known by its canonical path.
+TEST(RunPointer, EveryPathToOneTestMeetsAtOneLock) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("real/Settings"));
+    const QString path = dir.filePath("real/Settings/OLED 7 Lifetime Run.json");
+    RunRecord record = lifetimeRecord(dir.filePath("real"));
+    record.write(path);
+    if (!QFile::link(dir.filePath("real"), dir.filePath("linked")))
+        GTEST_SKIP() << "no symbolic links here";
+    const QString linked = dir.filePath("linked/Settings/OLED 7 Lifetime Run.json");
+    const QString dotted = dir.filePath("real/Settings/../Settings/OLED 7 Lifetime Run.json");
+
+    for (const bool withId : {true, false}) {
+        if (!withId)
+            record.run_id.clear();
+        QString reason;
+        std::unique_ptr<RunPointer> held = RunPointer::claim(record, path, &reason);
+        ASSERT_NE(held, nullptr) << reason.toStdString();
+        for (const QString& other : {linked, dotted, path}) {
+            EXPECT_EQ(RunPointer::claim(record, other, &reason), nullptr) << other.toStdString();
+            EXPECT_TRUE(reason.startsWith("Another Quarvel process")) << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QStringLiteral("process %1").arg(QCoreApplication::applicationPid())))
+                << reason.toStdString();
+            EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(path))) << reason.toStdString();
+        }
+        held->remove();
+    }
+
+    // The id goes with the record: a copy of it elsewhere is the same test.
+    record.run_id = QStringLiteral("5f0c7e1a-0000-4000-8000-000000000001");
+    QDir().mkpath(dir.filePath("copy/Settings"));
+    const QString copy = dir.filePath("copy/Settings/OLED 7 Lifetime Run.json");
+    QString reason;
+    std::unique_ptr<RunPointer> held = RunPointer::claim(record, path, &reason);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(RunPointer::claim(record, copy, &reason), nullptr);
+    held->remove();
 }
 
 } // namespace
