@@ -5,6 +5,7 @@
 #include "SaveChecks.h"
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
@@ -101,6 +102,9 @@ bool LifetimeCommand::prepareResume() {
     journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
     resume_ = LifeMeasurement::Resume{restart.offset, restart.at, int(files.cycles.size())};
+    resume_->switched_out = resumedRecord_.switchedOutPixels();
+    resume_->open = resumedRecord_.openPixels();
+    resume_->rows = files.cycles;
     endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
@@ -109,6 +113,9 @@ QList<QVariant> LifetimeCommand::earlierData() const {
     QList<QVariant> cycles;
     for (const CycleRecord& cycle : earlierCycles_)
         cycles << QVariant::fromValue(cycle);
+    // The pixels the test's rules already decided about, marked as the run left them.
+    if (!resumedRecord_.pixel_events.isEmpty())
+        cycles << QVariant::fromValue(PixelEvents(resumedRecord_.pixel_events));
     return cycles;
 }
 
@@ -142,6 +149,10 @@ void LifetimeCommand::requestStop() {
 }
 
 void LifetimeCommand::onData(const QVariant& record) {
+    if (record.userType() == qMetaTypeId<PixelEvents>()) {
+        onPixelEvents(record.value<PixelEvents>());
+        return;
+    }
     ++cycles_;
     const CycleRecord cycle = record.value<CycleRecord>();
     // The first cycle fixes time 0 on the wall clock, in the record before any row is written.
@@ -154,6 +165,18 @@ void LifetimeCommand::onData(const QVariant& record) {
     }
     // Each row goes to the file of the pixel it was measured on, whatever order the cycle holds.
     rows_.write(cycle);
+}
+
+// Said after the cycle's rows are on their way, and kept in the record with them.
+void LifetimeCommand::onPixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        if (ModelMessages::isFailure(event.reason))
+            console_.failure(event.text);
+        else
+            console_.message(event.text);
+    }
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifetimeCommand::beginRows() {

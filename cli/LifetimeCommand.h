@@ -44,6 +44,7 @@ private:
     bool prepareResume();
     // The rows of the run go to files_, counted in its record.
     void beginRows();
+    void onPixelEvents(const PixelEvents& events);
 
     std::unique_ptr<LifeMeasurement> model_;
     FileWriter writer_;

@@ -47,6 +47,8 @@ void LifeMeasurement::updateSettings(const SettingsDict& dict) {
     hold_v = dict.real(LIFETIME, QStringLiteral("hold_v"));
     if (inverted == 1)
         hold_v = -hold_v;
+    rules = LifetimeRules::of(dict);
+    remaining_pixels = pixel_list;
 
     // A hand-edited profile can hold anything. A negative or non-finite time would make the cycle
     // loop spin or never end, and a voltage past the panel's bound must never reach the channel.
@@ -95,6 +97,13 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
+    PixelEvents events = startRules(resume);
+    if (!pixel_list.isEmpty() && remaining_pixels.isEmpty()) {
+        // A resumed test whose rules had already ended it: nothing is left to measure.
+        data_callback(QVariant::fromValue(events));
+        switchOff();
+        return true;
+    }
 
     try {
         initialiseDevice();
@@ -169,14 +178,17 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             ++cycle;
             message_callback(ModelMessages::measurementCycle(cycle));
         }
-        for (int pixel : pixel_list) {
+        const QList<int> measured = remaining_pixels;
+        for (int pixel : measured) {
             if (stop)
                 return switchOffAtStop();
             PointRecord point;
+            bool reading = true;
             const auto outcome = reach([&] {
                 if (multiPixel)
                     pixelOn(pixel);
-                point = measureIVL(lux_map.at(pixel).lux_sensor);
+                reading = true;
+                point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
                 if (singlePixel && led_auto_range)
                     compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             });
@@ -190,6 +202,7 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             PointRecord timed{{QStringLiteral("time"), elapsed}};
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
+            applyRules(pixel, timed, reading, events);
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 if (const auto off = reach([&] { disableLuxSensor(pixel); });
@@ -197,6 +210,13 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
                     return endOutage(off, link, message_callback);
         }
         data_callback(QVariant::fromValue(record));
+        if (!events.isEmpty()) {
+            data_callback(QVariant::fromValue(events));
+            events.clear();
+        }
+        // The rules switched out the last pixel: the test has answered its question.
+        if (!pixel_list.isEmpty() && remaining_pixels.isEmpty())
+            break;
         if (on_schedule) {
             next_time += interval;
         } else {
@@ -245,6 +265,35 @@ bool LifeMeasurement::switchOffWithin(std::chrono::milliseconds limit) {
             return false;
         }
     }
+}
+
+PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
+    pixel_rules_.emplace(rules, pixel_list.size() > 1);
+    PixelEvents events;
+    if (!resume)
+        return events;
+    for (int pixel : resume->switched_out)
+        remaining_pixels.removeAll(pixel);
+    for (int pixel : resume->open)
+        pixel_rules_->markOpen(pixel);
+    for (const CycleRecord& cycle : resume->rows)
+        for (const auto& [pixel, row] : cycle)
+            if (remaining_pixels.contains(pixel))
+                if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
+                    if (event->switched_out)
+                        remaining_pixels.removeAll(pixel);
+                    events << *event;
+                }
+    return events;
+}
+
+void LifeMeasurement::applyRules(int pixel, const PointRecord& point, bool reading, PixelEvents& events) {
+    std::optional<PixelEvent> event = pixel_rules_->judge(pixel, point, reading);
+    if (!event)
+        return;
+    if (event->switched_out)
+        remaining_pixels.removeAll(pixel);
+    events << *event;
 }
 
 void LifeMeasurement::initialiseDevice() {
@@ -302,18 +351,25 @@ void LifeMeasurement::switchAllPixels(bool enable) {
     Device device = openConnection();
     if (enable)
         setRange(device, led_smu_no, RangeTables::LargestRange);
-    if (!PixelMultiple(device, pixel_list, enable))
+    if (!PixelMultiple(device, remaining_pixels, enable))
         throw SerialPortError(ModelMessages::boardUnreachable(address));
 }
 
 PointRecord LifeMeasurement::measureIVL(int lux_sensor) {
+    bool reading = true;
+    return measurePoint(lux_sensor, reading);
+}
+
+PointRecord LifeMeasurement::measurePoint(int lux_sensor, bool& reading) {
     double voltage = 0.0;
     double current = 0.0;
     double illuminance = 0.0;
     double white = 0.0;
     {
         Device device = openConnection();
-        std::tie(voltage, current, std::ignore) = measureLED(device);
+        bool none = false;
+        std::tie(voltage, current, none) = measureLED(device);
+        reading = !none;
         sleepSeconds(delay);
         illuminance = cleanIlluminance(ReadLux(device, lux_sensor));
         white = ReadWhite(device, lux_sensor);

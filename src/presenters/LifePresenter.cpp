@@ -1,6 +1,7 @@
 #include "presenters/LifePresenter.h"
 
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
@@ -134,6 +135,8 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
     }
     for (const CycleRecord& cycle : prepared->files.cycles)
         view_.plotData(cycle);
+    for (const PixelEvent& event : record.pixel_events)
+        view_.markPixel(event);
     data_files_ = prepared->files.paths;
     auto_save_ = true;
     journal_ = prepared->journal;
@@ -154,8 +157,11 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
         return;
     }
     switching_off_ = false;
-    const LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
-                                         int(prepared->files.cycles.size())};
+    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
+                                   int(prepared->files.cycles.size())};
+    resume.switched_out = record.switchedOutPixels();
+    resume.open = record.openPixels();
+    resume.rows = prepared->files.cycles;
     LifeMeasurement* model = &model_;
     startWorker(new Worker(
                     [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -223,10 +229,27 @@ void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
 
 // Written before it is plotted: a plot that fails must not cost the row.
 void LifePresenter::getData(const QVariant& data) {
+    if (data.userType() == qMetaTypeId<PixelEvents>()) {
+        pixelEvents(data.value<PixelEvents>());
+        return;
+    }
     const CycleRecord cycle = data.value<CycleRecord>();
     if (auto_save_)
         saveData(cycle);
     view_.plotData(cycle);
+}
+
+// Told after the cycle's rows, and kept in the record with them.
+void LifePresenter::pixelEvents(const PixelEvents& events) {
+    for (const PixelEvent& event : events) {
+        view_.markPixel(event);
+        if (ModelMessages::isFailure(event.reason))
+            messages_.failure(event.text);
+        else
+            messages_.message(event.text);
+    }
+    if (journal_)
+        writer_.post([journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); });
 }
 
 void LifePresenter::saveData(const CycleRecord& data) {

@@ -40,6 +40,8 @@ public:
     // thread; `then` learns whether the files were created (false refuses the start).
     void createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then);
     void saveData(const CycleRecord& data);
+    // What the run's pixel rules decided in a cycle: on the plot, in the log and in the record.
+    void pixelEvents(const PixelEvents& events);
     void saveMeasurementSettings(const SettingsDict& settings);
 
     // Goes on with an interrupted test whose pointer this process holds: the tab takes its settings,

@@ -74,6 +74,12 @@ void LifetimeJournal::fixTimeOrigin(const QDateTime& origin, MessageSink& sink) 
                                "record's start."));
 }
 
+void LifetimeJournal::pixelEvents(const PixelEvents& events, MessageSink& sink) {
+    record_.pixel_events << events;
+    write(sink,
+          QStringLiteral("The test goes on; its record does not show which pixels its rules switched out."));
+}
+
 void LifetimeJournal::rowsWritten(const QList<int>& written) {
     for (int i = 0; i < written.size() && i < record_.cycles.size(); ++i)
         record_.cycles[i] += written[i];

@@ -43,6 +43,8 @@ public:
 
     // The wall-clock instant of time 0; written when the record has none yet.
     void fixTimeOrigin(const QDateTime& origin, MessageSink& sink);
+    // What the pixel rules decided in a cycle: the record is written with it.
+    void pixelEvents(const PixelEvents& events, MessageSink& sink);
     // Rows written to each data file since the last call, in data_files order.
     void rowsWritten(const QList<int>& written);
     // The end: the record is written with its end and reason, then the pointer goes.

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/Records.h"
 #include "common/SettingsDict.h"
 
 // What one run was, on what and with what: the record written beside the run's settings file
@@ -51,6 +52,12 @@ struct RunRecord {
     // The wall-clock instant of the data files' time 0 (the start of the measurement loop), known
     // from the first cycle on. A resumed run counts its time from here.
     std::optional<QDateTime> time_origin;
+    // What the test's pixel rules decided, in order: pixels switched out (shorted, at the stop
+    // level) and pixels marked open. The rules themselves are the RULES section of the settings,
+    // which the record writes as "rules"; a lifetime record without it ran with every rule off.
+    QList<PixelEvent> pixel_events;
+    QList<int> switchedOutPixels() const;
+    QList<int> openPixels() const;
 
     // A new record of a run starting now on these settings: host, user, software and address
     // filled in.

@@ -352,6 +352,21 @@ TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
     const SettingsDict s = ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}});
     EXPECT_EQ(s.real("LIFETIME", "interval"), 0.5);
     EXPECT_EQ(s.text("LIFETIME", "left_axis_label"), QStringLiteral("Current"));
+    // A profile without [RULES] reads as the defaults; one with it is taken, and checked.
+    EXPECT_EQ(s.integer("RULES", "switch_out"), 1);
+    EXPECT_EQ(s.integer("RULES", "stop_at"), 0);
+    life["RULES"] = {{"switch_out", "0"}, {"stop_at", "70"}};
+    const SettingsDict ruled =
+        ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}});
+    EXPECT_EQ(ruled.integer("RULES", "switch_out"), 0);
+    EXPECT_EQ(ruled.integer("RULES", "stop_at"), 70);
+    for (const auto& [key, text] : {std::pair{"stop_at", "60"}, {"stop_at", "x"}, {"switch_out", "2"}}) {
+        IniStore::Profile bad = life;
+        bad["RULES"].insert(key, text);
+        EXPECT_THROW(ProfileSettings::fromProfile(bad, ProfileSettings::Tab::Lifetime, {"a", {}, {}}),
+                     SettingsError)
+            << key << " = " << text;
+    }
 }
 
 TEST(Progress, FiguresAndLines) {

@@ -104,7 +104,7 @@ TEST(LifeOutageTest, ASystemAwayPastTheLimitEndsTheTestSwitchedOffAndTheTestGoes
     EXPECT_EQ(after.filter("oneshot").size(), 0);
 
     // Later (as though 12 s of the test had passed), the test goes on to its end.
-    const LifeMeasurement::Resume resume{QDateTime::currentDateTime().addSecs(-12), int(run.records.size())};
+    const LifeMeasurement::Resume resume{12.0, std::chrono::steady_clock::now(), int(run.records.size())};
     WorkerRun resumed{
         [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
             return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));

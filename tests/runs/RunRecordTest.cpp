@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
@@ -110,6 +111,52 @@ TEST(RunRecord, WritesEveryKeyAndReadsBackWhatItWrote) {
     EXPECT_EQ(ivl["transport"].toString(), "serial");
     EXPECT_FALSE(ivl.contains("resumed"));
     EXPECT_FALSE(ivl.contains("cycles"));
+}
+
+TEST(RunRecord, KeepsTheRulesAndWhatTheyDecidedAndReadsAnOlderRecordAsRunWithoutRules) {
+    QTemporaryDir dir;
+    RunRecord record = lifetimeRecord(dir.path());
+    record.settings.set("RULES", "stop_at", 50);
+    const QDateTime at = QDateTime::fromString("2026-12-19T10:00:00.000+01:00", Qt::ISODateWithMs);
+    record.pixel_events = {
+        {5, "shorted", true, 3600.5, at, "Pixel 5 switched out: shorted (…)"},
+        {2, "open", false, 7200.0, at.addSecs(60), "Pixel 2 open (…)"},
+        {2, "reached LT50", true, 9000.25, at.addSecs(120), "Pixel 2 reached LT50 at 2.5 h"}};
+    const QString path = dir.filePath("record.json");
+    record.write(path);
+
+    const QJsonObject json = QJsonDocument::fromJson(bytesOf(path)).object();
+    EXPECT_EQ(json["rules"].toObject(), (QJsonObject{{"switch_out", true}, {"stop_at", 50}}));
+    EXPECT_FALSE(json["settings"].toObject().contains("RULES")); // one place: "rules"
+    const QJsonArray out = json["switched_out"].toArray();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0].toObject(),
+              (QJsonObject{
+                  {"pixel", 5}, {"reason", "shorted"}, {"time_s", 3600.5}, {"at", RunRecord::timeText(at)}}));
+    EXPECT_EQ(out[1].toObject()["reason"].toString(), "reached LT50");
+    ASSERT_EQ(json["open"].toArray().size(), 1);
+    EXPECT_EQ(json["open"].toArray()[0].toObject()["pixel"].toInt(), 2);
+
+    const RunRecord back = RunRecord::read(path);
+    EXPECT_EQ(back.settings, record.settings);
+    EXPECT_EQ(back.switchedOutPixels(), (QList<int>{5, 2}));
+    EXPECT_EQ(back.openPixels(), QList<int>{2});
+    ASSERT_EQ(back.pixel_events.size(), 3);
+    EXPECT_EQ(back.pixel_events[0].time, 3600.5);
+    EXPECT_EQ(back.pixel_events[0].at, at);
+
+    // A record written before the rules existed: its test ran without them, and goes on so.
+    QJsonObject older = json;
+    older.remove("rules");
+    older.remove("switched_out");
+    older.remove("open");
+    const RunRecord old = RunRecord::fromJson(older);
+    EXPECT_EQ(old.settings.integer("RULES", "switch_out"), 0);
+    EXPECT_EQ(old.settings.integer("RULES", "stop_at"), 0);
+    EXPECT_TRUE(old.pixel_events.isEmpty());
+
+    older["rules"] = QJsonObject{{"switch_out", true}, {"stop_at", 60}};
+    EXPECT_THROW(RunRecord::fromJson(older), ConversionError);
 }
 
 TEST(RunRecord, RefusesWhatIsNotARecord) {
