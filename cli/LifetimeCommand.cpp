@@ -7,6 +7,7 @@
 #include "models/LifeMeasurement.h"
 #include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "runs/SaveFlow.h"
@@ -25,7 +26,9 @@ bool LifetimeCommand::loadSettings() {
         return RunCommand::loadSettings();
     recordPath_ = *options_.resume;
     const auto refuse = [this](const QString& why) {
-        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
+        // In the log too: a refusal may be all that is left of a planted record.
+        runMessages().failure(
+            QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
         return false;
     };
     try {
@@ -85,14 +88,13 @@ bool LifetimeCommand::prepareResume() {
     try {
         files = LifetimeResume::prepare(resumedRecord_, recordPath_);
     } catch (const QuarvelError& e) {
-        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2")
-                             .arg(recordPath_, QString::fromUtf8(e.what())));
+        runMessages().failure(QStringLiteral("The lifetime test of %1 is not resumed: %2")
+                                  .arg(recordPath_, QString::fromUtf8(e.what())));
         return false;
     }
     files_ = files.paths;
     for (int i = 0; i < files_.size() && i < files.rows.size(); ++i)
         console_.message(QStringLiteral("Data file: %1 (%2 rows so far)").arg(files_[i]).arg(files.rows[i]));
-    earlierCycles_ = files.cycles;
     RunRecord record = resumedRecord_;
     record.time_origin = LifetimeResume::originOf(resumedRecord_);
     const LifetimeResume::Restart restart =
@@ -101,22 +103,34 @@ bool LifetimeCommand::prepareResume() {
         runMessages().message(LifetimeResume::clockBehindText(restart));
     journal_ = LifetimeJournal::resume(record, recordPath_, pointer_, files.rows, restart.offset, console_);
     beginRows();
-    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, int(files.cycles.size())};
+    resume_ = LifeMeasurement::Resume{restart.offset, restart.at, files.cycles};
     resume_->switched_out = resumedRecord_.switchedOutPixels();
     resume_->open = resumedRecord_.openPixels();
-    resume_->rows = files.cycles;
+    // Read back on the worker before the instrument is switched on, a batch at a time.
+    resume_->rows = [files = files_,
+                     pixels = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"))](
+                        const std::function<void(const CycleRecord&)>& each) {
+        LifetimeReadBack::each(files, pixels, each);
+    };
     endPassed_ = LifetimeResume::endPassed(resumedRecord_, restart);
     return true;
 }
 
-QList<QVariant> LifetimeCommand::earlierData() const {
-    QList<QVariant> cycles;
-    for (const CycleRecord& cycle : earlierCycles_)
-        cycles << QVariant::fromValue(cycle);
+void LifetimeCommand::earlierData(const std::function<void(const QVariant& record)>& each) {
+    if (!resume_)
+        return;
+    // A batch at a time: a test of millions of rows costs the plot's bounded store, not its length.
+    try {
+        LifetimeReadBack::each(files_,
+                               settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
+                               [&each](const CycleRecord& cycle) { each(QVariant::fromValue(cycle)); });
+    } catch (const QuarvelError& e) {
+        runMessages().failure(QStringLiteral("The plot shows only the rows read before this failure: %1")
+                                  .arg(QString::fromUtf8(e.what())));
+    }
     // The pixels the test's rules already decided about, marked as the run left them.
     if (!resumedRecord_.pixel_events.isEmpty())
-        cycles << QVariant::fromValue(PixelEvents(resumedRecord_.pixel_events));
-    return cycles;
+        each(QVariant::fromValue(PixelEvents(resumedRecord_.pixel_events)));
 }
 
 Worker* LifetimeCommand::createWorker() {

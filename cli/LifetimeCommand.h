@@ -36,7 +36,7 @@ protected:
     void onData(const QVariant& record) override;
     void onResult(const QVariant& value) override;
     RunProgress::Kind progressKind() const override { return RunProgress::Kind::Lifetime; }
-    QList<QVariant> earlierData() const override;
+    void earlierData(const std::function<void(const QVariant& record)>& each) override;
     int finish() override;
 
 private:
@@ -62,6 +62,5 @@ private:
     RunRecord resumedRecord_;
     std::shared_ptr<RunPointer> pointer_;
     std::optional<LifeMeasurement::Resume> resume_;
-    QList<CycleRecord> earlierCycles_; // the rows already in the files
     bool endPassed_ = false;
 };

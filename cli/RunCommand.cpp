@@ -71,8 +71,7 @@ int RunCommand::exec() {
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
             settings_);
     if (plot_)
-        for (const QVariant& record : earlierData())
-            plot_->data(record);
+        earlierData([this](const QVariant& record) { plot_->data(record); });
     Worker* worker = createWorker();
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {

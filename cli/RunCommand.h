@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,8 +50,9 @@ protected:
     virtual void onResult(const QVariant& value) = 0;
     virtual void onNext(const QString&) {}
     virtual RunProgress::Kind progressKind() const = 0;
-    // Data measured before this run (a resumed test's rows), for the plot.
-    virtual QList<QVariant> earlierData() const { return {}; }
+    // Data measured before this run (a resumed test's rows), handed one by one to `each` for the
+    // plot.
+    virtual void earlierData(const std::function<void(const QVariant& record)>& each) { Q_UNUSED(each) }
     // After the run; returns the exit status.
     virtual int finish() = 0;
 

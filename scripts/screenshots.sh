@@ -36,7 +36,7 @@ Without a set, takes all of them. The sets:
   gallery  the widget kit and the plot views, one picture per subject, and the whole screen
            (screen.png)
   viewer   the data viewer on saved runs of quarvel-sim made by quarvel-cli: sweeps with
-           hysteresis of two devices and three lifetime tests of pixels ageing at different
+           hysteresis of two devices and four lifetime tests of pixels ageing at different
            rates (viewer-ivl.png viewer-lifetime.png, and the files in data/)
 EOF
 }
@@ -248,14 +248,18 @@ shoot_runs() {
     run_shot lifetime "$SIM_ADDRESS" "$out/lifetime-running.png"
 
     # A simulator of its own, whose pixel 2 shorts some 20 s after it starts: in the test's second
-    # or third cycle.
+    # or third cycle. It answers the window's search on a port of its own, so that the search finds
+    # it alone and the shared simulator is not driven by this test.
     local rules_address=127.0.0.$((200 + RANDOM % 50))
     [[ $rules_address == "$SIM_ADDRESS" ]] && rules_address=127.0.0.251
-    "$BUILD/sim/quarvel-sim" --address "$rules_address" --no-discovery --short-after 2:0.0055 \
+    local rules_port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$rules_address" --discovery-port "$rules_port" --short-after 2:0.0055 \
         >"$work/sim-rules.out" 2>&1 &
     other_pids+=($!)
     fresh_home runs-lifetime-rules
+    export QUARVEL_DISCOVERY_PORT=$rules_port
     run_shot lifetime-rules "$rules_address" "$out/lifetime-pixel-switched-out.png"
+    unset QUARVEL_DISCOVERY_PORT
 }
 
 shoot_extras() {
@@ -338,12 +342,13 @@ shoot_viewer() {
     "$BUILD/cli/quarvel-cli" ivl --profile "$HOME_DIR/ivl-b.ini" --address 127.0.0.$((SIM_BASE + 1)) \
         --device "OLED B" >"$HOME_DIR/ivl-b.out" 2>&1 &
     runs+=($!)
-    # Lifetime tests of three pixels that age 20000 times faster than the clock, stopped after
-    # 20 s: 5 falls by a third within it, 7 reaches half only far beyond it.
-    printf '[all]\nstretch = 0.7\nacceleration = 0\ndrift_v = 0.3\n[pixel5]\nlifetime_h = 200\n[pixel6]\nlifetime_h = 500\n[pixel7]\nlifetime_h = 5000\n' \
+    # Lifetime tests of four pixels that age 20000 times faster than the clock, stopped after
+    # 20 s: 5 falls by a third within it, 7 reaches half only far beyond it, 8 hardly falls at all
+    # (its projections withheld).
+    printf '[all]\nstretch = 0.7\nacceleration = 0\ndrift_v = 0.3\n[pixel5]\nlifetime_h = 200\n[pixel6]\nlifetime_h = 500\n[pixel7]\nlifetime_h = 5000\n[pixel8]\nlifetime_h = 10000000\n' \
         >"$HOME_DIR/ageing.ini"
     local pixel
-    for pixel in 5 6 7; do
+    for pixel in 5 6 7 8; do
         printf "$system"'[LIFETIME]\r\nduration = 1.0\r\ninterval = 0.01\r\nhold_v = 3.5\r\nleft_axis_label = Current\r\nright_axis_label = Luminance\r\n\r\n[DEVICE]\r\npixel_list = [%s]\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n'"$save" \
             "$pixel" "$data" >"$HOME_DIR/life-$pixel.ini"
         sim_at "$pixel" --noise 0 --time-scale 20000 --config "$HOME_DIR/ageing.ini"

@@ -179,6 +179,7 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             message_callback(ModelMessages::measurementCycle(cycle));
         }
         const QList<int> measured = remaining_pixels;
+        QList<bool> readings; // whether each point of the cycle found a reading, in record order
         for (int pixel : measured) {
             if (stop)
                 return switchOffAtStop();
@@ -202,13 +203,14 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             PointRecord timed{{QStringLiteral("time"), elapsed}};
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
-            applyRules(pixel, timed, reading, events);
+            readings << reading;
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 if (const auto off = reach([&] { disableLuxSensor(pixel); });
                     off != ConnectionRetry::Outcome::Done)
                     return endOutage(off, link, message_callback);
         }
+        applyRules(record, readings, events);
         data_callback(QVariant::fromValue(record));
         if (!events.isEmpty()) {
             data_callback(QVariant::fromValue(events));
@@ -276,24 +278,35 @@ PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
         remaining_pixels.removeAll(pixel);
     for (int pixel : resume->open)
         pixel_rules_->markOpen(pixel);
-    for (const CycleRecord& cycle : resume->rows)
-        for (const auto& [pixel, row] : cycle)
-            if (remaining_pixels.contains(pixel))
-                if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
-                    if (event->switched_out)
-                        remaining_pixels.removeAll(pixel);
-                    events << *event;
-                }
+    // The rows are read back only where a rule goes on from them.
+    const bool seeded = rules.stop_at != 0 || (rules.switch_out && pixel_list.size() > 1);
+    if (resume->rows && seeded)
+        resume->rows([&](const CycleRecord& cycle) {
+            for (const auto& [pixel, row] : cycle)
+                if (remaining_pixels.contains(pixel))
+                    if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
+                        if (event->switched_out)
+                            remaining_pixels.removeAll(pixel);
+                        events << *event;
+                    }
+        });
     return events;
 }
 
-void LifeMeasurement::applyRules(int pixel, const PointRecord& point, bool reading, PixelEvents& events) {
-    std::optional<PixelEvent> event = pixel_rules_->judge(pixel, point, reading);
-    if (!event)
-        return;
-    if (event->switched_out)
-        remaining_pixels.removeAll(pixel);
-    events << *event;
+void LifeMeasurement::applyRules(const CycleRecord& record, const QList<bool>& readings,
+                                 PixelEvents& events) {
+    // When no pixel of several found a reading, the channel failed, not each pixel.
+    const bool channel_silent = readings.size() > 1 && !readings.contains(true);
+    int i = 0;
+    for (const auto& [pixel, point] : record) {
+        std::optional<PixelEvent> event =
+            pixel_rules_->judge(pixel, point, readings.value(i++), channel_silent);
+        if (!event)
+            continue;
+        if (event->switched_out)
+            remaining_pixels.removeAll(pixel);
+        events << *event;
+    }
 }
 
 void LifeMeasurement::initialiseDevice() {

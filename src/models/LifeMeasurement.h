@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <tuple>
 
@@ -45,10 +46,12 @@ public:
         std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
         int cycles = 0; // cycles the first run completed
         // What the pixel rules go on from: the pixels the test switched out or marked open, and
-        // the rows already in its files.
+        // the rows already in its files, handed one cycle at a time to the function given (a test
+        // of millions of rows is read back as it is handed over, never held whole).
         QList<int> switched_out;
         QList<int> open;
-        QList<CycleRecord> rows;
+        using Cycles = std::function<void(const std::function<void(const CycleRecord& cycle)>& each)>;
+        Cycles rows;
     };
     // The run of an interrupted test going on: the instrument is initialised as at a start, the
     // first cycle comes at once, and the time counts on from the first run's time 0, so the outage
@@ -117,8 +120,9 @@ private:
     // The rules of this run, going on from what a resumed test decided; the events its rows decide
     // that the cut-off run could not act on.
     PixelEvents startRules(const std::optional<Resume>& resume);
-    // Judges the pixel's point; a pixel switched out leaves remaining_pixels.
-    void applyRules(int pixel, const PointRecord& point, bool reading, PixelEvents& events);
+    // Judges the cycle's points (`readings`: whether each found one, in record order); a pixel
+    // switched out leaves remaining_pixels.
+    void applyRules(const CycleRecord& record, const QList<bool>& readings, PixelEvents& events);
 
     std::optional<PixelRules> pixel_rules_;
 

@@ -36,11 +36,12 @@ void PixelRules::markOpen(int pixel) {
     pixelState(pixel).open = true;
 }
 
-std::optional<PixelEvent> PixelRules::judge(int pixel, const PointRecord& point, bool reading) {
+std::optional<PixelEvent> PixelRules::judge(int pixel, const PointRecord& point, bool reading,
+                                            bool channel_silent) {
     Pixel& state = pixelState(pixel);
     std::optional<PixelEvent> event;
     if (judge_failures_)
-        event = failure(pixel, state, point, reading);
+        event = failure(pixel, state, point, reading, channel_silent);
     if (state.level && state.level->add(point.at(TIME), point.at(LUMINANCE)) && !event) {
         const double hours = (*state.level->crossingSeconds() - *state.level->t0()) / kSecondsPerHour;
         event = eventAt(pixel, point, ModelMessages::levelReason(rules_.stop_at), true,
@@ -49,8 +50,10 @@ std::optional<PixelEvent> PixelRules::judge(int pixel, const PointRecord& point,
     return event;
 }
 
-std::optional<PixelEvent> PixelRules::failure(int pixel, Pixel& state, const PointRecord& point,
-                                              bool reading) {
+std::optional<PixelEvent> PixelRules::failure(int pixel, Pixel& state, const PointRecord& point, bool reading,
+                                              bool channel_silent) {
+    if (!reading && channel_silent)
+        return std::nullopt;
     if (!reading) {
         state.low = 0;
         if (++state.no_reading >= kFailingCycles)

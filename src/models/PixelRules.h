@@ -31,8 +31,12 @@ public:
     void markOpen(int pixel);
 
     // The pixel's point of this cycle, "time" first; `reading` false when its one-shot found none.
-    // The event the point decides, if any; an open pixel is reported once.
-    std::optional<PixelEvent> judge(int pixel, const PointRecord& point, bool reading);
+    // `channel_silent`: no pixel of the cycle found a reading, which is the channel's failure (a
+    // link or instrument fault) rather than a short of each pixel; such a point neither counts
+    // towards a short nor breaks a count under way. The event the point decides, if any; an open
+    // pixel is reported once.
+    std::optional<PixelEvent> judge(int pixel, const PointRecord& point, bool reading,
+                                    bool channel_silent = false);
 
     const LifetimeRules& rules() const { return rules_; }
 
@@ -47,7 +51,8 @@ private:
     };
     Pixel& pixelState(int pixel);
     // Takes the point into the pixel's state; the failure it shows, if any.
-    std::optional<PixelEvent> failure(int pixel, Pixel& state, const PointRecord& point, bool reading);
+    std::optional<PixelEvent> failure(int pixel, Pixel& state, const PointRecord& point, bool reading,
+                                      bool channel_silent);
 
     LifetimeRules rules_;
     bool judge_failures_;

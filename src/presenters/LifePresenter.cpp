@@ -3,6 +3,7 @@
 #include "models/LifeMeasurement.h"
 #include "models/ModelMessages.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "util/ThreadWorker.h"
@@ -94,6 +95,7 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
                                       std::shared_ptr<RunPointer> pointer) {
     emit start_signal();
     resuming_ = true;
+    cancelled_ = false;
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {
@@ -125,27 +127,52 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
 }
 
 void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared) {
-    resuming_ = false;
     if (!prepared->problem.isEmpty()) {
+        resuming_ = false;
         // The pointer stays: the question comes again at the next start.
         messages_.failure(
             QStringLiteral("The lifetime test could not be resumed: %1").arg(prepared->problem));
         emit finish_signal();
         return;
     }
-    for (const CycleRecord& cycle : prepared->files.cycles)
-        view_.plotData(cycle);
-    for (const PixelEvent& event : record.pixel_events)
-        view_.markPixel(event);
     data_files_ = prepared->files.paths;
     auto_save_ = true;
     journal_ = prepared->journal;
-    rows_.begin(record.settings.intList(DEVICE, PIXEL_LIST), data_files_, countedBy(journal_));
+    const QList<int> pixels = record.settings.intList(DEVICE, PIXEL_LIST);
+    rows_.begin(pixels, data_files_, countedBy(journal_));
     origin_pending_ = false;
+    // The rows already written go to the plot, a batch at a time between the window's events,
+    // before the instrument is switched on again.
+    LifetimeReadBack::stream(
+        writer_, std::make_shared<LifetimeReadBack>(data_files_, pixels),
+        [this](const QList<CycleRecord>& cycles) {
+            for (const CycleRecord& cycle : cycles)
+                view_.plotData(cycle);
+            return !cancelled_;
+        },
+        [this, record, prepared](const QString& problem) {
+            if (!problem.isEmpty())
+                messages_.failure(
+                    QStringLiteral("The plot shows only the rows read back before this failure: %1 The "
+                                   "test goes on in its files.")
+                        .arg(problem));
+            readBackDone(record, prepared);
+        });
+}
+
+void LifePresenter::readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& prepared) {
+    resuming_ = false;
+    // The pixels the rules decided about, marked as the run left them.
+    for (const PixelEvent& event : record.pixel_events)
+        view_.markPixel(event);
     const QString address = record.address;
-    if (prepared->end_passed) {
-        messages_.message(LifetimeResume::endPassedText(LifetimeResume::endOf(record)));
+    // A stop during the read-back: the system, perhaps still holding the device, is switched off
+    // instead of being driven again.
+    if (prepared->end_passed || cancelled_) {
+        if (prepared->end_passed)
+            messages_.message(LifetimeResume::endPassedText(LifetimeResume::endOf(record)));
         switching_off_ = true;
+        off_reason_ = prepared->end_passed ? RunRecord::Interrupted : RunRecord::Stopped;
         startWorker(
             new Worker([address](const MessageCallback& message, const DataCallback&, const NextCallback&) {
                 const QString failure = LifeMeasurement::switchOffSystem(address);
@@ -157,11 +184,15 @@ void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_pt
         return;
     }
     switching_off_ = false;
-    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at,
-                                   int(prepared->files.cycles.size())};
+    LifeMeasurement::Resume resume{prepared->restart.offset, prepared->restart.at, prepared->files.cycles};
     resume.switched_out = record.switchedOutPixels();
     resume.open = record.openPixels();
-    resume.rows = prepared->files.cycles;
+    // The rules go on from the rows read back once more on the worker, before the instrument is
+    // switched on; only a batch is held at a time.
+    resume.rows = [files = data_files_, pixels = record.settings.intList(DEVICE, PIXEL_LIST)](
+                      const std::function<void(const CycleRecord&)>& each) {
+        LifetimeReadBack::each(files, pixels, each);
+    };
     LifeMeasurement* model = &model_;
     startWorker(new Worker(
                     [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -267,7 +298,7 @@ void LifePresenter::saveData(const CycleRecord& data) {
 }
 
 void LifePresenter::stopMeasurement() {
-    if (starting_)
+    if (starting_ || resuming_)
         cancelled_ = true;
     run_.requestStop();
 }
@@ -283,7 +314,7 @@ QString LifePresenter::endReason(std::optional<QString>* error) const {
             *error = error_;
         else if (!reached_end_ && !last_message_.isEmpty())
             *error = last_message_;
-        return RunRecord::Interrupted;
+        return off_reason_;
     }
     if (error_) {
         *error = error_;

@@ -63,6 +63,7 @@ public:
 private:
     struct Prepared; // what the writer thread found in an interrupted test's files
     void resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
+    void readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
     // Hands the worker to the pool, with the connections every run has; a measuring run is
     // announced with its settings.
     void startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring);
@@ -76,7 +77,7 @@ private:
     LifetimeRowWriter rows_;
     bool auto_save_ = true;
     bool starting_ = false;
-    bool cancelled_ = false; // "Abort" while starting
+    bool cancelled_ = false; // "Abort" while starting or reading a resumed test back
     QStringList data_files_;
 
     // The record of the run under way; used on the writer thread only, through posted jobs.
@@ -84,6 +85,7 @@ private:
     bool origin_pending_ = false;  // the first cycle, which fixes the time origin, has not come yet
     bool resuming_ = false;        // an interrupted test's files are being read back
     bool switching_off_ = false;   // the run only switches the system off (a resumed test past its end)
+    QString off_reason_;           // the end reason of such a run
     bool reached_end_ = false;     // the run returned true: it reached its duration
     std::optional<QString> error_; // the error report that ended the run
     QString last_message_;         // the run's last message, which tells why a run gave up

@@ -12,6 +12,7 @@
 #include "common/SafeOpen.h"
 #include "models/LifeMeasurement.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
 #include "util/DataFiles.h"
@@ -22,43 +23,6 @@ namespace LifetimeResume {
 namespace {
 
 constexpr qint64 kTailChunk = 64 * 1024;
-
-QStringList rowKeys() {
-    return QStringList{QStringLiteral("time")} + Quantities::recordKeys();
-}
-
-std::optional<double> cellValue(const QByteArray& cell) {
-    // The writer's forms of the non-finite values.
-    if (cell == "nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    if (cell == "inf")
-        return std::numeric_limits<double>::infinity();
-    if (cell == "-inf")
-        return -std::numeric_limits<double>::infinity();
-    bool ok = false;
-    const double value = cell.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-// One data row (its line end cut off) back as a lifetime point record.
-std::optional<PointRecord> rowOf(QByteArray line) {
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QList<QByteArray> cells = line.split(',');
-    const QStringList keys = rowKeys();
-    if (cells.size() != keys.size())
-        return std::nullopt;
-    PointRecord point;
-    for (int i = 0; i < keys.size(); ++i) {
-        const std::optional<double> value = cellValue(cells[i]);
-        if (!value)
-            return std::nullopt;
-        point.insert(keys[i], *value);
-    }
-    return point;
-}
 
 // Whether `name` is one the run creates for the pixel: "{device} Pixel {n} Lifetime.csv", or that
 // name numbered "... ({i}).csv" with i from 2, as a fresh path numbers it.
@@ -141,22 +105,6 @@ void cutToWholeRows(const QString& path) {
                           .arg(path, reason.isEmpty() ? file.errorString() : reason));
 }
 
-QList<PointRecord> readRows(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOError(QStringLiteral("The data file %1 could not be read: %2").arg(path, file.errorString()));
-    QList<PointRecord> rows;
-    file.readLine(); // the header
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.endsWith('\n'))
-            break;
-        if (std::optional<PointRecord> row = rowOf(line))
-            rows << *row;
-    }
-    return rows;
-}
-
 std::optional<double> lastTimeIn(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -166,7 +114,7 @@ std::optional<double> lastTimeIn(const QString& path) {
     QList<QByteArray> lines = file.read(kTailChunk).split('\n');
     lines.removeLast(); // after the last line end: empty, or a line cut off
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-        if (const std::optional<PointRecord> row = rowOf(*line))
+        if (const std::optional<PointRecord> row = LifetimeReadBack::rowOf(*line))
             return row->at(QStringLiteral("time"));
     return std::nullopt;
 }
@@ -262,25 +210,13 @@ Files prepare(const RunRecord& record, const QString& recordPath) {
     checkFiles(record, recordPath);
     Files files;
     files.paths = record.dataFilePaths(recordPath);
-    const QList<int> pixels = record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    QList<QList<PointRecord>> rows;
     for (const QString& path : files.paths) {
         cutToWholeRows(path);
-        rows << readRows(path);
-        files.rows << rows.last().size();
-        if (!rows.last().isEmpty()) {
-            const double time = rows.last().last().at(QStringLiteral("time"));
-            files.last = files.last ? std::max(*files.last, time) : time;
-        }
+        files.rows << wholeRowsIn(path);
+        if (const std::optional<double> time = lastTimeIn(path))
+            files.last = files.last ? std::max(*files.last, *time) : *time;
     }
-    const int most = rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
-    for (int k = 0; k < most; ++k) {
-        CycleRecord cycle;
-        for (int i = 0; i < rows.size() && i < pixels.size(); ++i)
-            if (k < rows[i].size())
-                cycle.insert(pixels[i], rows[i][k]);
-        files.cycles << cycle;
-    }
+    files.cycles = files.rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
     return files;
 }
 

@@ -51,7 +51,7 @@ QString clockBehindText(const Restart& restart);
 struct Files {
     QStringList paths;          // in pixel-list order, as the record lists them
     QList<int> rows;            // whole rows in each
-    QList<CycleRecord> cycles;  // the rows back, the k-th row of every file as cycle k
+    int cycles = 0;             // cycles the test completed: the most rows of any file
     std::optional<double> last; // the largest time (s) in the files
 };
 
@@ -61,9 +61,10 @@ struct Files {
 // reads only.
 void checkFiles(const RunRecord& record, const QString& recordPath);
 
-// Checks the files (checkFiles), then cuts a line that was cut off mid-write from the end of every data file
-// (a file without a whole header gets its header again) and reads the rows back. Throws IOError with a
-// message for the user when a file is missing, is a link, or cannot be read or cut.
+// Checks the files (checkFiles), then cuts a line that was cut off mid-write from the end of every
+// data file (a file without a whole header gets its header again) and counts the rows; the rows
+// themselves are read back in batches (LifetimeReadBack). Throws IOError with a message for the
+// user when a file is refused, missing, or cannot be read or cut.
 Files prepare(const RunRecord& record, const QString& recordPath);
 
 // The time (s) of the last whole row written to any of the test's files, read from the files' ends

@@ -725,7 +725,9 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     const int before = fileLines(file).size() - 1; // the cut row is not whole
     const double cutAt = fileLines(file)[before - 1].split(',').first().toDouble();
 
-    Cli resumed({"lifetime", "--resume", record});
+    // Its plot shows the rows read back as well as the new ones.
+    const QString svg = dir_.filePath(QStringLiteral("resumed.svg"));
+    Cli resumed({"lifetime", "--resume", record, "--plot", svg});
     ASSERT_TRUE(TestSupport::waitFor(
         [&] { return resumed.out().contains(QStringLiteral("Measurement resumed")); }, 60s))
         << resumed.all().toStdString();
@@ -750,6 +752,7 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     ASSERT_TRUE(resumed.finish(60s));
     EXPECT_EQ(resumed.exitCode(), 130) << resumed.all().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
+    EXPECT_TRUE(TestSupport::fileBytes(svg).contains(">Pixel 2</text>")) << resumed.all().toStdString();
 
     const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows.count(rows[0]), 1); // one header

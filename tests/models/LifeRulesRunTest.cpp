@@ -237,8 +237,10 @@ TEST_F(LifeRulesRunTest, AResumedTestKeepsItsSwitchedOutPixelsAndGoesOnFromItsRo
                            {"Current Efficiency", 1.0},
                            {"Power Efficiency", 1.0}};
     };
-    for (int k = 0; k < 4; ++k)
-        resume.rows << CycleRecord{{1, row(20.0 * k, 100.0)}, {3, row(20.0 * k, k == 0 ? 100.0 : 50.0)}};
+    resume.rows = [row](const std::function<void(const CycleRecord&)>& each) {
+        for (int k = 0; k < 4; ++k)
+            each(CycleRecord{{1, row(20.0 * k, 100.0)}, {3, row(20.0 * k, k == 0 ? 100.0 : 50.0)}});
+    };
     WorkerRun resumed{
         [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
             return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));

@@ -148,6 +148,18 @@ TEST(PixelRules, AnOpenPixelIsReportedOnceAndARestartedTestCountsOnFromItsRows) 
     EXPECT_FALSE(rules.judge(4, recordOf(120, {1e-7, 0}), true)); // already marked
 }
 
+TEST(PixelRules, ACycleInWhichNoPixelFoundAReadingIsTheChannelsFailureNotAShort) {
+    PixelRules rules(LifetimeRules{}, true);
+    rules.judge(2, recordOf(0, {1e-3, 100}), true);
+    EXPECT_FALSE(rules.judge(2, recordOf(60, {-1, 0}), false));
+    // The whole channel silent for two cycles: neither counts nor breaks the count under way.
+    EXPECT_FALSE(rules.judge(2, recordOf(120, {-1, 0}), false, true));
+    EXPECT_FALSE(rules.judge(2, recordOf(180, {-1, 0}), false, true));
+    const std::optional<PixelEvent> shorted = rules.judge(2, recordOf(240, {-1, 0}), false);
+    ASSERT_TRUE(shorted);
+    EXPECT_EQ(shorted->reason, "shorted");
+}
+
 TEST(LifetimeRules, ReadFromTheRulesSectionWithDefaultsForWhatItLacks) {
     SettingsDict settings = SettingsDefaults::initialLifetime();
     EXPECT_EQ(LifetimeRules::of(settings), (LifetimeRules{true, 0}));

@@ -2,6 +2,7 @@
 // ready to go on in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -15,9 +16,13 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "SimulatorFixture.h"
+#include "TestSupport.h"
 #include "common/Errors.h"
 #include "models/SettingsDefaults.h"
+#include "runs/FileWriter.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
@@ -305,11 +310,16 @@ TEST(LifetimeResume, CutsHalfRowsReadsRowsBackAndKeepsWholeFiles) {
     EXPECT_EQ(bytesOf(file5), kHeader);
     EXPECT_EQ(files.paths, (QStringList{file2, file5}));
     EXPECT_EQ(files.rows, (QList<int>{2, 0}));
-    ASSERT_EQ(files.cycles.size(), 2);
-    EXPECT_EQ(files.cycles[1].keys(), std::vector<int>{2});
-    EXPECT_EQ(files.cycles[1].at(2).at("time"), 60.5);
-    EXPECT_EQ(files.cycles[1].at(2).at("Current"), 0.002);
-    EXPECT_TRUE(std::isinf(files.cycles[1].at(2).at("Power Efficiency")));
+    EXPECT_EQ(files.cycles, 2);
+    // The rows back, the k-th row of every file as cycle k.
+    LifetimeReadBack reader(files.paths, {2, 5});
+    const QList<CycleRecord> cycles = reader.next(10);
+    EXPECT_TRUE(reader.atEnd());
+    ASSERT_EQ(cycles.size(), 2);
+    EXPECT_EQ(cycles[1].keys(), std::vector<int>{2});
+    EXPECT_EQ(cycles[1].at(2).at("time"), 60.5);
+    EXPECT_EQ(cycles[1].at(2).at("Current"), 0.002);
+    EXPECT_TRUE(std::isinf(cycles[1].at(2).at("Power Efficiency")));
     ASSERT_TRUE(files.last.has_value());
     EXPECT_EQ(*files.last, 60.5);
     EXPECT_EQ(LifetimeResume::rowCounts(record, recordPath), (QList<int>{2, 0}));
@@ -400,6 +410,98 @@ TEST(LifetimeJournal, KeepsTheRecordAndItsPointerFromStartToEnd) {
     ASSERT_EQ(lost.lines.size(), 1);
     EXPECT_TRUE(lost.lines[0].startsWith("red: Error saving run record.")) << lost.lines[0].toStdString();
     EXPECT_TRUE(lost.lines[0].contains("cannot be resumed")) << lost.lines[0].toStdString();
+}
+
+// The rows come back in batches, one batch read only once the previous one is handed over, and
+// the read-back ends early when asked to.
+TEST(LifetimeReadBack, HandsTheRowsOverABatchAtATimeInCycleOrder) {
+    QTemporaryDir dir;
+    const QStringList files{dir.filePath("a.csv"), dir.filePath("b.csv")};
+    constexpr int kRows = 20000;
+    QByteArray a = kHeader;
+    QByteArray b = kHeader;
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray row = QByteArray::number(i) + ".0,3.0,0.001,10.0,100.0,5.0,10.0,nan\r\n";
+        a += row;
+        if (i < kRows / 2)
+            b += row;
+    }
+    writeBytes(files[0], a);
+    writeBytes(files[1], b);
+
+    RecordingSink sink;
+    FileWriter writer(sink);
+    const int batch = LifetimeReadBack::batchFor(2);
+    ASSERT_LT(batch, kRows);
+    QList<int> sizes;
+    int expected = 0;
+    bool inOrder = true;
+    QString ended = QStringLiteral("not yet");
+    LifetimeReadBack::stream(
+        writer, std::make_shared<LifetimeReadBack>(files, QList<int>{4, 7}),
+        [&](const QList<CycleRecord>& cycles) {
+            sizes << cycles.size();
+            for (const CycleRecord& cycle : cycles) {
+                inOrder = inOrder && cycle.at(4).at("time") == double(expected) &&
+                          (expected < kRows / 2) == cycle.contains(7);
+                ++expected;
+            }
+            return true;
+        },
+        [&](const QString& problem) { ended = problem; });
+    ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
+    EXPECT_EQ(ended, QString());
+    EXPECT_EQ(expected, kRows);
+    EXPECT_TRUE(inOrder);
+    EXPECT_GE(sizes.size(), kRows / batch);
+    EXPECT_LE(*std::max_element(sizes.begin(), sizes.end()), batch);
+
+    // Stopped after the first batch: nothing more is read.
+    int batches = 0;
+    ended = QStringLiteral("not yet");
+    LifetimeReadBack::stream(
+        writer, std::make_shared<LifetimeReadBack>(files, QList<int>{4, 7}),
+        [&](const QList<CycleRecord>&) { return ++batches < 1; },
+        [&](const QString& problem) { ended = problem; });
+    ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
+    EXPECT_EQ(batches, 1);
+
+    // A file gone meanwhile ends the read-back with its name.
+    QFile::remove(files[1]);
+    ended = QStringLiteral("not yet");
+    LifetimeReadBack::stream(
+        writer, std::make_shared<LifetimeReadBack>(files, QList<int>{4, 7}),
+        [&](const QList<CycleRecord>&) { return true; }, [&](const QString& problem) { ended = problem; });
+    ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
+    EXPECT_TRUE(ended.contains(QDir::toNativeSeparators(files[1]))) << ended.toStdString();
+}
+
+// "Switch Off" at a system that nothing answers for: the test ends as interrupted, and its record
+// says why the sequence did not go out, since the device may still be held.
+TEST(LifetimeResume, ASwitchOffThatNothingAnsweredKeepsItsErrorInTheRecord) {
+    SimulatorFixture gone;
+    if (!QFile::exists(SimulatorFixture::simulatorPath()))
+        GTEST_SKIP() << "quarvel-sim not built";
+    ASSERT_TRUE(gone.start()) << gone.lastError().toStdString();
+    const QString address = gone.address();
+    gone.stop();
+
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Settings"));
+    const QString path = dir.filePath("Settings/OLED 7 Lifetime Run.json");
+    RunRecord record = lifetimeRecord(dir.path());
+    record.address = address;
+    record.write(path);
+    QString reason;
+    std::shared_ptr<RunPointer> pointer = RunPointer::claim(record, path, &reason);
+    ASSERT_NE(pointer, nullptr) << reason.toStdString();
+    RecordingSink sink;
+    EXPECT_FALSE(LifetimeResume::switchOff(record, path, pointer, sink));
+    const RunRecord ended = RunRecord::read(path);
+    EXPECT_EQ(ended.end_reason, RunRecord::Interrupted);
+    ASSERT_TRUE(ended.error.has_value());
+    EXPECT_FALSE(ended.error->isEmpty());
+    EXPECT_TRUE(sink.lines.join('\n').contains(*ended.error)) << sink.lines.join('\n').toStdString();
 }
 
 // A second claim of one test is refused whatever path it comes by, and names the holder; a record
