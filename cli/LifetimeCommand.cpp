@@ -220,8 +220,9 @@ int LifetimeCommand::finish() {
             if (!error && !reachedDuration_)
                 error = lastRunMessage_;
         } else if (reason == RunRecord::Finished && !reachedDuration_) {
-            // The run gave up after saying why.
-            reason = RunRecord::Failed;
+            // The run gave up after saying why; a test whose link stayed lost was cut off, and can
+            // be resumed.
+            reason = model_->connectionGaveOut() ? RunRecord::Interrupted : RunRecord::Failed;
             if (!lastRunMessage_.isEmpty())
                 error = lastRunMessage_;
         }

@@ -89,6 +89,7 @@ int RunCommand::exec() {
         refreshProgress();
     });
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { lastRunMessage_ = text; });
+    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { lastRunMessage_ = text; });
     connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
     connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
     // The run is concluded (its files and plot written) as soon as it has ended, inside the event

@@ -49,6 +49,7 @@ void IVLPresenter::startMeasurement() {
     SlotGuard::connect(signals_, &WorkerSignals::error, this, &IVLPresenter::runFailed);
     last_message_.clear();
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
+    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { last_message_ = text; });
     SlotGuard::connect(signals_, &WorkerSignals::error, this, &IVLPresenter::displayError);
     SlotGuard::connect(signals_, &WorkerSignals::next_signal, this, &IVLPresenter::addCurve);
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &IVLPresenter::plotData);

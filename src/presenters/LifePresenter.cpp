@@ -214,6 +214,7 @@ void LifePresenter::startWorker(Worker* worker, const QString& startedText, cons
     connect(signals_, &WorkerSignals::result, this,
             [this](const QVariant& value) { reached_end_ = value.toBool(); });
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
+    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { last_message_ = text; });
     SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
     SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
     if (!startedText.isEmpty())
@@ -323,6 +324,11 @@ QString LifePresenter::endReason(std::optional<QString>* error) const {
         return RunRecord::Stopped;
     if (reached_end_)
         return RunRecord::Finished;
+    // The link stayed lost past the reconnection limit: the test was cut off and can be resumed.
+    if (model_.connectionGaveOut()) {
+        *error = last_message_;
+        return RunRecord::Interrupted;
+    }
     // The run gave up after saying why ("No device holder detected.", compliance, ...).
     if (!last_message_.isEmpty())
         *error = last_message_;
