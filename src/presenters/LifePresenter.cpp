@@ -1,8 +1,6 @@
 #include "presenters/LifePresenter.h"
 
-#include "models/LifeMeasurement.h"
-#include "runs/LifetimeJournal.h"
-#include "runs/LifetimeResume.h"
+#include "common/Errors.h"
 #include "runs/RunPointer.h"
 #include "util/ThreadWorker.h"
 
@@ -25,73 +23,39 @@ IniStore::Profile profileOf(const SettingsDict& settings) {
 
 } // namespace
 
-struct LifePresenter::Prepared {
-    QString problem; // why the files could not be made ready
-    LifetimeResume::Files files;
-    bool end_passed = false;
-    std::shared_ptr<LifetimeJournal> journal;
-};
-
 LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent)
     : TabPresenter(view, pool,
                    {FileFunctions::lifetimeProfilePath(), QStringLiteral("Error deleting profile.")}, parent),
-      model_(model), run_(pool, [&model] { model.setStop(); }), rows_(writer_) {
+      session_(model, pool, writer_, messages_,
+               LifetimeSession::Hooks{{},
+                                      [this](const QList<CycleRecord>& cycles) {
+                                          for (const CycleRecord& cycle : cycles)
+                                              view_.plotData(cycle);
+                                      },
+                                      [this](WorkerSignals* worker_signals, const SettingsDict* measuring) {
+                                          sessionStarted(worker_signals, measuring);
+                                      },
+                                      [this](const LifetimeSession::Ended&) { emit finish_signal(); }}) {
     findSettingsProfiles();
     connectCommonViewSignals();
-    auto_save_ = true;
     loadSettings(default_name_);
 }
 
 LifePresenter::~LifePresenter() = default;
 
-// The files are created on the writer thread, with the header of every file synced, and the run
-// starts once they are there; a start whose files cannot be created is refused as before.
 void LifePresenter::startMeasurement() {
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
     view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
     saveLastUsed(settings);
     view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
-    starting_ = true;
-    cancelled_ = false;
-    // Without automatic saving there are no files to go on in, so no record and no pointer.
-    journal_.reset();
-    if (settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0) {
-        auto_save_ = true;
-        createDataFiles(settings, [this, settings](bool created) { startRun(settings, created); });
-    } else {
-        auto_save_ = false;
-        startRun(settings, true);
-    }
-}
-
-void LifePresenter::startRun(const SettingsDict& settings, bool goAhead) {
-    starting_ = false;
-    // "Abort" while the files were being created: the run never starts, and its record says so.
-    if (cancelled_ && journal_) {
-        writer_.post([journal = journal_](MessageSink& sink) { journal->end(RunRecord::Stopped, {}, sink); });
-        journal_.reset();
-    }
-    if (!goAhead || cancelled_) {
-        emit finish_signal();
-        return;
-    }
-    origin_pending_ = true;
-    switching_off_ = false;
-    LifeMeasurement* model = &model_;
-    startWorker(new Worker(
-                    [model](const SettingsDict& setting_dict, const MessageCallback& message,
-                            const DataCallback& data, const NextCallback& next) {
-                        return model->measurement(setting_dict, message, data, next);
-                    },
-                    settings),
-                QStringLiteral("Measurement started"), &settings);
+    session_.start(settings, beginRecord(RunRecord::Kind::Lifetime, settings),
+                   settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0);
 }
 
 void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord& record,
                                       std::shared_ptr<RunPointer> pointer) {
     emit start_signal();
-    resuming_ = true;
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {
@@ -99,177 +63,30 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
     }
     view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
     view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
-    // The files are cut back and read on the writer thread, where their rows are written too.
-    auto prepared = std::make_shared<Prepared>();
-    writer_.post(
-        [record, recordPath, pointer, prepared](MessageSink& sink) {
-            try {
-                prepared->files = LifetimeResume::prepare(record, recordPath);
-            } catch (const QuarvelError& e) {
-                prepared->problem = QString::fromUtf8(e.what());
-                return;
-            }
-            RunRecord resumed = record;
-            resumed.time_origin = LifetimeResume::originOf(record);
-            prepared->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
-            prepared->journal =
-                LifetimeJournal::resume(resumed, recordPath, pointer, prepared->files.rows, sink);
-        },
-        [this, record, prepared] { resumePrepared(record, prepared); });
+    session_.resume(recordPath, record, std::move(pointer));
 }
 
-void LifePresenter::resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared) {
-    resuming_ = false;
-    if (!prepared->problem.isEmpty()) {
-        // The pointer stays: the question comes again at the next start.
-        messages_.failure(
-            QStringLiteral("The lifetime test could not be resumed: %1").arg(prepared->problem));
-        emit finish_signal();
+void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const SettingsDict* measuring) {
+    SlotGuard::connect(worker_signals, &WorkerSignals::error, this, &LifePresenter::displayError);
+    if (!measuring)
         return;
-    }
-    for (const CycleRecord& cycle : prepared->files.cycles)
-        view_.plotData(cycle);
-    data_files_ = prepared->files.paths;
-    auto_save_ = true;
-    journal_ = prepared->journal;
-    rows_.begin(record.settings.intList(DEVICE, PIXEL_LIST), data_files_, countedBy(journal_));
-    origin_pending_ = false;
-    const QString address = record.address;
-    if (prepared->end_passed) {
-        messages_.message(LifetimeResume::endPassedText(LifetimeResume::endOf(record)));
-        switching_off_ = true;
-        startWorker(
-            new Worker([address](const MessageCallback& message, const DataCallback&, const NextCallback&) {
-                const QString failure = LifeMeasurement::switchOffSystem(address);
-                message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
-                                          : LifetimeResume::switchOffFailedText(address, failure));
-                return failure.isEmpty();
-            }),
-            QString(), nullptr);
-        return;
-    }
-    switching_off_ = false;
-    const LifeMeasurement::Resume resume{LifetimeResume::originOf(record), prepared->files.cycles.size()};
-    LifeMeasurement* model = &model_;
-    startWorker(new Worker(
-                    [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
-                                    const DataCallback& data, const NextCallback& next) {
-                        return model->resumeMeasurement(setting_dict, resume, message, data, next);
-                    },
-                    record.settings),
-                LifetimeResume::resumedText(), &record.settings);
-}
-
-void LifePresenter::startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring) {
-    reached_end_ = false;
-    error_.reset();
-    last_message_.clear();
-    WorkerSignals* signals_ = worker->workerSignals();
-    SlotGuard::connect(signals_, &WorkerSignals::error, this, &LifePresenter::displayError);
-    connect(signals_, &WorkerSignals::error, this,
-            [this](const ErrorReport& report) { error_ = report.error_value; });
-    connect(signals_, &WorkerSignals::result, this,
-            [this](const QVariant& value) { reached_end_ = value.toBool(); });
-    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
-    SlotGuard::connect(signals_, &WorkerSignals::measdata, this, &LifePresenter::getData);
-    SlotGuard::connect(signals_, &WorkerSignals::finished, this, &LifePresenter::measurementFinished);
-    if (!startedText.isEmpty())
-        messages_.message(startedText);
-    if (measuring)
-        announceRun(RunProgress::Kind::Lifetime, *measuring, signals_);
-    run_.start(worker, &messages_);
-}
-
-void LifePresenter::createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then) {
-    struct Created {
-        bool ok = false;
-        QStringList files;
-        std::shared_ptr<LifetimeJournal> journal;
-    };
-    auto created = std::make_shared<Created>();
-    writer_.post(
-        [settings, created, record = beginRecord(RunRecord::Kind::Lifetime, settings)](MessageSink& sink) {
-            QString settingsFile;
-            created->files = SaveFlow::createLifetimeFiles(settings, sink, &created->ok, &settingsFile);
-            if (created->ok)
-                created->journal = LifetimeJournal::begin(record, settingsFile, created->files, sink);
-        },
-        [this, settings, created, then = std::move(then)] {
-            data_files_ = created->files;
-            journal_ = created->journal;
-            if (created->ok)
-                rows_.begin(settings.intList(DEVICE, PIXEL_LIST), data_files_, countedBy(journal_));
-            if (then)
-                then(created->ok);
-        });
-}
-
-LifetimeRowWriter::Written LifePresenter::countedBy(const std::shared_ptr<LifetimeJournal>& journal) {
-    if (!journal)
-        return {};
-    return [journal](const QList<int>& rows) { journal->rowsWritten(rows); };
-}
-
-void LifePresenter::saveMeasurementSettings(const SettingsDict& settings) {
-    SaveFlow::saveLifetimeSettings(settings, messages_);
-}
-
-// Written before it is plotted: a plot that fails must not cost the row.
-void LifePresenter::getData(const QVariant& data) {
-    const CycleRecord cycle = data.value<CycleRecord>();
-    if (auto_save_)
-        saveData(cycle);
-    view_.plotData(cycle);
-}
-
-void LifePresenter::saveData(const CycleRecord& data) {
-    // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
-    // is written, so that a resume can count on from it.
-    if (origin_pending_ && !data.empty()) {
-        const double time = data.begin()->second.at(QStringLiteral("time"));
-        const QDateTime origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
-        origin_pending_ = false;
-        if (journal_)
-            writer_.post(
-                [journal = journal_, origin](MessageSink& sink) { journal->fixTimeOrigin(origin, sink); });
-    }
-    rows_.write(data);
+    connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& data) {
+        SlotGuard::invoke([&] { view_.plotData(data.value<CycleRecord>()); });
+    });
+    announceRun(RunProgress::Kind::Lifetime, *measuring, worker_signals);
 }
 
 void LifePresenter::stopMeasurement() {
-    if (starting_)
-        cancelled_ = true;
-    run_.requestStop();
+    session_.stop();
 }
 
-void LifePresenter::finishWriting() {
-    rows_.finish();
+bool LifePresenter::finishWriting(std::chrono::milliseconds deadline) {
+    return session_.finishWriting(deadline);
 }
 
-QString LifePresenter::endReason(std::optional<QString>* error) const {
-    if (switching_off_)
-        return RunRecord::Interrupted;
-    if (error_) {
-        *error = error_;
-        return RunRecord::Failed;
-    }
-    if (run_.stopRequested())
-        return RunRecord::Stopped;
-    if (reached_end_)
-        return RunRecord::Finished;
-    // The run gave up after saying why ("No device holder detected.", compliance, ...).
-    if (!last_message_.isEmpty())
-        *error = last_message_;
-    return RunRecord::Failed;
-}
-
-void LifePresenter::measurementFinished() {
-    if (journal_) {
-        std::optional<QString> error;
-        const QString reason = endReason(&error);
-        writer_.post(
-            [journal = journal_, reason, error](MessageSink& sink) { journal->end(reason, error, sink); });
-        journal_.reset();
-    }
-    emit finish_signal();
+QStringList LifePresenter::unwritten() const {
+    QStringList what = TabPresenter::unwritten();
+    if (const int held = session_.heldRows(); held > 0)
+        what << QStringLiteral("%1 row(s) held for data files that refused them").arg(held);
+    return what;
 }

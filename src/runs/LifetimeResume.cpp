@@ -2,62 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <QFile>
 #include <QFileInfo>
 
+#include "analysis/DataFileError.h"
+#include "analysis/LifetimeDataFile.h"
 #include "common/Errors.h"
 #include "models/LifeMeasurement.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
 #include "util/DataFiles.h"
-#include "util/DurableSync.h"
 #include "util/FilePathCheck.h"
 
 namespace LifetimeResume {
 
 namespace {
-
-constexpr qint64 kTailChunk = 64 * 1024;
-
-QStringList rowKeys() {
-    return QStringList{QStringLiteral("time")} + Quantities::recordKeys();
-}
-
-std::optional<double> cellValue(const QByteArray& cell) {
-    // The writer's forms of the non-finite values.
-    if (cell == "nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    if (cell == "inf")
-        return std::numeric_limits<double>::infinity();
-    if (cell == "-inf")
-        return -std::numeric_limits<double>::infinity();
-    bool ok = false;
-    const double value = cell.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-// One data row (its line end cut off) back as a lifetime point record.
-std::optional<PointRecord> rowOf(QByteArray line) {
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QList<QByteArray> cells = line.split(',');
-    const QStringList keys = rowKeys();
-    if (cells.size() != keys.size())
-        return std::nullopt;
-    PointRecord point;
-    for (int i = 0; i < keys.size(); ++i) {
-        const std::optional<double> value = cellValue(cells[i]);
-        if (!value)
-            return std::nullopt;
-        point.insert(keys[i], *value);
-    }
-    return point;
-}
 
 void checkDataFile(const QString& path) {
     const QFileInfo info(path);
@@ -70,80 +31,26 @@ void checkDataFile(const QString& path) {
             QStringLiteral("The data file %1 is missing, so the test cannot go on in it.").arg(path));
 }
 
-// Offset just after the file's last line end, -1 when it holds none.
-qint64 endOfLastLine(QFile& file) {
-    qint64 end = file.size();
-    while (end > 0) {
-        const qint64 from = std::max<qint64>(0, end - kTailChunk);
-        if (!file.seek(from))
-            return -1;
-        const QByteArray chunk = file.read(end - from);
-        if (const int at = chunk.lastIndexOf('\n'); at >= 0)
-            return from + at + 1;
-        end = from;
-    }
-    return -1;
-}
-
-// A line cut off mid-write (no line end) goes; a file that never got a whole header gets it anew.
-void cutToWholeRows(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        throw IOError(
-            QStringLiteral("The data file %1 could not be opened: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    const qint64 whole = endOfLastLine(file);
-    if (whole == size && size > 0)
-        return;
-    bool ok = file.resize(std::max<qint64>(whole, 0));
-    if (ok && whole < 0) {
-        const QByteArray header = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
-        ok = file.seek(0) && file.write(header) == header.size();
-    }
-    QString reason;
-    if (!ok || !file.flush() || !DurableSync::syncFile(file, &reason))
-        throw IOError(QStringLiteral("The data file %1 could not be cut back to its last whole row: %2")
-                          .arg(path, reason.isEmpty() ? file.errorString() : reason));
-}
-
+// The whole rows of a file back, as lifetime point records. A line that is not a row refuses the
+// resume, with its number: the cycles of the files would be out of step without it.
 QList<PointRecord> readRows(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IOError(QStringLiteral("The data file %1 could not be read: %2").arg(path, file.errorString()));
+    DataFile file;
+    try {
+        file = LifetimeDataFile::read(path);
+    } catch (const DataFileError& e) {
+        throw IOError(QStringLiteral("The data file %1 cannot be read back, %2 Mend or remove that line.")
+                          .arg(path, e.where()));
+    }
     QList<PointRecord> rows;
-    file.readLine(); // the header
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        if (!line.endsWith('\n'))
-            break;
-        if (std::optional<PointRecord> row = rowOf(line))
-            rows << *row;
+    const int count = file.rows();
+    rows.reserve(count);
+    for (int r = 0; r < count; ++r) {
+        PointRecord point;
+        for (const auto& [key, column] : file.record)
+            point.insert(key, column[r]);
+        rows << point;
     }
     return rows;
-}
-
-std::optional<double> lastTimeIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    file.seek(std::max<qint64>(0, size - kTailChunk));
-    QList<QByteArray> lines = file.read(kTailChunk).split('\n');
-    lines.removeLast(); // after the last line end: empty, or a line cut off
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-        if (const std::optional<PointRecord> row = rowOf(*line))
-            return row->at(QStringLiteral("time"));
-    return std::nullopt;
-}
-
-int wholeRowsIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 lines = 0;
-    while (!file.atEnd())
-        lines += file.read(kTailChunk).count('\n');
-    return int(std::max<qint64>(0, lines - 1)); // without the header
 }
 
 } // namespace
@@ -190,13 +97,9 @@ Files prepare(const RunRecord& record, const QString& recordPath) {
     QList<QList<PointRecord>> rows;
     for (const QString& path : files.paths) {
         checkDataFile(path);
-        cutToWholeRows(path);
+        LifetimeDataFile::cutToWholeRows(path);
         rows << readRows(path);
         files.rows << rows.last().size();
-        if (!rows.last().isEmpty()) {
-            const double time = rows.last().last().at(QStringLiteral("time"));
-            files.last = files.last ? std::max(*files.last, time) : time;
-        }
     }
     const int most = rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
     for (int k = 0; k < most; ++k) {
@@ -212,7 +115,7 @@ Files prepare(const RunRecord& record, const QString& recordPath) {
 std::optional<double> lastRowTime(const RunRecord& record, const QString& recordPath) {
     std::optional<double> last;
     for (const QString& path : record.dataFilePaths(recordPath))
-        if (const std::optional<double> time = lastTimeIn(path))
+        if (const std::optional<double> time = LifetimeDataFile::lastTime(path))
             last = last ? std::max(*last, *time) : *time;
     return last;
 }
@@ -220,7 +123,7 @@ std::optional<double> lastRowTime(const RunRecord& record, const QString& record
 QList<int> rowCounts(const RunRecord& record, const QString& recordPath) {
     QList<int> counts;
     for (const QString& path : record.dataFilePaths(recordPath))
-        counts << wholeRowsIn(path);
+        counts << LifetimeDataFile::wholeRows(path);
     return counts;
 }
 
@@ -237,6 +140,10 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
     return failure.isEmpty();
 }
 
+QString readingBackText() {
+    return QStringLiteral("Reading back the rows already in the test's data files");
+}
+
 QString resumedText() {
     return QStringLiteral("Measurement resumed");
 }
@@ -249,6 +156,14 @@ QString switchOffFailedText(const QString& address, const QString& failure) {
     return QStringLiteral("The switch-off sequence did not reach the system at %1: %2 Check the system and "
                           "switch its output off by hand.")
         .arg(address, failure);
+}
+
+QString resumeFailedText(const QString& problem) {
+    return QStringLiteral(
+               "The lifetime test could not be resumed: %1 Its system is switched off, and the test "
+               "stays interrupted: mend or restore its data files and resume it again, or end it "
+               "with \"Switch Off\" (quarvel-cli switch-off).")
+        .arg(problem);
 }
 
 QString endPassedText(const QDateTime& end) {

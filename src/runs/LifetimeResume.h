@@ -30,10 +30,9 @@ QDateTime endOf(const RunRecord& record);
 
 // The data files of an interrupted test, made ready to be appended to.
 struct Files {
-    QStringList paths;          // in pixel-list order, as the record lists them
-    QList<int> rows;            // whole rows in each
-    QList<CycleRecord> cycles;  // the rows back, the k-th row of every file as cycle k
-    std::optional<double> last; // the largest time (s) in the files
+    QStringList paths;         // in pixel-list order, as the record lists them
+    QList<int> rows;           // whole rows in each
+    QList<CycleRecord> cycles; // the rows back, the k-th row of every file as cycle k
 };
 
 // Cuts a line that was cut off mid-write from the end of every data file (a file without a whole
@@ -55,9 +54,13 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
                MessageSink& sink);
 
 // The texts of resuming and switching off, shared by the window and quarvel-cli.
-QString resumedText();                                                       // "Measurement resumed"
+QString readingBackText(); // the rows already in the files are read back (long for a long test)
+QString resumedText();     // "Measurement resumed"
 QString switchedOffText(const QString& address);                             // the sequence went out
 QString switchOffFailedText(const QString& address, const QString& failure); // it did not
 QString endPassedText(const QDateTime& end);                                 // nothing left to measure
+// The files of the test could not be made ready (`problem` says why): its system is switched off
+// and the test stays interrupted, to be resumed once its files are mended, or switched off for good.
+QString resumeFailedText(const QString& problem);
 
 } // namespace LifetimeResume

@@ -138,7 +138,7 @@ void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QS
     try {
         record.write(path);
     } catch (const IOError& e) {
-        Logger(QStringLiteral("presenters.SaveFlow")).error(QString::fromUtf8(e.what()));
+        Logger(QStringLiteral("runs.SaveFlow")).error(QString::fromUtf8(e.what()));
         sink.failure(LifetimeJournal::recordFailed());
     }
 }

@@ -187,8 +187,7 @@ TEST(LifetimeResume, CutsHalfRowsReadsRowsBackAndKeepsWholeFiles) {
     EXPECT_EQ(files.cycles[1].at(2).at("time"), 60.5);
     EXPECT_EQ(files.cycles[1].at(2).at("Current"), 0.002);
     EXPECT_TRUE(std::isinf(files.cycles[1].at(2).at("Power Efficiency")));
-    ASSERT_TRUE(files.last.has_value());
-    EXPECT_EQ(*files.last, 60.5);
+    EXPECT_EQ(LifetimeResume::lastRowTime(record, recordPath), std::optional<double>(60.5));
     EXPECT_EQ(LifetimeResume::rowCounts(record, recordPath), (QList<int>{2, 0}));
 
     // Whole files are left exactly as they are.
@@ -199,6 +198,29 @@ TEST(LifetimeResume, CutsHalfRowsReadsRowsBackAndKeepsWholeFiles) {
     // The end is the files' time 0 plus the duration (1.5 h).
     record.time_origin = QDateTime::fromString("2026-05-01T10:00:00+02:00", Qt::ISODate);
     EXPECT_EQ(LifetimeResume::endOf(record), record.time_origin->addSecs(5400));
+}
+
+// A whole line that is not a row would put the cycles of the files out of step: the resume is
+// refused, naming the line, and the file is left as it is.
+TEST(LifetimeResume, ALineThatIsNotARowIsRefusedWithItsNumber) {
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("Settings"));
+    const QString recordPath = dir.filePath("Settings/OLED 7 Lifetime Run.json");
+    const RunRecord record = lifetimeRecord(dir.path());
+    const QByteArray bad = kHeader + "0.0,3.0,0.001,10.0,100.0,5.0,10.0,1.0\r\n" +
+                           "60.5,3.0,oops,11.0,110.0,6.0,5.5,2.0\r\n" +
+                           "121.0,3.0,0.002,11.0,110.0,6.0,5.5,2.0\r\n";
+    writeBytes(dir.filePath(record.data_files[0]), bad);
+    writeBytes(dir.filePath(record.data_files[1]), kHeader);
+    try {
+        LifetimeResume::prepare(record, recordPath);
+        ADD_FAILURE() << "a line that is not a row was read back";
+    } catch (const IOError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("line 3: the cell \"oops\" in column \"I (A)\""))
+            << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(record.data_files[0])) << e.what();
+    }
+    EXPECT_EQ(bytesOf(dir.filePath(record.data_files[0])), bad);
 }
 
 TEST(LifetimeResume, AMissingOrLinkedDataFileIsNotWrittenTo) {
