@@ -35,6 +35,7 @@ QJsonObject atLuminances(const std::array<std::optional<double>, 3>& values) {
 }
 
 void addIvl(QJsonObject& object, const IvlFigures& f) {
+    object.insert(QStringLiteral("turn_on_luminance"), f.turn_on_luminance);
     object.insert(QStringLiteral("turn_on_v"), number(f.turn_on_v));
     object.insert(QStringLiteral("max_luminance"), peak(f.max_luminance, false));
     object.insert(QStringLiteral("max_ce"), peak(f.max_ce, true));
@@ -44,30 +45,46 @@ void addIvl(QJsonObject& object, const IvlFigures& f) {
     object.insert(QStringLiteral("hysteresis"), number(f.hysteresis));
 }
 
+QJsonValue flag(const std::optional<bool>& value) {
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue lifetimeObject(const LifetimeFigures::Lifetime& lt) {
+    return QJsonObject{{QStringLiteral("hours"), number(lt.hours)},
+                       {QStringLiteral("extrapolated"), lt.extrapolated},
+                       {QStringLiteral("beyond_data"), number(lt.beyond_data)},
+                       {QStringLiteral("coarse"), flag(lt.coarse)},
+                       {QStringLiteral("low"), number(lt.low)},
+                       {QStringLiteral("high"), number(lt.high)},
+                       {QStringLiteral("withheld"), lt.withheld ? QJsonValue(*lt.withheld) : QJsonValue()}};
+}
+
 QJsonObject lifetimes(const LifetimeFigures::Lifetimes& values) {
     QJsonObject object;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const auto& lt = values[i];
+    for (std::size_t i = 0; i < values.size(); ++i)
         object.insert(QString::number(LifetimeFigures::kPercents[i]),
-                      lt ? QJsonValue(QJsonObject{{QStringLiteral("hours"), lt->hours},
-                                                  {QStringLiteral("extrapolated"), lt->extrapolated},
-                                                  {QStringLiteral("beyond_data"), number(lt->beyond_data)}})
-                         : QJsonValue(QJsonValue::Null));
-    }
+                      values[i] ? lifetimeObject(*values[i]) : QJsonValue(QJsonValue::Null));
     return object;
+}
+
+QJsonValue fitObject(const std::optional<StretchedExponentialFit>& fit) {
+    if (!fit)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("tau_h"), fit->tau_h},
+                       {QStringLiteral("beta"), fit->beta},
+                       {QStringLiteral("r2"), number(fit->r2)},
+                       {QStringLiteral("rows"), fit->rows},
+                       {QStringLiteral("decay"), fit->decay}};
 }
 
 void addLifetime(QJsonObject& object, const LifetimeFigures& f, bool withReference) {
     object.insert(QStringLiteral("l0"), number(f.l0));
+    object.insert(QStringLiteral("l0_rows"), f.l0_rows);
     object.insert(QStringLiteral("t0_h"), number(f.t0_h));
     object.insert(QStringLiteral("duration_h"), number(f.duration_h));
     object.insert(QStringLiteral("rows"), f.rows);
     object.insert(QStringLiteral("lt"), lifetimes(f.lt));
-    object.insert(QStringLiteral("fit"), f.fit
-                                             ? QJsonValue(QJsonObject{{QStringLiteral("tau_h"), f.fit->tau_h},
-                                                                      {QStringLiteral("beta"), f.fit->beta},
-                                                                      {QStringLiteral("r2"), f.fit->r2}})
-                                             : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("fit"), fitObject(f.fit));
     if (withReference)
         object.insert(QStringLiteral("lt_at_reference"),
                       lifetimes(f.lt_at_reference.value_or(LifetimeFigures::Lifetimes{})));
@@ -125,13 +142,17 @@ QString tables(const QList<FileAnalysis>& files, bool withReference) {
 }
 
 int run(const CliOptions& options, Console& console) {
-    std::optional<LifetimeFigures::Reference> reference;
+    AnalysisOptions analysis;
     if (options.reference_luminance && options.acceleration)
-        reference = LifetimeFigures::Reference{*options.reference_luminance, *options.acceleration};
+        analysis.lifetime.reference =
+            LifetimeFigures::Reference{*options.reference_luminance, *options.acceleration};
+    analysis.turn_on_luminance = options.turn_on_luminance.value_or(IvlFigures::kTurnOnLuminance);
+    analysis.lifetime.l0_rows = options.l0_rows.value_or(1);
+    const bool withReference = analysis.lifetime.reference.has_value();
     QList<FileAnalysis> files;
     bool failed = false;
     for (const QString& path : options.files) {
-        files << FileAnalysis::of(path, reference);
+        files << FileAnalysis::of(path, analysis);
         const FileAnalysis& file = files.back();
         if (!file.ok()) {
             console.failure(file.error);
@@ -143,8 +164,7 @@ int run(const CliOptions& options, Console& console) {
         // The data are not needed past their figures: a long lifetime file holds a lot of them.
         files.back().data->record.clear();
     }
-    write(options.json ? jsonDocument(files, reference.has_value())
-                       : tables(files, reference.has_value()).toUtf8());
+    write(options.json ? jsonDocument(files, withReference) : tables(files, withReference).toUtf8());
     return failed ? 1 : 0;
 }
 

@@ -19,10 +19,18 @@ const QStringList& measurementOptions() {
 
 const QString kReferenceLuminance = QStringLiteral("reference-luminance");
 const QString kAcceleration = QStringLiteral("acceleration");
+const QString kTurnOnLuminance = QStringLiteral("turn-on-luminance");
+const QString kL0Rows = QStringLiteral("l0-rows");
+
+// The options that only analyse takes.
+const QStringList& analyseOptions() {
+    static const QStringList names{kReferenceLuminance, kAcceleration, kTurnOnLuminance, kL0Rows};
+    return names;
+}
 
 // Every option that takes a value.
 const QStringList& valueOptions() {
-    static const QStringList names = measurementOptions() + QStringList{kReferenceLuminance, kAcceleration};
+    static const QStringList names = measurementOptions() + analyseOptions();
     return names;
 }
 
@@ -43,17 +51,29 @@ QString commandName(CliOptions::Command command) {
     }
 }
 
-// analyse FILE... [--reference-luminance LR --acceleration N]
+// analyse FILE... [--turn-on-luminance LT] [--l0-rows N] [--reference-luminance LR --acceleration N]
 QString takeAnalyseOptions(const QCommandLineParser& parser, const QStringList& words, CliOptions& options) {
     options.files = words.mid(1);
     if (options.files.isEmpty())
         return QStringLiteral("No data file given (analyse FILE...).");
+    bool ok = false;
+    if (parser.isSet(kTurnOnLuminance)) {
+        const double lt = parser.value(kTurnOnLuminance).toDouble(&ok);
+        if (!ok || !std::isfinite(lt) || lt <= 0.0)
+            return QStringLiteral("The turn-on luminance must be a number above 0 (cd/m^2).");
+        options.turn_on_luminance = lt;
+    }
+    if (parser.isSet(kL0Rows)) {
+        const int rows = parser.value(kL0Rows).toInt(&ok);
+        if (!ok || rows < 1)
+            return QStringLiteral("The number of rows of L0 must be a whole number of 1 or more.");
+        options.l0_rows = rows;
+    }
     const bool reference = parser.isSet(kReferenceLuminance);
     if (reference != parser.isSet(kAcceleration))
         return QStringLiteral("Options --reference-luminance and --acceleration go together.");
     if (!reference)
         return {};
-    bool ok = false;
     const double luminance = parser.value(kReferenceLuminance).toDouble(&ok);
     if (!ok || !std::isfinite(luminance) || luminance <= 0.0)
         return QStringLiteral("The reference luminance must be a number above 0 (cd/m^2).");
@@ -105,11 +125,15 @@ QString CliOptions::usage() {
         "                       [--plot FILE]\n"
         "      Run a lifetime test with the settings of a lifetime profile; the data files are created\n"
         "      before the run and one row per pixel is added after every measurement cycle.\n"
-        "  quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...\n"
+        "  quarvel-cli analyse [--json] [--turn-on-luminance LT] [--l0-rows N]\n"
+        "                      [--reference-luminance LR --acceleration N] FILE...\n"
         "      Read IVL and lifetime data files of this program and print their figures of merit:\n"
         "      turn-on voltage, peak luminance and efficiencies, efficiencies at 100, 1000 and\n"
         "      5000 cd/m^2 and hysteresis; L0, LT95 to LT50 and a stretched-exponential fit. With\n"
-        "      --json, one JSON document. LR and N also give each LTx at the luminance LR, as\n"
+        "      --json, one JSON document. LT is the turn-on luminance (default 1 cd/m^2): the\n"
+        "      sweep turns on at the first row at or above it whose next two rows stay there, and\n"
+        "      the efficiencies are taken from there on. L0 is the mean luminance of the first\n"
+        "      --l0-rows rows (default 1). LR and N also give each LTx at the luminance LR, as\n"
         "      LTx * (L0/LR)^N.\n"
         "  quarvel-cli lifetime --resume RECORD [--plot FILE]\n"
         "      Go on with a lifetime test that a crash or a power cut cut off, given its run record\n"
@@ -130,8 +154,15 @@ QString CliOptions::usage() {
         "Every run writes a run record (JSON) beside its settings file: the software, system, settings,\n"
         "data files, times and how the run ended.\n"
         "\n"
-        "An LTx that the data do not reach is projected from the fit and marked * in the table, *! when\n"
-        "it lies beyond 6 times the test's duration.\n"
+        "Rows with a value that is not a finite number take no part in the figures. An LTx is read\n"
+        "where the luminance falls to the level and stays there on the next two rows; it is marked ~\n"
+        "when its two rows differ by more than 5 % of L0. An LTx that the data do not reach is\n"
+        "projected from the fit with its 95 % interval, \"412 h (380-447) *\", and marked *! when it\n"
+        "lies beyond 6 times the test's duration; it is withheld, its reason in its place, when\n"
+        "there is \"no fit\", when the fit has fallen by less than 2 % at the last row (\"too little\n"
+        "decay\") or when it lands within the measured time (\"contradicts the data\"). JSON keys per\n"
+        "LTx: hours, extrapolated, beyond_data, coarse, low, high, withheld; per file also\n"
+        "turn_on_luminance (IVL), l0_rows and fit (tau_h, beta, r2, rows, decay) (lifetime).\n"
         "\n"
         "Exit status: 0 done, 1 run failed or data not saved (discover: nothing found; analyse: a\n"
         "file could not be read; switch-off: the system did not take it), 2 start refused,\n"
@@ -203,7 +234,7 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
                 QStringLiteral("Option --%1 does not apply to %2.").arg(name, commandName(options.command));
             return options;
         }
-    for (const QString& name : {kReferenceLuminance, kAcceleration})
+    for (const QString& name : analyseOptions())
         if (parser.isSet(name) && !analyse) {
             options.error = QStringLiteral("Option --%1 applies only to analyse.").arg(name);
             return options;

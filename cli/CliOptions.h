@@ -13,7 +13,8 @@
 //       [--plot FILE]
 //   quarvel-cli lifetime --resume RECORD [--plot FILE]
 //   quarvel-cli switch-off --address ADDR
-//   quarvel-cli analyse [--json] [--reference-luminance LR --acceleration N] FILE...
+//   quarvel-cli analyse [--json] [--turn-on-luminance LT] [--l0-rows N]
+//       [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
 struct CliOptions {
     enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff, Analyse };
@@ -29,7 +30,9 @@ struct CliOptions {
     // analyse: LTx also at this luminance (cd/m²), with this acceleration exponent; both or neither
     std::optional<double> reference_luminance;
     std::optional<double> acceleration;
-    QString error; // non-empty when the command line cannot be used
+    std::optional<double> turn_on_luminance; // analyse: Lt of the IVL files (cd/m²)
+    std::optional<int> l0_rows;              // analyse: L0 from the first N rows
+    QString error;                           // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);
     static QString usage();

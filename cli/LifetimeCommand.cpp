@@ -2,6 +2,7 @@
 
 #include "SaveChecks.h"
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "runs/SaveFlow.h"
@@ -19,9 +20,25 @@ LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QO
                                                                   .arg(rows.value(i))
                                                             : QStringLiteral("Data file: %1").arg(files[i]));
                    },
-                   [this](const QList<CycleRecord>& cycles) { plotEarlier(cycles); },
+                   [this](const QList<CycleRecord>& cycles) {
+                       for (const CycleRecord& cycle : cycles)
+                           plotEarlier(QVariant::fromValue(cycle));
+                   },
                    [this](WorkerSignals* worker_signals, const SettingsDict*) { follow(worker_signals); },
-                   [this](const LifetimeSession::Ended& ended) { conclude(statusOf(ended)); }}) {}
+                   [this](const LifetimeSession::Ended& ended) { conclude(statusOf(ended)); },
+                   [this](const PixelEvents& events, bool earlier) {
+                       // Those of the run before the cut-off were told then; the plot marks them.
+                       if (earlier) {
+                           plotEarlier(QVariant::fromValue(events));
+                           return;
+                       }
+                       for (const PixelEvent& event : events) {
+                           if (ModelMessages::isFailure(event.reason))
+                               console_.failure(event.text);
+                           else
+                               console_.message(event.text);
+                       }
+                   }}) {}
 
 LifetimeCommand::~LifetimeCommand() = default;
 
@@ -30,7 +47,9 @@ bool LifetimeCommand::loadSettings() {
         return RunCommand::loadSettings();
     recordPath_ = *options_.resume;
     const auto refuse = [this](const QString& why) {
-        console_.failure(QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
+        // In the log too: a refusal may be all that is left of a planted record.
+        runMessages().failure(
+            QStringLiteral("The lifetime test of %1 is not resumed: %2").arg(recordPath_, why));
         return false;
     };
     try {
@@ -41,7 +60,7 @@ bool LifetimeCommand::loadSettings() {
     if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
         return refuse(why);
     QString reason;
-    pointer_ = RunPointer::claim(recordPath_, &reason);
+    pointer_ = RunPointer::claim(resumedRecord_, recordPath_, &reason);
     if (!pointer_)
         return refuse(reason);
     settings_ = resumedRecord_.settings;
@@ -105,9 +124,9 @@ int LifetimeCommand::statusOf(const LifetimeSession::Ended& ended) {
         return Failed;
     if (stopped)
         return StopSignals::exitStatusFor(stopSignal_);
-    // A resumed test past its end measured nothing.
+    // A resumed test past its end measured nothing: done once its system is switched off.
     if (ended.end_passed)
-        return Failed;
+        return ended.reached_end ? Done : Failed;
     if (!ended.reached_end) {
         console_.failure(QStringLiteral("Measurement ended before its duration."));
         return Failed;

@@ -5,6 +5,7 @@
 
 #include "common/Errors.h"
 #include "common/TextForm.h"
+#include "models/LifetimeRules.h"
 #include "models/SettingsDefaults.h"
 
 namespace ProfileSettings {
@@ -36,6 +37,7 @@ constexpr Limit kLimits[] = {
     {"DEVICE", "pixel_area", 0.0001, 10000, 4},
     {"DEVICE", "inverted", 0, 1, 0},
     {"SAVE", "auto_save", 0, 1, 0},
+    {"RULES", "switch_out", 0, 1, 0},
 };
 
 const Limit* limitOf(const QString& section, const QString& key) {
@@ -102,11 +104,15 @@ QList<int> parsePixelList(const QString& text) {
 SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overrides& overrides) {
     const QStringList sections = tab == Tab::Characterisation ? SettingsDefaults::characterisationSections()
                                                               : SettingsDefaults::lifetimeSections();
+    const QStringList trailing =
+        tab == Tab::Lifetime ? SettingsDefaults::lifetimeTrailingSections() : QStringList();
     SettingsDict dict;
-    for (const QString& section : sections) {
-        if (!profile.contains(section))
+    for (const QString& section : sections + trailing) {
+        if (!profile.contains(section) && !trailing.contains(section))
             throw SettingsError(QStringLiteral("The profile has no [%1] section.").arg(section));
-        const IniStore::Section& stored = profile.at(section);
+        // A trailing section the profile lacks reads as its defaults.
+        const IniStore::Section stored =
+            profile.contains(section) ? profile.at(section) : IniStore::Section();
         for (const SettingsDefaults::Entry& entry : SettingsDefaults::entries(section)) {
             const std::optional<SettingValue> absent = SettingsDefaults::absentValue(section, entry.key);
             SettingValue value = entry.initial;
@@ -131,6 +137,7 @@ SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overri
     // are never cycled back to back. (The settle-time minimum of an illuminance range is applied
     // by the panel only when the range is changed, so a fresh tab runs below it; it is not checked.)
     if (tab == Tab::Lifetime) {
+        LifetimeRules::of(dict); // a stop level the panel does not offer
         const double interval = dict.real(SettingsDefaults::LIFETIME, "interval");
         if (dict.intList(SettingsDefaults::DEVICE, "pixel_list").size() > 1 && interval < 1.0)
             refuse(SettingsDefaults::LIFETIME, "interval", TextForm::formatDoubleQ(interval),

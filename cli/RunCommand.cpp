@@ -93,11 +93,9 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
     });
 }
 
-void RunCommand::plotEarlier(const QList<CycleRecord>& cycles) {
-    if (!plot_)
-        return;
-    for (const CycleRecord& cycle : cycles)
-        plot_->data(QVariant::fromValue(cycle));
+void RunCommand::plotEarlier(const QVariant& record) {
+    if (plot_)
+        plot_->data(record);
 }
 
 void RunCommand::conclude(int status) {

@@ -55,8 +55,8 @@ protected:
     // For the session's started hook: the progress line, the plot and the run's error follow the
     // run, and its return starts the bound on the writer.
     void follow(WorkerSignals* worker_signals);
-    // Rows measured before this run (a resumed test's), for the plot.
-    void plotEarlier(const QList<CycleRecord>& cycles);
+    // What was measured before this run (a resumed test's rows, its pixels' marks), for the plot.
+    void plotEarlier(const QVariant& record);
     // The session has ended: the plot is saved and exec() returns `status`.
     void conclude(int status);
 

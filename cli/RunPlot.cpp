@@ -38,10 +38,14 @@ void RunPlot::next(const QString& pixel) {
 }
 
 void RunPlot::data(const QVariant& record) {
-    if (ivl_)
+    if (ivl_) {
         ivl_->updatePlot(record.value<PixelRecord>());
-    else
+    } else if (record.userType() == qMetaTypeId<PixelEvents>()) {
+        for (const PixelEvent& event : record.value<PixelEvents>())
+            lifetime_->markPixel(event.pixel, event.reason, event.switched_out);
+    } else {
         lifetime_->updatePlot(record.value<CycleRecord>());
+    }
 }
 
 QString RunPlot::save(const QString& path) {

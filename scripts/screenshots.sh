@@ -26,8 +26,9 @@ Without a set, takes all of them. The sets:
            window-1920x1080-<tab>.png, window-scale2-<tab>.png; <tab> is characterisation or
            lifetime)
   runs     the window driven against quarvel-sim over TCP: a finished four-pixel sweep with
-           hysteresis and a four-pixel lifetime test while it runs (ivl-hysteresis-finished.png
-           lifetime-running.png)
+           hysteresis, a four-pixel lifetime test while it runs, and one whose shorted pixel 2 its
+           rules have switched out (ivl-hysteresis-finished.png lifetime-running.png
+           lifetime-pixel-switched-out.png)
   extras   the window against quarvel-sim on a pseudo-terminal with the characterisation plot's
            current axis logarithmic: a sweep running and finished, a lifetime test running, and
            the picture quarvel-cli ivl --plot draws (window-sweep-running.png
@@ -245,6 +246,20 @@ shoot_runs() {
     run_shot ivl "$SIM_ADDRESS" "$out/ivl-hysteresis-finished.png"
     fresh_home runs-lifetime
     run_shot lifetime "$SIM_ADDRESS" "$out/lifetime-running.png"
+
+    # A simulator of its own, whose pixel 2 shorts some 20 s after it starts: in the test's second
+    # or third cycle. It answers the window's search on a port of its own, so that the search finds
+    # it alone and the shared simulator is not driven by this test.
+    local rules_address=127.0.0.$((200 + RANDOM % 50))
+    [[ $rules_address == "$SIM_ADDRESS" ]] && rules_address=127.0.0.251
+    local rules_port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$rules_address" --discovery-port "$rules_port" --short-after 2:0.0055 \
+        >"$work/sim-rules.out" 2>&1 &
+    other_pids+=($!)
+    fresh_home runs-lifetime-rules
+    export QUARVEL_DISCOVERY_PORT=$rules_port
+    run_shot lifetime-rules "$rules_address" "$out/lifetime-pixel-switched-out.png"
+    unset QUARVEL_DISCOVERY_PORT
 }
 
 shoot_extras() {

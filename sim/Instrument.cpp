@@ -235,11 +235,14 @@ void Instrument::advanceAgeing() {
     const double now = clock_.seconds();
     const double hours = (now - aged_until_) / 3600.0;
     aged_until_ = now;
-    if (hours <= 0.0)
-        return;
-    const ChannelState s = channelState();
-    for (int i = 0; i < kPixels; ++i)
-        pixels_[static_cast<std::size_t>(i)].age(hours, s.junction[static_cast<std::size_t>(i)]);
+    if (hours > 0.0) {
+        const ChannelState s = channelState();
+        for (int i = 0; i < kPixels; ++i)
+            pixels_[static_cast<std::size_t>(i)].age(hours, s.junction[static_cast<std::size_t>(i)]);
+    }
+    for (const ScheduledFailure& failure : config_.failures)
+        if (now / 3600.0 >= failure.after_h)
+            pixels_[static_cast<std::size_t>(failure.pixel - 1)].setCondition(failure.condition);
 }
 
 double Instrument::illuminanceAt(int channel, int number) const {

@@ -4,6 +4,7 @@
 #include <random>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,9 +23,18 @@ struct BoardConfig {
     quint64 product = 5;
 };
 
+// A pixel that fails part-way through a test: from the given simulated time on it has the
+// condition (a short, or an open contact).
+struct ScheduledFailure {
+    int pixel = 1;        // 1 to 12
+    double after_h = 0.0; // simulated hours since the simulator started
+    PixelCondition condition = PixelCondition::Shorted;
+};
+
 struct InstrumentConfig {
     BoardConfig board;
     std::array<PixelParams, 12> pixels{};
+    QList<ScheduledFailure> failures;
     quint64 seed = 1;
     double spread = 0.02;   // relative pixel-to-pixel variation drawn from the seed
     double noise = 1.0;     // measurement noise multiplier (0: noise-free readings)
@@ -72,7 +82,8 @@ public:
     // True when the text is a whole command of the command set with well-formed arguments.
     static bool isComplete(const QString& command);
 
-    // Brings the pixels' ageing up to the present simulated time.
+    // Brings the pixels' ageing up to the present simulated time, and gives pixels whose scheduled
+    // failure has come their new condition.
     void advanceAgeing();
 
     static double sensorResolution(int code);

@@ -43,6 +43,8 @@ public:
     explicit PixelModel(const PixelParams& params = {});
 
     const PixelParams& params() const { return params_; }
+    // A failure that sets in while the pixel ages: its accumulated stress stays.
+    void setCondition(PixelCondition condition) { params_.condition = condition; }
 
     // Operating point at the given voltage across the pixel's terminals.
     OperatingPoint solve(double volts) const;

@@ -93,6 +93,28 @@ bool parsePixelList(const QString& text, QList<int>& pixels, QString& error) {
     return true;
 }
 
+// "PIXEL:HOURS", several separated by commas ("2:0.5,3:1"): a failure of the given kind.
+bool parseFailures(const QString& option, const QStringList& values, PixelCondition condition,
+                   QList<ScheduledFailure>& failures, QString& error) {
+    for (const QString& value : values) {
+        for (const QString& part : value.split(',', Qt::SkipEmptyParts)) {
+            const QStringList fields = part.split(':');
+            bool pixelOk = false;
+            bool hoursOk = false;
+            const int pixel = fields.value(0).trimmed().toInt(&pixelOk);
+            const double hours = fields.value(1).trimmed().toDouble(&hoursOk);
+            if (fields.size() != 2 || !pixelOk || !hoursOk || pixel < 1 || pixel > Instrument::kPixels ||
+                !(hours >= 0.0)) {
+                error = QStringLiteral("--%1 takes PIXEL:HOURS (pixel 1 to 12, hours 0 or more): \"%2\"")
+                            .arg(option, part);
+                return false;
+            }
+            failures << ScheduledFailure{pixel, hours, condition};
+        }
+    }
+    return true;
+}
+
 template <typename T>
 bool parseNumber(const QCommandLineParser& parser, const QString& name, T& out, double min, double max,
                  QString& error) {
@@ -178,6 +200,14 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         {"dead", "Dead (open) pixels.", "list"},
         {"weak", "Weak pixels (low efficiency, late turn-on).", "list"},
         {"shorted", "Shorted pixels.", "list"},
+        {"short-after",
+         "A pixel that shorts after this many simulated hours, as PIXEL:HOURS (repeatable, or several "
+         "separated by commas).",
+         "pixel:hours"},
+        {"open-after",
+         "A pixel whose contact opens after this many simulated hours, as PIXEL:HOURS (repeatable, or "
+         "several separated by commas).",
+         "pixel:hours"},
         {"inverted", "Every pixel mounted inverted (conducts at negative voltage)."},
         {"config", "Pixel parameter file (INI: [all], [pixel1]..[pixel12]).", "file"},
         {"fault", "Fault to inject: close, garbage, bad-utf8, silent, stream, trip.", "mode"},
@@ -257,6 +287,11 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         for (int p : pixels)
             o.instrument.pixels[static_cast<std::size_t>(p - 1)].condition = condition;
     }
+    if (!parseFailures(QStringLiteral("short-after"), parser.values("short-after"), PixelCondition::Shorted,
+                       o.instrument.failures, text) ||
+        !parseFailures(QStringLiteral("open-after"), parser.values("open-after"), PixelCondition::Dead,
+                       o.instrument.failures, text))
+        return Outcome::Error;
     if (parser.isSet("fault")) {
         bool ok = false;
         o.faults.mode = faultModeFromText(parser.value("fault"), &ok);

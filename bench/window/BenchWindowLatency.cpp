@@ -11,7 +11,14 @@
 // Also prints what writing one 12-pixel cycle's rows (append and sync per file) costs, which the
 // lifetime tab does on its writer thread rather than on the GUI thread.
 //
-// Usage: bench_window_latency [lifetime cycles] (default 2). Offscreen unless QT_QPA_PLATFORM is set.
+// First of all (4) resumes an interrupted one-pixel lifetime test whose file holds 10^6 rows, as
+// "Resume" does after a crash: from the resume to the first new cycle plotted (the rows read back
+// into the plot, then the instrument switched on), with the time the read-back took and the
+// memory it cost (the peak resident size over the window's before the resume; Linux). Target:
+// the worst lateness under 50 ms, at most 100 MB more.
+//
+// Usage: bench_window_latency [lifetime cycles] [resumed rows] (defaults 2 and 10^6). Offscreen unless
+// QT_QPA_PLATFORM is set.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -44,10 +51,15 @@
 #include "common/Records.h"
 #include "gui/InstrumentQueries.h"
 #include "gui/MainWindow.h"
+#include "models/SettingsDefaults.h"
+#include "plots/LifetimeCurve.h"
+#include "plots/LifetimePlot.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "runs/LifetimeRows.h"
 #include "runs/MessageSink.h"
+#include "runs/RunPointer.h"
+#include "runs/RunRecord.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 #include "views/IVLView.h"
@@ -213,6 +225,55 @@ struct NullSink : MessageSink {
     void failure(const QString&) override {}
 };
 
+// Resident and peak resident size in MB (Linux), -1 elsewhere; the peak can be reset.
+double statusMb(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// An interrupted one-pixel test as the window leaves it after a crash: its record still running,
+// its file holding `rows` rows a second apart, its end far ahead. Returns the record's path.
+QString interruptedTest(const QString& folder, const QString& address, int rows) {
+    SettingsDict settings = SettingsDefaults::initialLifetime();
+    settings.set("SYSTEM", "address", address);
+    settings.set("LIFETIME", "duration", 2000.0);
+    settings.set("LIFETIME", "interval", 0.0);
+    settings.set("LIFETIME", "hold_v", 3.0);
+    settings.set("DEVICE", "pixel_list", QList<int>{1});
+    settings.set("SAVE", "auto_save", 1);
+    settings.set("SAVE", "directory", folder);
+    settings.set("SAVE", "device", QStringLiteral("Long"));
+    RunRecord record = RunRecord::begin(RunRecord::Kind::Lifetime, QStringLiteral("quarvel"), settings);
+    record.data_files = QStringList{DataFiles::lifetimeDataFileName(QStringLiteral("Long"), 1)};
+    record.cycles = QList<int>{rows};
+    record.time_origin = QDateTime::currentDateTime().addSecs(-rows - 60);
+    QByteArray text = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
+    text.reserve(rows * 64);
+    for (int i = 0; i < rows; ++i)
+        text += QByteArray::number(i) + ".5,3.0,0.00123456789,1234.5678,9876.54321,12345.0,"
+                                        "8.0123456789,2.0123456789\r\n";
+    QFile file(QDir(folder).filePath(record.data_files[0]));
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    file.close();
+    DataFiles::ensureSettingsFolder(folder);
+    const QString path =
+        QDir(DataFiles::settingsFolder(folder)).filePath(QStringLiteral("Long Lifetime Run.json"));
+    record.write(path);
+    return path;
+}
+
 void choosePixels(DeviceSettings* device, int count) {
     for (int i = 0; i < device->pixel_boxes.size(); ++i)
         device->pixel_boxes[i]->setChecked(i < count);
@@ -247,6 +308,39 @@ int main(int argc, char** argv) {
     };
     LatencyProbe probe;
     QElapsedTimer wall;
+
+    // 4. A test of 10^6 rows resumed: read back into the plot, then measured on.
+    {
+        const int resumedRows = argc > 2 ? std::max(1, atoi(argv[2])) : 1000000;
+        const QString longFolder = QDir(data).filePath(QStringLiteral("long"));
+        QDir().mkpath(longFolder);
+        const QString recordPath = interruptedTest(longFolder, sim.address(), resumedRows);
+        const RunRecord record = RunRecord::read(recordPath);
+        QString reason;
+        std::shared_ptr<RunPointer> pointer = RunPointer::claim(record, recordPath, &reason);
+        const LifetimeCurve& curve = life.life_plot->primaryData(1);
+        const double before = statusMb("VmRSS:");
+        resetPeak();
+        probe.start();
+        wall.start();
+        QElapsedTimer readBack;
+        readBack.start();
+        window.lifePresenter()->resumeMeasurement(recordPath, record, pointer);
+        TestSupport::waitFor([&] { return curve.appendedCount() >= resumedRows; }, std::chrono::minutes(5));
+        const double readSeconds = readBack.elapsed() / 1000.0;
+        TestSupport::waitFor([&] { return curve.appendedCount() > resumedRows; }, std::chrono::minutes(2));
+        const double peak = statusMb("VmHWM:");
+        life.life_controls->stop_btn->click();
+        TestSupport::waitFor(idle, std::chrono::seconds(60));
+        const std::vector<double> resumed = probe.stop();
+        report(qPrintable(QStringLiteral("lifetime resumed, %1 rows read back").arg(resumedRows)), resumed,
+               wall.elapsed() / 1000.0, probe.stalls());
+        std::printf("    read back in %.2f s; resident %.0f MB before, peak %.0f MB: %+.0f MB; plot holds %d "
+                    "points of %lld\n",
+                    readSeconds, before, peak, peak - before, curve.storedCount(),
+                    static_cast<long long>(curve.appendedCount()));
+        std::fflush(stdout);
+    }
 
     // 1. Twelve pixels, one-minute interval, rows appended and synced every cycle.
     choosePixels(life.life_device, 12);

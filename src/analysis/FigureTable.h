@@ -12,9 +12,12 @@
 // The figures of a set of files as a table, one row per file, one table per kind: what the data
 // viewer shows under its plots and `quarvel-cli analyse` prints, and what both export.
 //
-// On screen and in the runner's table numbers have six significant digits, and an LTx projected
-// from the fit is marked "*", or "*!" when it lies beyond six times the test's duration. An
-// export holds every number in full and names the projected values in two columns of its own.
+// On screen and in the runner's table numbers have six significant digits. An LTx projected from
+// the fit shows its 95 % interval and is marked "*", or "*!" when it lies beyond six times the
+// test's duration ("412 h (380–447) *"); a value read inside a big step is marked "~"; a withheld
+// projection shows its reason where the value would stand. An export holds every number in full,
+// each interval in two columns of its own, and names the projected, coarse and withheld values in
+// columns of their own.
 namespace FigureTable {
 
 enum class Mark { None, Projected, BeyondCap };
@@ -23,6 +26,12 @@ struct Cell {
     std::optional<double> value;
     Mark mark = Mark::None;
     bool whole = false; // a count, exported without a fractional part
+    QString unit;       // shown after the number (" h")
+    // A projection's 95 % interval.
+    std::optional<double> low;
+    std::optional<double> high;
+    bool coarse = false;
+    QString withheld; // the reason, shown instead of the value
 };
 
 struct Row {
@@ -30,11 +39,15 @@ struct Row {
     QVector<Cell> cells;
     QStringList projected;  // "LT70", "LT50": figures read from the fit
     QStringList beyond_cap; // those of them beyond six times the duration
+    QStringList coarse;     // read inside a step of more than 5 % of L0
+    QStringList withheld;   // "LT50: too little decay"
 };
 
 struct Table {
     DataKind kind = DataKind::Ivl;
     QStringList headers; // the name column first, then one per cell
+    // Per cell column: whether it holds intervals, exported as two more columns after it.
+    QVector<bool> ranged;
     QVector<Row> rows;
 };
 
@@ -47,8 +60,9 @@ QString displayText(const Cell& cell);
 // A line under a table naming what the marks mean; empty when no cell is marked.
 QStringList markNotes(const Table& table);
 
-// Header and rows for export, numbers in full (the CSV files' number form), marks in the two
-// columns "Projected" and "Beyond 6x Duration" of a lifetime table. A name that a spreadsheet
+// Header and rows for export, numbers in full (the CSV files' number form), each interval in the
+// columns "LTx Low (h)" and "LTx High (h)" after its value, marks in the columns "Projected",
+// "Beyond 6x Duration", "Coarse" and "Withheld" of a lifetime table. A name that a spreadsheet
 // would take for a formula (it begins with =, +, -, @, a tab or CR) gets a leading apostrophe.
 QVector<QStringList> exportRows(const Table& table);
 // Tab-separated lines, for the clipboard.

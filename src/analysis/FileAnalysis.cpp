@@ -3,8 +3,7 @@
 #include "analysis/DataFileError.h"
 #include "analysis/DataFileReader.h"
 
-FileAnalysis FileAnalysis::of(const QString& path,
-                              const std::optional<LifetimeFigures::Reference>& reference) {
+FileAnalysis FileAnalysis::of(const QString& path, const AnalysisOptions& options) {
     FileAnalysis result;
     result.path = path;
     try {
@@ -14,9 +13,15 @@ FileAnalysis FileAnalysis::of(const QString& path,
         result.errorWhere = error.where();
         return result;
     }
-    if (result.data->kind == DataKind::Ivl)
-        result.figures = IvlFigures::of(*result.data);
-    else
-        result.figures = LifetimeFigures::of(*result.data, reference);
+    result.analyse(options);
     return result;
+}
+
+void FileAnalysis::analyse(const AnalysisOptions& options) {
+    if (!data)
+        return;
+    if (data->kind == DataKind::Ivl)
+        figures = IvlFigures::of(*data, options.turn_on_luminance);
+    else
+        figures = LifetimeFigures::of(*data, options.lifetime);
 }

@@ -9,6 +9,13 @@
 #include "analysis/IvlFigures.h"
 #include "analysis/LifetimeFigures.h"
 
+// What the figures are taken with: Lt of the IVL files; N of L0 and the reference of the lifetime
+// files.
+struct AnalysisOptions {
+    double turn_on_luminance = IvlFigures::kTurnOnLuminance;
+    LifetimeFigures::Options lifetime;
+};
+
 // One data file read and analysed: its data and figures, or why it cannot be read. The data viewer
 // and `quarvel-cli analyse` both take their files through here.
 struct FileAnalysis {
@@ -24,6 +31,7 @@ struct FileAnalysis {
     const IvlFigures* ivl() const { return std::get_if<IvlFigures>(&figures); }
     const LifetimeFigures* lifetime() const { return std::get_if<LifetimeFigures>(&figures); }
 
-    static FileAnalysis of(const QString& path,
-                           const std::optional<LifetimeFigures::Reference>& reference = std::nullopt);
+    static FileAnalysis of(const QString& path, const AnalysisOptions& options = {});
+    // The figures again from the data read, with other options.
+    void analyse(const AnalysisOptions& options);
 };

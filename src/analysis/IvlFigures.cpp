@@ -8,7 +8,6 @@ namespace {
 
 // Voltages of a forward and a return row closer than this are taken as the same setting.
 constexpr double kSameVoltage = 1e-9;
-constexpr double kTurnOnLuminance = 1.0;
 
 int signOf(double step) {
     return (step > 0.0) - (step < 0.0);
@@ -20,37 +19,87 @@ std::optional<double> finite(double value) {
     return std::nullopt;
 }
 
-// The first row of [0, rows) whose luminance is at or above the level, or -1.
-int firstReaching(const QVector<double>& luminance, int rows, double level) {
-    for (int i = 0; i < rows; ++i)
-        if (luminance[i] >= level)
-            return i;
+// The rows that take part in the figures: finite voltage, current and luminance.
+struct Rows {
+    QVector<double> v, i, l, ce, pe;
+
+    explicit Rows(const DataFile& file) {
+        const int count = file.rows();
+        for (int r = 0; r < count; ++r) {
+            if (!std::isfinite(file.voltage()[r]) || !std::isfinite(file.current()[r]) ||
+                !std::isfinite(file.luminance()[r]))
+                continue;
+            v << file.voltage()[r];
+            i << file.current()[r];
+            l << file.luminance()[r];
+            ce << file.currentEfficiency()[r];
+            pe << file.powerEfficiency()[r];
+        }
+    }
+    int size() const { return static_cast<int>(v.size()); }
+};
+
+// The turn-on row among the forward rows, or -1.
+int turnOnRow(const Rows& rows, int forward, double lt) {
+    for (int k = 0; k < forward; ++k) {
+        if (!(rows.v[k] > 0.0) || !(rows.l[k] >= lt))
+            continue;
+        bool holds = true;
+        for (int next = k + 1; next < std::min(k + 3, forward); ++next)
+            holds = holds && rows.l[next] >= lt;
+        if (holds)
+            return k;
+    }
     return -1;
 }
 
-// y where the luminance first reaches the level on the forward sweep, linear in luminance between
-// the row before and the row that reaches it; a row at the level, or a first row already past it,
-// gives its own y.
-std::optional<double> atLuminance(const QVector<double>& luminance, const QVector<double>& y, int rows,
-                                  double level) {
-    const int k = firstReaching(luminance, rows, level);
+std::optional<double> turnOnVoltage(const Rows& rows, int k, double lt) {
     if (k < 0)
         return std::nullopt;
-    if (k == 0 || luminance[k] == level)
-        return finite(y[k]);
-    const double l0 = luminance[k - 1];
-    const double l1 = luminance[k];
-    return finite(y[k - 1] + (level - l0) * (y[k] - y[k - 1]) / (l1 - l0));
+    if (k > 0 && rows.v[k - 1] > 0.0 && rows.l[k - 1] < lt) {
+        const double l0 = rows.l[k - 1];
+        return finite(rows.v[k - 1] + (lt - l0) * (rows.v[k] - rows.v[k - 1]) / (rows.l[k] - l0));
+    }
+    return rows.v[k];
 }
 
-std::optional<IvlFigures::Peak> peakOf(const QVector<double>& column, const DataFile& file) {
+// The efficiency where the rows [from, forward) first reach the level, over the rows whose
+// efficiency is finite.
+std::optional<double> atLuminance(const Rows& rows, const QVector<double>& y, int from, int forward,
+                                  double level) {
+    int before = -1;
+    for (int k = from; k < forward; ++k) {
+        if (!std::isfinite(y[k]))
+            continue;
+        if (rows.l[k] < level) {
+            before = k;
+            continue;
+        }
+        if (before < 0)
+            return y[k];
+        const double l0 = rows.l[before];
+        return finite(y[before] + (level - l0) * (y[k] - y[before]) / (rows.l[k] - l0));
+    }
+    return std::nullopt;
+}
+
+std::optional<IvlFigures::Peak> efficiencyPeak(const Rows& rows, const QVector<double>& y, int from,
+                                               int forward, double lt) {
     int best = -1;
-    for (int i = 0; i < column.size(); ++i)
-        if (std::isfinite(column[i]) && (best < 0 || column[i] > column[best]))
-            best = i;
+    for (int k = from; k < forward; ++k)
+        if (rows.v[k] > 0.0 && rows.i[k] > 0.0 && rows.l[k] >= lt && std::isfinite(y[k]) &&
+            (best < 0 || y[k] > y[best]))
+            best = k;
     if (best < 0)
         return std::nullopt;
-    return IvlFigures::Peak{column[best], file.voltage()[best], file.luminance()[best]};
+    return IvlFigures::Peak{y[best], rows.v[best], rows.l[best]};
+}
+
+std::optional<IvlFigures::Peak> luminancePeak(const Rows& rows) {
+    if (rows.size() == 0)
+        return std::nullopt;
+    const auto best = std::max_element(rows.l.begin(), rows.l.end()) - rows.l.begin();
+    return IvlFigures::Peak{rows.l[best], rows.v[best], rows.l[best]};
 }
 
 std::optional<double> hysteresisOf(const QVector<double>& voltage, const QVector<double>& current,
@@ -59,15 +108,12 @@ std::optional<double> hysteresisOf(const QVector<double>& voltage, const QVector
     // Return rows sorted by voltage, so that each forward row finds its partners by bisection.
     std::vector<int> order(std::size_t(rows - forward));
     std::iota(order.begin(), order.end(), forward);
-    std::erase_if(order, [&](int r) { return !std::isfinite(voltage[r]) || !std::isfinite(current[r]); });
     std::sort(order.begin(), order.end(), [&](int a, int b) { return voltage[a] < voltage[b]; });
 
     std::optional<double> largest;
     for (int f = 0; f < forward; ++f) {
         const double vf = voltage[f];
         const double iF = current[f];
-        if (!std::isfinite(vf) || !std::isfinite(iF))
-            continue;
         auto r = std::lower_bound(order.begin(), order.end(), vf - kSameVoltage,
                                   [&](int row, double v) { return voltage[row] < v; });
         for (; r != order.end() && voltage[*r] <= vf + kSameVoltage; ++r) {
@@ -93,20 +139,24 @@ int IvlFigures::forwardRows(const QVector<double>& voltage) {
     return rows;
 }
 
-IvlFigures IvlFigures::of(const DataFile& file) {
+IvlFigures IvlFigures::of(const DataFile& file, double turnOnLuminance) {
     IvlFigures figures;
-    const QVector<double>& voltage = file.voltage();
-    const QVector<double>& luminance = file.luminance();
-    const int forward = forwardRows(voltage);
+    figures.turn_on_luminance = turnOnLuminance;
+    const Rows rows(file);
+    const int forward = forwardRows(rows.v);
+    const double lt = turnOnLuminance;
 
-    figures.turn_on_v = atLuminance(luminance, voltage, forward, kTurnOnLuminance);
-    figures.max_luminance = peakOf(luminance, file);
-    figures.max_ce = peakOf(file.currentEfficiency(), file);
-    figures.max_pe = peakOf(file.powerEfficiency(), file);
+    const int turnOn = turnOnRow(rows, forward, lt);
+    figures.turn_on_v = turnOnVoltage(rows, turnOn, lt);
+    figures.max_luminance = luminancePeak(rows);
+    figures.hysteresis = hysteresisOf(rows.v, rows.i, forward);
+    if (turnOn < 0)
+        return figures;
+    figures.max_ce = efficiencyPeak(rows, rows.ce, turnOn, forward, lt);
+    figures.max_pe = efficiencyPeak(rows, rows.pe, turnOn, forward, lt);
     for (std::size_t i = 0; i < kLuminances.size(); ++i) {
-        figures.ce_at[i] = atLuminance(luminance, file.currentEfficiency(), forward, kLuminances[i]);
-        figures.pe_at[i] = atLuminance(luminance, file.powerEfficiency(), forward, kLuminances[i]);
+        figures.ce_at[i] = atLuminance(rows, rows.ce, turnOn, forward, kLuminances[i]);
+        figures.pe_at[i] = atLuminance(rows, rows.pe, turnOn, forward, kLuminances[i]);
     }
-    figures.hysteresis = hysteresisOf(voltage, file.current(), forward);
     return figures;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,24 @@ using PointRecord = OrderedMap<QString, double>;
 using PixelRecord = OrderedMap<QString, QVector<double>>;
 using CycleRecord = OrderedMap<int, PointRecord>;
 using ResultsByPixel = OrderedMap<int, PixelRecord>;
+
+// What the lifetime test's pixel rules decided about one pixel at one of its points: a pixel switched
+// out (shorted, or at the stop level) or marked open. A run hands the events of a cycle on right
+// after the cycle's record, as PixelEvents.
+struct PixelEvent {
+    int pixel = 0;
+    QString reason;            // "shorted", "open", "reached LT50"
+    bool switched_out = false; // false for a pixel that stays measured (open)
+    double time = 0.0;         // s, in the data files' clock: the point that decided it
+    QDateTime at;              // the wall-clock time it was decided
+    QString text;              // the line that tells the user, with the reading that showed it
+
+    bool operator==(const PixelEvent& other) const {
+        return pixel == other.pixel && reason == other.reason && switched_out == other.switched_out &&
+               time == other.time && at == other.at && text == other.text;
+    }
+};
+using PixelEvents = QList<PixelEvent>;
 
 namespace Quantities {
 // The six quantity names that plots offer, in their order.
@@ -43,3 +63,4 @@ Q_DECLARE_METATYPE(PointRecord)
 Q_DECLARE_METATYPE(PixelRecord)
 Q_DECLARE_METATYPE(CycleRecord)
 Q_DECLARE_METATYPE(ResultsByPixel)
+Q_DECLARE_METATYPE(PixelEvents)

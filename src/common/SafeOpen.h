@@ -25,4 +25,13 @@ Outcome createNew(QFile& file, const QString& path, QString* reason);
 // missing file and anything but a regular file (a folder, a pipe) are refused with a reason.
 bool openForAppend(QFile& file, const QString& path, QString* reason);
 
+// Creates a folder (one level) in one step, so that of two programs making it at once one gets
+// Opened and the other Taken. A folder already there counts as Taken only when it is a real folder:
+// a link to one (on Windows any reparse point) is Failed with a reason, since writing into it
+// would put files where someone else decides. `reason` is set unless Opened or Taken.
+Outcome makeFolder(const QString& path, QString* reason);
+
+// Whether the path itself is a symbolic link (on Windows any reparse point), dangling or not.
+bool isLink(const QString& path);
+
 } // namespace SafeOpen

@@ -75,4 +75,34 @@ bool openForAppend(QFile& file, const QString& path, QString* reason) {
     return adopt(file, fd, QIODevice::WriteOnly | QIODevice::Append, reason);
 }
 
+Outcome makeFolder(const QString& path, QString* reason) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0777) == 0)
+        return Outcome::Opened;
+    const int error = errno;
+    if (error != EEXIST) {
+        fail(reason, qt_error_string(error));
+        return Outcome::Failed;
+    }
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) {
+        fail(reason, qt_error_string(errno));
+        return Outcome::Failed;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        fail(reason, QStringLiteral("it is a link to another folder"));
+        return Outcome::Failed;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        fail(reason, QStringLiteral("something that is not a folder has its name"));
+        return Outcome::Failed;
+    }
+    return Outcome::Taken;
+}
+
+bool isLink(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 } // namespace SafeOpen

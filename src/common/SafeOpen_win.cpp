@@ -67,4 +67,34 @@ bool openForAppend(QFile& file, const QString& path, QString* reason) {
     return adopt(file, handle, _O_WRONLY | _O_APPEND, QIODevice::WriteOnly | QIODevice::Append, reason);
 }
 
+Outcome makeFolder(const QString& path, QString* reason) {
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    if (::CreateDirectoryW(native.c_str(), nullptr))
+        return Outcome::Opened;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_ALREADY_EXISTS) {
+        fail(reason, qt_error_string(int(error)));
+        return Outcome::Failed;
+    }
+    const DWORD attributes = ::GetFileAttributesW(native.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        fail(reason, qt_error_string(int(::GetLastError())));
+        return Outcome::Failed;
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        fail(reason, QStringLiteral("it is a link to another folder"));
+        return Outcome::Failed;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        fail(reason, QStringLiteral("something that is not a folder has its name"));
+        return Outcome::Failed;
+    }
+    return Outcome::Taken;
+}
+
+bool isLink(const QString& path) {
+    const DWORD attributes = ::GetFileAttributesW(QDir::toNativeSeparators(path).toStdWString().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 } // namespace SafeOpen

@@ -33,6 +33,8 @@ void LifeMeasurement::updateSettings(const SettingsDict& dict) {
     hold_v = dict.real(LIFETIME, QStringLiteral("hold_v"));
     if (inverted == 1)
         hold_v = -hold_v;
+    rules = LifetimeRules::of(dict);
+    remaining_pixels = pixel_list;
 
     // A hand-edited profile can hold anything. A negative or non-finite time would make the cycle
     // loop spin or never end, and a voltage past the panel's bound must never reach the channel.
@@ -80,6 +82,13 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
+    PixelEvents events = startRules(resume);
+    if (!pixel_list.isEmpty() && remaining_pixels.isEmpty()) {
+        // A resumed test whose rules had already ended it: nothing is left to measure.
+        data_callback(QVariant::fromValue(events));
+        switchOff();
+        return true;
+    }
 
     try {
         initialiseDevice();
@@ -110,10 +119,10 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
-    // A resumed run counts on from the first run's time 0; the wall clock bridges the outage, the
-    // monotonic clock times the rest.
+    // A resumed run counts on from the time its caller fixed; the monotonic clock times the rest,
+    // the instrument's initialisation included.
     const double offset =
-        resume ? double(resume->origin.msecsTo(QDateTime::currentDateTime())) / 1000.0 : 0.0;
+        resume ? resume->offset + std::chrono::duration<double>(Clock::now() - resume->at).count() : 0.0;
     double next_time = offset; // the first cycle at once, on a resume too
     double elapsed = offset;
     int cycle = resume ? resume->cycles : 0;
@@ -135,7 +144,9 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             ++cycle;
             message_callback(ModelMessages::measurementCycle(cycle));
         }
-        for (int pixel : pixel_list) {
+        const QList<int> measured = remaining_pixels;
+        QList<bool> readings; // whether each point of the cycle found a reading, in record order
+        for (int pixel : measured) {
             if (stop) {
                 switchOff();
                 return false;
@@ -153,7 +164,8 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
                     return false;
                 }
             }
-            const PointRecord point = measureIVL(lux_map.at(pixel).lux_sensor);
+            bool reading = true;
+            const PointRecord point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
             if (singlePixel && led_auto_range)
                 compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             if (compliance) {
@@ -164,11 +176,20 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             PointRecord timed{{QStringLiteral("time"), elapsed}};
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
+            readings << reading;
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 luxSensorOff(pixel);
         }
+        applyRules(record, readings, events);
         data_callback(QVariant::fromValue(record));
+        if (!events.isEmpty()) {
+            data_callback(QVariant::fromValue(events));
+            events.clear();
+        }
+        // The rules switched out the last pixel: the test has answered its question.
+        if (!pixel_list.isEmpty() && remaining_pixels.isEmpty())
+            break;
         if (on_schedule) {
             next_time += interval;
         } else {
@@ -185,6 +206,46 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     }
     switchOff();
     return true;
+}
+
+PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
+    pixel_rules_.emplace(rules, pixel_list.size() > 1);
+    PixelEvents events;
+    if (!resume)
+        return events;
+    for (int pixel : resume->switched_out)
+        remaining_pixels.removeAll(pixel);
+    for (int pixel : resume->open)
+        pixel_rules_->markOpen(pixel);
+    // The rows are read back only where a rule goes on from them.
+    const bool seeded = rules.stop_at != 0 || (rules.switch_out && pixel_list.size() > 1);
+    if (resume->rows && seeded)
+        resume->rows([&](const CycleRecord& cycle) {
+            for (const auto& [pixel, row] : cycle)
+                if (remaining_pixels.contains(pixel))
+                    if (std::optional<PixelEvent> event = pixel_rules_->seed(pixel, row)) {
+                        if (event->switched_out)
+                            remaining_pixels.removeAll(pixel);
+                        events << *event;
+                    }
+        });
+    return events;
+}
+
+void LifeMeasurement::applyRules(const CycleRecord& record, const QList<bool>& readings,
+                                 PixelEvents& events) {
+    // When no pixel of several found a reading, the channel failed, not each pixel.
+    const bool channel_silent = readings.size() > 1 && !readings.contains(true);
+    int i = 0;
+    for (const auto& [pixel, point] : record) {
+        std::optional<PixelEvent> event =
+            pixel_rules_->judge(pixel, point, readings.value(i++), channel_silent);
+        if (!event)
+            continue;
+        if (event->switched_out)
+            remaining_pixels.removeAll(pixel);
+        events << *event;
+    }
 }
 
 void LifeMeasurement::initialiseDevice() {
@@ -226,20 +287,27 @@ bool LifeMeasurement::toggleAllPixels(bool enable) {
         Device device = openConnection();
         if (enable)
             setRange(device, led_smu_no, RangeTables::LargestRange);
-        return PixelMultiple(device, pixel_list, enable);
+        return PixelMultiple(device, remaining_pixels, enable);
     } catch (const SerialPortError&) {
         return false;
     }
 }
 
 PointRecord LifeMeasurement::measureIVL(int lux_sensor) {
+    bool reading = true;
+    return measurePoint(lux_sensor, reading);
+}
+
+PointRecord LifeMeasurement::measurePoint(int lux_sensor, bool& reading) {
     double voltage = 0.0;
     double current = 0.0;
     double illuminance = 0.0;
     double white = 0.0;
     {
         Device device = openConnection();
-        std::tie(voltage, current, std::ignore) = measureLED(device);
+        bool none = false;
+        std::tie(voltage, current, none) = measureLED(device);
+        reading = !none;
         sleepSeconds(delay);
         illuminance = cleanIlluminance(ReadLux(device, lux_sensor));
         white = ReadWhite(device, lux_sensor);

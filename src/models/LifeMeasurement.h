@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <tuple>
 
 #include <QDateTime>
 
+#include "models/LifetimeRules.h"
 #include "models/MeasurementCore.h"
+#include "models/PixelRules.h"
 #include "util/ThreadWorker.h"
 
 // The model of the lifetime tab: the selected pixels are held at a constant voltage for a number
@@ -22,16 +25,30 @@ public:
     // the switch-on included.
     static constexpr std::chrono::milliseconds kOutputSettle{1000};
 
-    // The run: true when it reached its duration, false when it was stopped or ended after
-    // reporting a failure by message. data_callback receives one CycleRecord per cycle;
-    // next_callback is not used.
+    // The run: true when it reached its duration, or when its rules switched out the last pixel;
+    // false when it was stopped or ended after reporting a failure by message. data_callback
+    // receives one CycleRecord per cycle, followed by the PixelEvents of the cycle when its rules
+    // decided anything; next_callback is not used.
     bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
     // Where an interrupted test goes on from.
+    // The caller fixes the test's time at one instant (from the wall clock and the rows already
+    // written); the run counts on from there on the monotonic clock, which no clock setting moves.
     struct Resume {
-        QDateTime origin; // the wall-clock instant of the first run's time 0
-        int cycles = 0;   // cycles the first run completed
+        Resume(double offset_, std::chrono::steady_clock::time_point at_, int cycles_)
+            : offset(offset_), at(at_), cycles(cycles_) {}
+
+        double offset = 0.0; // the test's time (s) at `at`
+        std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+        int cycles = 0; // cycles the first run completed
+        // What the pixel rules go on from: the pixels the test switched out or marked open, and
+        // the rows already in its files, handed one cycle at a time to the function given (a test
+        // of millions of rows is read back as it is handed over, never held whole).
+        QList<int> switched_out;
+        QList<int> open;
+        using Cycles = std::function<void(const std::function<void(const CycleRecord& cycle)>& each)>;
+        Cycles rows;
     };
     // The run of an interrupted test going on: the instrument is initialised as at a start, the
     // first cycle comes at once, and the time counts on from the first run's time 0, so the outage
@@ -59,6 +76,9 @@ public:
     bool toggleAllPixels(bool enable);
     // One point at the hold voltage, light always read.
     PointRecord measureIVL(int lux_sensor);
+    // The same; `reading` tells whether the one-shot found a reading (a point without one holds the
+    // hold voltage and a current of 0).
+    PointRecord measurePoint(int lux_sensor, bool& reading);
 
     // The one-shot with range recovery at the hold voltage: (voltage, current, compliance).
     std::tuple<double, double, bool> measureLED(quellith::Device& device);
@@ -73,6 +93,10 @@ public:
     double duration = 0.0; // s
     double interval = 0.0; // s
     double hold_v = 0.0;   // V, negated for an inverted device
+    LifetimeRules rules;   // from the RULES section
+    // The pixels still in the test, in measurement order: the pixel list without those its rules
+    // switched out. Only these are switched on, alone or together.
+    QList<int> remaining_pixels;
 
 protected:
     const QString& channelName() const override { return led_smu_no; }
@@ -84,4 +108,12 @@ private:
              const MessageCallback& message_callback, const DataCallback& data_callback);
     bool runCycles(const std::optional<Resume>& resume, const MessageCallback& message_callback,
                    const DataCallback& data_callback);
+    // The rules of this run, going on from what a resumed test decided; the events its rows decide
+    // that the cut-off run could not act on.
+    PixelEvents startRules(const std::optional<Resume>& resume);
+    // Judges the cycle's points (`readings`: whether each found one, in record order); a pixel
+    // switched out leaves remaining_pixels.
+    void applyRules(const CycleRecord& record, const QList<bool>& readings, PixelEvents& events);
+
+    std::optional<PixelRules> pixel_rules_;
 };

@@ -27,6 +27,49 @@ inline QString measurementCycle(int cycle) {
     return QStringLiteral("Measurement cycle %1").arg(cycle);
 }
 
+// --- The lifetime test's pixel rules ---
+// The reasons a run record and the plot's legend give.
+inline QString shortedReason() {
+    return QStringLiteral("shorted");
+}
+inline QString openReason() {
+    return QStringLiteral("open");
+}
+// A pixel that failed (rather than one that reached its stop level) is told of in red.
+inline bool isFailure(const QString& reason) {
+    return reason == shortedReason() || reason == openReason();
+}
+inline QString levelReason(int percent) {
+    return QStringLiteral("reached LT%1").arg(percent);
+}
+// A reading in a line: three significant digits and its unit.
+inline QString reading(double value, const QString& unit) {
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'g', 3), unit);
+}
+inline QString switchedOut(int pixel, const QString& reason, const QString& shownBy) {
+    return QStringLiteral("Pixel %1 switched out: %2 (%3)").arg(pixel).arg(reason, shownBy);
+}
+inline QString noReadingTwice(double volts) {
+    return QStringLiteral("no reading at %1 in two consecutive cycles")
+        .arg(reading(volts, QStringLiteral("V")));
+}
+inline QString tenTimesFirst(double current, double first) {
+    return QStringLiteral("%1, more than 10 times its first reading of %2")
+        .arg(reading(current, QStringLiteral("A")), reading(first, QStringLiteral("A")));
+}
+inline QString pixelOpen(int pixel, double current, double luminance, double firstCurrent,
+                         double firstLuminance) {
+    return QStringLiteral(
+               "Pixel %1 open (%2 and %3 in two consecutive cycles, below 1 % of its first reading of "
+               "%4 and %5); it stays measured")
+        .arg(pixel)
+        .arg(reading(current, QStringLiteral("A")), reading(luminance, QStringLiteral("cd/m²")),
+             reading(firstCurrent, QStringLiteral("A")), reading(firstLuminance, QStringLiteral("cd/m²")));
+}
+inline QString reachedLevel(int pixel, int percent, double hours) {
+    return QStringLiteral("Pixel %1 reached LT%2 at %3 h").arg(pixel).arg(percent).arg(hours, 0, 'f', 1);
+}
+
 // --- Settings a run refuses before any instrument contact ---
 inline QString zeroIncrement() {
     return QStringLiteral("Voltage increment cannot be zero.");
@@ -52,6 +95,9 @@ inline QString voltageOutOfRange(const QString& what, double limit) {
 }
 inline QString badDuration() {
     return QStringLiteral("Duration must be a number of hours, 0 or more.");
+}
+inline QString noSuchStopLevel(int level) {
+    return QStringLiteral("Stop level %1 does not exist: it is 95, 90, 80, 70, 50 or 0 (off).").arg(level);
 }
 inline QString badInterval() {
     return QStringLiteral("Interval must be a number of minutes, 0 or more.");

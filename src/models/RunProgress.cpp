@@ -20,6 +20,9 @@ void RunProgress::next(const QString&) {
 }
 
 void RunProgress::data(const QVariant& record) {
+    // What the pixel rules decided follows its cycle; it is not a cycle of its own.
+    if (record.userType() == qMetaTypeId<PixelEvents>())
+        return;
     if (sweep_) {
         const PixelRecord pixel = record.value<PixelRecord>();
         sweep_->pointMeasured(int(pixel.value(QStringLiteral("voltage")).size()), elapsed());

@@ -7,6 +7,7 @@ const QString SettingsDefaults::IVL = QStringLiteral("IVL");
 const QString SettingsDefaults::LIFETIME = QStringLiteral("LIFETIME");
 const QString SettingsDefaults::DEVICE = QStringLiteral("DEVICE");
 const QString SettingsDefaults::SAVE = QStringLiteral("SAVE");
+const QString SettingsDefaults::RULES = QStringLiteral("RULES");
 
 QStringList SettingsDefaults::characterisationSections() {
     return {SYSTEM, IVL, DEVICE, SAVE};
@@ -14,6 +15,10 @@ QStringList SettingsDefaults::characterisationSections() {
 
 QStringList SettingsDefaults::lifetimeSections() {
     return {SYSTEM, LIFETIME, DEVICE, SAVE};
+}
+
+QStringList SettingsDefaults::lifetimeTrailingSections() {
+    return {RULES};
 }
 
 QList<SettingsDefaults::Entry> SettingsDefaults::entries(const QString& section) {
@@ -53,6 +58,11 @@ QList<SettingsDefaults::Entry> SettingsDefaults::entries(const QString& section)
             {"device", QStringLiteral("Device 1"), QStringLiteral("Device 1")},
         };
     }
+    if (section == RULES)
+        return {
+            {"switch_out", 1, 1}, // "Switch out failing pixels" checked
+            {"stop_at", 0, 0},    // "Stop each pixel at" off; else 95, 90, 80, 70 or 50
+        };
     return {};
 }
 
@@ -84,5 +94,5 @@ SettingsDict SettingsDefaults::initialCharacterisation() {
 }
 
 SettingsDict SettingsDefaults::initialLifetime() {
-    return initialTab(lifetimeSections());
+    return initialTab(lifetimeSections() + lifetimeTrailingSections());
 }

@@ -25,10 +25,14 @@ public:
     static const QString LIFETIME;
     static const QString DEVICE;
     static const QString SAVE;
+    // The lifetime test's pixel rules; a profile without it reads as the defaults.
+    static const QString RULES;
 
-    // Sections of each tab's dictionary, in dictionary order.
+    // Sections of each tab's dictionary that a stored profile must hold, in dictionary order.
     static QStringList characterisationSections();
     static QStringList lifetimeSections();
+    // Sections after those that a profile may lack: each key then takes its "absent" value.
+    static QStringList lifetimeTrailingSections();
 
     // The keys of a section in order, with their values; empty for an unknown section.
     static QList<Entry> entries(const QString& section);

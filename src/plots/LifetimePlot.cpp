@@ -110,6 +110,11 @@ void LifetimePlot::resetPlot(const QList<int>& pixel_list) {
         plot->forgetBounds(secondary_curves_[i]->graph());
     }
     plot->legend->clearItems();
+    legend_items_.clear();
+    for (const auto& [pixel, marks] : end_marks_)
+        for (QCPItemTracer* mark : marks)
+            plot->removeItem(mark);
+    end_marks_.clear();
     plot->main_view->clear();
     plot->right_axis->clear();
 
@@ -119,8 +124,10 @@ void LifetimePlot::resetPlot(const QList<int>& pixel_list) {
             continue;
         plot->main_view->addItem(primaryCurve(pixel));
         plot->right_axis->addItem(secondaryCurve(pixel));
-        plot->legend->addItem(
-            new PixelLegendItem(plot->legend, primaryCurve(pixel), QStringLiteral("Pixel %1").arg(pixel)));
+        auto* item =
+            new PixelLegendItem(plot->legend, primaryCurve(pixel), QStringLiteral("Pixel %1").arg(pixel));
+        plot->legend->addItem(item);
+        legend_items_[pixel] = item;
     }
     plot->legend->setVisible(plot->legend->itemCount() > 0);
     resetView();
@@ -139,6 +146,40 @@ void LifetimePlot::updatePlot(const CycleRecord& cycle) {
         plot->setBounds(secondary.graph(), secondary.bounds());
     }
     plot->requestAppend();
+}
+
+void LifetimePlot::markPixel(int pixel, const QString& reason, bool switched_out) {
+    const auto item = legend_items_.find(pixel);
+    if (item == legend_items_.end())
+        return;
+    item->second->setLabel(QStringLiteral("Pixel %1 (%2)").arg(pixel).arg(reason));
+    if (switched_out && !end_marks_.count(pixel)) {
+        QList<QCPItemTracer*>& marks = end_marks_[pixel];
+        for (QCPGraph* curve : {primaryCurve(pixel), secondaryCurve(pixel)}) {
+            if (curve->data()->isEmpty())
+                continue;
+            auto* mark = new QCPItemTracer(plot);
+            mark->setGraph(curve);
+            mark->setGraphKey((curve->data()->constEnd() - 1)->key);
+            mark->setStyle(QCPItemTracer::tsSquare);
+            mark->setSize(11);
+            mark->setPen(QPen(curve->pen().color(), 2));
+            mark->setBrush(Qt::white);
+            mark->setClipToAxisRect(true);
+            marks << mark;
+        }
+    }
+    plot->queueReplot();
+}
+
+QString LifetimePlot::legendLabel(int pixel) const {
+    const auto item = legend_items_.find(pixel);
+    return item == legend_items_.end() ? QString() : item->second->label();
+}
+
+QList<QCPItemTracer*> LifetimePlot::endMarks(int pixel) const {
+    const auto marks = end_marks_.find(pixel);
+    return marks == end_marks_.end() ? QList<QCPItemTracer*>() : marks->second;
 }
 
 void LifetimePlot::updateLeftAxis(const QString& name) {

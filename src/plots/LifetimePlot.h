@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 
 #include <QCheckBox>
@@ -14,6 +15,8 @@
 class BlueButton;
 class PlotMenu;
 class QCPGraph;
+class QCPItemTracer;
+class PixelLegendItem;
 
 // The lifetime plot: every pixel's primary (solid, left axis) and secondary (dashed, right axis)
 // quantity against the elapsed time in hours. Its 24 curves are built once; a pixel keeps its
@@ -29,6 +32,13 @@ public:
 
     void resetPlot(const QList<int>& pixel_list);
     void updatePlot(const CycleRecord& cycle);
+    // What the test's rules decided about a pixel: its legend entry says why ("Pixel 2 (shorted)"),
+    // and the curves of a pixel switched out end with a mark at their last point.
+    void markPixel(int pixel, const QString& reason, bool switched_out);
+    // The legend label of a pixel of the run, "" for a pixel not in it.
+    QString legendLabel(int pixel) const;
+    // The marks at the curves' ends, primary and secondary, of a pixel switched out.
+    QList<QCPItemTracer*> endMarks(int pixel) const;
 
     void updateLeftAxis(const QString& name);
     void updateRightAxis(const QString& name);
@@ -61,6 +71,8 @@ private:
     std::array<std::unique_ptr<LifetimeCurve>, kPixels> primary_curves_;
     std::array<std::unique_ptr<LifetimeCurve>, kPixels> secondary_curves_;
     QList<int> pixel_list_;
+    std::map<int, PixelLegendItem*> legend_items_;
+    std::map<int, QList<QCPItemTracer*>> end_marks_;
     QString primary_;
     QString secondary_;
 };

@@ -5,6 +5,11 @@ PixelLegendItem::PixelLegendItem(QCPLegend* legend, QCPAbstractPlottable* plotta
     setAntialiased(true);
 }
 
+void PixelLegendItem::setLabel(const QString& label) {
+    // The legend takes the new width at its next layout, in the plot's next replot.
+    label_ = label;
+}
+
 void PixelLegendItem::draw(QCPPainter* painter) {
     painter->setFont(mFont);
     painter->setPen(QPen(mTextColor));

@@ -13,6 +13,7 @@ public:
 
     QCPAbstractPlottable* plottable() const { return plottable_; }
     QString label() const { return label_; }
+    void setLabel(const QString& label);
 
 protected:
     void draw(QCPPainter* painter) override;

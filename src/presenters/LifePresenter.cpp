@@ -1,6 +1,7 @@
 #include "presenters/LifePresenter.h"
 
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "runs/RunPointer.h"
 #include "util/ThreadWorker.h"
 
@@ -27,15 +28,17 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
     : TabPresenter(view, pool,
                    {FileFunctions::lifetimeProfilePath(), QStringLiteral("Error deleting profile.")}, parent),
       session_(model, pool, writer_, messages_,
-               LifetimeSession::Hooks{{},
-                                      [this](const QList<CycleRecord>& cycles) {
-                                          for (const CycleRecord& cycle : cycles)
-                                              view_.plotData(cycle);
-                                      },
-                                      [this](WorkerSignals* worker_signals, const SettingsDict* measuring) {
-                                          sessionStarted(worker_signals, measuring);
-                                      },
-                                      [this](const LifetimeSession::Ended&) { emit finish_signal(); }}) {
+               LifetimeSession::Hooks{
+                   {},
+                   [this](const QList<CycleRecord>& cycles) {
+                       for (const CycleRecord& cycle : cycles)
+                           view_.plotData(cycle);
+                   },
+                   [this](WorkerSignals* worker_signals, const SettingsDict* measuring) {
+                       sessionStarted(worker_signals, measuring);
+                   },
+                   [this](const LifetimeSession::Ended&) { emit finish_signal(); },
+                   [this](const PixelEvents& events, bool earlier) { pixelEvents(events, earlier); }}) {
     findSettingsProfiles();
     connectCommonViewSignals();
     loadSettings(default_name_);
@@ -71,9 +74,23 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
     if (!measuring)
         return;
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& data) {
-        SlotGuard::invoke([&] { view_.plotData(data.value<CycleRecord>()); });
+        if (data.userType() == qMetaTypeId<CycleRecord>())
+            SlotGuard::invoke([&] { view_.plotData(data.value<CycleRecord>()); });
     });
     announceRun(RunProgress::Kind::Lifetime, *measuring, worker_signals);
+}
+
+void LifePresenter::pixelEvents(const PixelEvents& events, bool earlier) {
+    for (const PixelEvent& event : events) {
+        view_.markPixel(event);
+        // Those of the run before the cut-off were told then.
+        if (earlier)
+            continue;
+        if (ModelMessages::isFailure(event.reason))
+            messages_.failure(event.text);
+        else
+            messages_.message(event.text);
+    }
 }
 
 void LifePresenter::stopMeasurement() {

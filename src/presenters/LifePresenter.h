@@ -49,6 +49,8 @@ public:
 
 private:
     void sessionStarted(WorkerSignals* worker_signals, const SettingsDict* measuring);
+    // What the run's pixel rules decided: on the plot, and those of this run in the log.
+    void pixelEvents(const PixelEvents& events, bool earlier);
 
     LifetimeSession session_;
 };

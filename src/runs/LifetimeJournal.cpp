@@ -29,17 +29,19 @@ std::unique_ptr<LifetimeJournal> LifetimeJournal::begin(RunRecord record, const 
     record.cycles = QVector<int>(record.data_files.size(), 0).toList();
     if (settingsFile.isEmpty()) {
         // No "Settings" folder to put it in; that failure has been reported already.
-        sink.failure(recordFailed());
+        sink.failure(recordFailed() +
+                     QStringLiteral(" It goes beside the settings file, which could not be written. The test "
+                                    "goes on, but cannot be resumed after a crash."));
         return std::unique_ptr<LifetimeJournal>(new LifetimeJournal(std::move(record), QString(), nullptr));
     }
     // Numbered with its settings file; a record left at that name by someone else is not replaced.
     const QString path = FilePathCheck::checkExisting(
         RunRecord::pathBeside(settingsFile, RunRecord::Kind::Lifetime, record.device()));
     std::unique_ptr<LifetimeJournal> journal(new LifetimeJournal(std::move(record), path, nullptr));
-    if (!journal->write(sink))
+    if (!journal->write(sink, QStringLiteral("The test goes on, but cannot be resumed after a crash.")))
         return journal;
     QString reason;
-    journal->pointer_ = RunPointer::claim(path, &reason);
+    journal->pointer_ = RunPointer::claim(journal->record_, path, &reason);
     if (!journal->pointer_)
         sink.failure(QStringLiteral("This lifetime test cannot be resumed after a crash: %1").arg(reason));
     return journal;
@@ -47,10 +49,12 @@ std::unique_ptr<LifetimeJournal> LifetimeJournal::begin(RunRecord record, const 
 
 std::unique_ptr<LifetimeJournal> LifetimeJournal::resume(RunRecord record, const QString& recordPath,
                                                          std::shared_ptr<RunPointer> pointer,
-                                                         const QList<int>& rows, MessageSink& sink) {
+                                                         const QList<int>& rows, double offset,
+                                                         MessageSink& sink) {
     record.resumed << QDateTime::currentDateTime();
+    record.resume_offsets << offset;
     std::unique_ptr<LifetimeJournal> journal = adopt(std::move(record), recordPath, std::move(pointer), rows);
-    journal->write(sink);
+    journal->write(sink, QStringLiteral("The test goes on; its record does not show this resume."));
     return journal;
 }
 
@@ -66,7 +70,14 @@ void LifetimeJournal::fixTimeOrigin(const QDateTime& origin, MessageSink& sink) 
     if (record_.time_origin)
         return;
     record_.time_origin = origin;
-    write(sink);
+    write(sink, QStringLiteral("The test goes on; a resume after a crash would count its time from the "
+                               "record's start."));
+}
+
+void LifetimeJournal::pixelEvents(const PixelEvents& events, MessageSink& sink) {
+    record_.pixel_events << events;
+    write(sink,
+          QStringLiteral("The test goes on; its record does not show which pixels its rules switched out."));
 }
 
 void LifetimeJournal::rowsWritten(const QList<int>& written) {
@@ -80,12 +91,14 @@ void LifetimeJournal::end(const QString& reason, const std::optional<QString>& e
     record_.error = error;
     // The pointer goes only once the record says how the test ended: a crash in between leaves a
     // pointer to a finished record, which the next start merely clears away.
-    if (write(sink) && pointer_)
+    if (write(sink, QStringLiteral("The record still says the test is running; the program asks about "
+                                   "it at its next start.")) &&
+        pointer_)
         pointer_->remove();
     pointer_.reset();
 }
 
-bool LifetimeJournal::write(MessageSink& sink) {
+bool LifetimeJournal::write(MessageSink& sink, const QString& consequence) {
     if (path_.isEmpty())
         return false;
     try {
@@ -93,7 +106,8 @@ bool LifetimeJournal::write(MessageSink& sink) {
         return true;
     } catch (const IOError& e) {
         log().error(QString::fromUtf8(e.what()));
-        sink.failure(recordFailed());
+        sink.failure(
+            QStringLiteral("%1 %2. %3").arg(recordFailed(), QString::fromUtf8(e.what()), consequence));
         return false;
     }
 }

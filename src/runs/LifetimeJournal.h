@@ -30,11 +30,12 @@ public:
     // could not be made) still runs; it says so, and cannot be resumed.
     static std::unique_ptr<LifetimeJournal> begin(RunRecord record, const QString& settingsFile,
                                                   const QStringList& dataFiles, MessageSink& sink);
-    // An interrupted test goes on: the resume time is added and the record written, under the
-    // pointer already taken. `rows` are the whole rows its files hold now.
+    // An interrupted test goes on: the resume time and the test's time it goes on from (`offset`,
+    // s) are added and the record written, under the pointer already taken. `rows` are the whole
+    // rows its files hold now.
     static std::unique_ptr<LifetimeJournal> resume(RunRecord record, const QString& recordPath,
                                                    std::shared_ptr<RunPointer> pointer,
-                                                   const QList<int>& rows, MessageSink& sink);
+                                                   const QList<int>& rows, double offset, MessageSink& sink);
     // An interrupted test that is not going on, to be ended: nothing is written yet.
     static std::unique_ptr<LifetimeJournal> adopt(RunRecord record, const QString& recordPath,
                                                   std::shared_ptr<RunPointer> pointer,
@@ -42,6 +43,8 @@ public:
 
     // The wall-clock instant of time 0; written when the record has none yet.
     void fixTimeOrigin(const QDateTime& origin, MessageSink& sink);
+    // What the pixel rules decided in a cycle: the record is written with it.
+    void pixelEvents(const PixelEvents& events, MessageSink& sink);
     // Rows written to each data file since the last call, in data_files order.
     void rowsWritten(const QList<int>& written);
     // The end: the record is written with its end and reason, then the pointer goes.
@@ -54,7 +57,8 @@ public:
 
 private:
     LifetimeJournal(RunRecord record, QString path, std::shared_ptr<RunPointer> pointer);
-    bool write(MessageSink& sink);
+    // Failures are reported with what follows from them.
+    bool write(MessageSink& sink, const QString& consequence);
 
     RunRecord record_;
     QString path_; // empty when the record could not be written

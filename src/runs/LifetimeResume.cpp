@@ -2,55 +2,131 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "analysis/DataFileError.h"
-#include "analysis/LifetimeDataFile.h"
 #include "common/Errors.h"
+#include "common/SafeOpen.h"
 #include "models/LifeMeasurement.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
 #include "util/DataFiles.h"
-#include "util/FilePathCheck.h"
+#include "util/DurableSync.h"
 
 namespace LifetimeResume {
 
 namespace {
 
-void checkDataFile(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isSymLink())
-        throw IOError(
-            QStringLiteral("The data file %1 is a link; a resumed test writes only to its own files.")
-                .arg(path));
-    if (!info.isFile())
-        throw FileNotFoundError(
-            QStringLiteral("The data file %1 is missing, so the test cannot go on in it.").arg(path));
+constexpr qint64 kTailChunk = 64 * 1024;
+
+// Whether `name` is one the run creates for the pixel: "{device} Pixel {n} Lifetime.csv", or that
+// name numbered "... ({i}).csv" with i from 2, as a fresh path numbers it.
+bool runsOwnName(const QString& name, const QString& device, int pixel) {
+    const QString plain = DataFiles::lifetimeDataFileName(device, pixel);
+    if (name == plain)
+        return true;
+    const QString suffix = QStringLiteral(".csv");
+    const QString stem = plain.left(plain.size() - suffix.size());
+    const QString opening = stem + QStringLiteral(" (");
+    const QString closing = QStringLiteral(")") + suffix;
+    if (!name.startsWith(opening) || !name.endsWith(closing) ||
+        name.size() <= opening.size() + closing.size())
+        return false;
+    const QString number = name.mid(opening.size(), name.size() - opening.size() - closing.size());
+    bool ok = false;
+    const qint64 i = number.toLongLong(&ok);
+    return ok && i >= 2 && number == QString::number(i);
 }
 
-// The whole rows of a file back, as lifetime point records. A line that is not a row refuses the
-// resume, with its number: the cycles of the files would be out of step without it.
-QList<PointRecord> readRows(const QString& path) {
-    DataFile file;
-    try {
-        file = LifetimeDataFile::read(path);
-    } catch (const DataFileError& e) {
-        throw IOError(QStringLiteral("The data file %1 cannot be read back, %2 Mend or remove that line.")
-                          .arg(path, e.where()));
+// A data file the record may lead the rows to: a regular file of its own (no link) that starts with
+// the lifetime header, or holds the start of it (a start cut off while the header was written).
+void checkDataFile(const QString& path) {
+    const QString shown = QDir::toNativeSeparators(path);
+    if (SafeOpen::isLink(path))
+        throw IOError(QStringLiteral("The data file %1 is a link; a resumed test writes only to its own "
+                                     "files. Nothing was changed.")
+                          .arg(shown));
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw FileNotFoundError(
+            QStringLiteral("The data file %1 is missing, so the test cannot go on in it.").arg(shown));
+    if (!info.isFile())
+        throw IOError(QStringLiteral("The data file %1 is not a file. Nothing was changed.").arg(shown));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOError(
+            QStringLiteral("The data file %1 could not be read: %2").arg(shown, file.errorString()));
+    const QByteArray header = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
+    const QByteArray start = file.read(header.size());
+    if (!header.startsWith(start) || (start.size() < header.size() && !file.atEnd()))
+        throw IOError(QStringLiteral("The file %1 does not start with the lifetime header, so it is not "
+                                     "this test's data file. Nothing was changed.")
+                          .arg(shown));
+}
+
+// Offset just after the file's last line end, -1 when it holds none.
+qint64 endOfLastLine(QFile& file) {
+    qint64 end = file.size();
+    while (end > 0) {
+        const qint64 from = std::max<qint64>(0, end - kTailChunk);
+        if (!file.seek(from))
+            return -1;
+        const QByteArray chunk = file.read(end - from);
+        if (const int at = chunk.lastIndexOf('\n'); at >= 0)
+            return from + at + 1;
+        end = from;
     }
-    QList<PointRecord> rows;
-    const int count = file.rows();
-    rows.reserve(count);
-    for (int r = 0; r < count; ++r) {
-        PointRecord point;
-        for (const auto& [key, column] : file.record)
-            point.insert(key, column[r]);
-        rows << point;
+    return -1;
+}
+
+// A line cut off mid-write (no line end) goes; a file that never got a whole header gets it anew.
+void cutToWholeRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw IOError(
+            QStringLiteral("The data file %1 could not be opened: %2").arg(path, file.errorString()));
+    const qint64 size = file.size();
+    const qint64 whole = endOfLastLine(file);
+    if (whole == size && size > 0)
+        return;
+    bool ok = file.resize(std::max<qint64>(whole, 0));
+    if (ok && whole < 0) {
+        const QByteArray header = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
+        ok = file.seek(0) && file.write(header) == header.size();
     }
-    return rows;
+    QString reason;
+    if (!ok || !file.flush() || !DurableSync::syncFile(file, &reason))
+        throw IOError(QStringLiteral("The data file %1 could not be cut back to its last whole row: %2")
+                          .arg(path, reason.isEmpty() ? file.errorString() : reason));
+}
+
+std::optional<double> lastTimeIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    file.seek(std::max<qint64>(0, size - kTailChunk));
+    QList<QByteArray> lines = file.read(kTailChunk).split('\n');
+    lines.removeLast(); // after the last line end: empty, or a line cut off
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (const std::optional<PointRecord> row = LifetimeReadBack::rowOf(*line))
+            return row->at(QStringLiteral("time"));
+    return std::nullopt;
+}
+
+int wholeRowsIn(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 lines = 0;
+    while (!file.atEnd())
+        lines += file.read(kTailChunk).count('\n');
+    return int(std::max<qint64>(0, lines - 1)); // without the header
 }
 
 } // namespace
@@ -62,22 +138,22 @@ QString refusal(const RunRecord& record) {
     if (record.end_reason != RunRecord::Running)
         return QStringLiteral("This lifetime test was not cut off: it ended as \"%1\".")
             .arg(record.end_reason);
-    for (const QString& name : record.data_files) {
-        // A record lies in a save folder others may write to: its file names must not lead the rows
-        // anywhere but into that folder.
-        const bool plain = !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-                           std::none_of(name.begin(), name.end(), [](QChar c) {
-                               return FilePathCheck::forbiddenCharacters().contains(c);
-                           });
-        if (!plain)
-            return QStringLiteral("The record names a data file outside its save folder (%1).").arg(name);
-    }
-    const int pixels =
+    const QList<int> pixels =
         record.settings.contains(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"))
-            ? record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size()
-            : -1;
-    if (pixels != record.data_files.size())
+            ? record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"))
+            : QList<int>();
+    if (pixels.size() != record.data_files.size())
         return QStringLiteral("The record's pixels and data files do not match.");
+    // A record lies in a save folder others may write to: it is trusted only as far as the run
+    // would have written it, so its file names can lead the rows nowhere but into the run's own
+    // files in that folder.
+    for (int i = 0; i < pixels.size(); ++i)
+        if (!runsOwnName(record.data_files[i], record.device(), pixels[i]))
+            return QStringLiteral("The record names the data file \"%1\", which is not a name this test "
+                                  "creates for pixel %2 of \"%3\". Nothing was changed.")
+                .arg(record.data_files[i])
+                .arg(pixels[i])
+                .arg(record.device());
     return {};
 }
 
@@ -90,32 +166,62 @@ QDateTime endOf(const RunRecord& record) {
     return originOf(record).addMSecs(qint64(std::llround(hours * 3600.0 * 1000.0)));
 }
 
+Restart restartAt(const RunRecord& record, const QDateTime& now, std::optional<double> lastRow) {
+    Restart restart;
+    restart.at = std::chrono::steady_clock::now();
+    restart.clock_offset = double(originOf(record).msecsTo(now)) / 1000.0;
+    restart.last_row = std::max(0.0, lastRow.value_or(0.0));
+    restart.offset = std::max(restart.clock_offset, restart.last_row);
+    return restart;
+}
+
+bool endPassed(const RunRecord& record, const Restart& restart) {
+    return restart.offset >=
+           record.settings.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")) * 3600.0;
+}
+
+QString clockBehindText(const Restart& restart) {
+    return QStringLiteral("The computer's clock puts this resume %1 s before the last row written (%2 s "
+                          "into the test); the test's time goes on from that row, so its rows stay in "
+                          "order. Check the computer's clock.")
+        .arg(restart.last_row - restart.clock_offset, 0, 'f', 1)
+        .arg(restart.last_row, 0, 'f', 1);
+}
+
+void checkFiles(const RunRecord& record, const QString& recordPath) {
+    if (const QString why = refusal(record); !why.isEmpty())
+        throw IOError(why);
+    // The record must lie in the "Settings" folder of its save folder, as the run wrote it: a linked
+    // folder in its place leads somewhere another user decides.
+    const QString folder = QFileInfo(recordPath).absolutePath();
+    if (SafeOpen::isLink(recordPath) || SafeOpen::isLink(folder) ||
+        QFileInfo(folder).fileName() != DataFiles::settingsFolderName())
+        throw IOError(QStringLiteral("The record %1 is not a file in the \"Settings\" folder of its save "
+                                     "folder (a link, or another folder). Nothing was changed.")
+                          .arg(QDir::toNativeSeparators(recordPath)));
+    for (const QString& path : record.dataFilePaths(recordPath))
+        checkDataFile(path);
+}
+
 Files prepare(const RunRecord& record, const QString& recordPath) {
+    // Every file is checked before any is touched: a refused resume changes nothing.
+    checkFiles(record, recordPath);
     Files files;
     files.paths = record.dataFilePaths(recordPath);
-    const QList<int> pixels = record.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
-    QList<QList<PointRecord>> rows;
     for (const QString& path : files.paths) {
-        checkDataFile(path);
-        LifetimeDataFile::cutToWholeRows(path);
-        rows << readRows(path);
-        files.rows << rows.last().size();
+        cutToWholeRows(path);
+        files.rows << wholeRowsIn(path);
+        if (const std::optional<double> time = lastTimeIn(path))
+            files.last = files.last ? std::max(*files.last, *time) : *time;
     }
-    const int most = rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
-    for (int k = 0; k < most; ++k) {
-        CycleRecord cycle;
-        for (int i = 0; i < rows.size() && i < pixels.size(); ++i)
-            if (k < rows[i].size())
-                cycle.insert(pixels[i], rows[i][k]);
-        files.cycles << cycle;
-    }
+    files.cycles = files.rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
     return files;
 }
 
 std::optional<double> lastRowTime(const RunRecord& record, const QString& recordPath) {
     std::optional<double> last;
     for (const QString& path : record.dataFilePaths(recordPath))
-        if (const std::optional<double> time = LifetimeDataFile::lastTime(path))
+        if (const std::optional<double> time = lastTimeIn(path))
             last = last ? std::max(*last, *time) : *time;
     return last;
 }
@@ -123,7 +229,7 @@ std::optional<double> lastRowTime(const RunRecord& record, const QString& record
 QList<int> rowCounts(const RunRecord& record, const QString& recordPath) {
     QList<int> counts;
     for (const QString& path : record.dataFilePaths(recordPath))
-        counts << LifetimeDataFile::wholeRows(path);
+        counts << wholeRowsIn(path);
     return counts;
 }
 
@@ -135,8 +241,10 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
     else
         sink.failure(switchOffFailedText(record.address, failure));
     // Ended either way: the question is not asked again for a system nobody can reach.
+    // The record keeps why the sequence did not go out: the system may still hold the device.
     LifetimeJournal::adopt(record, recordPath, std::move(pointer), rowCounts(record, recordPath))
-        ->end(RunRecord::Interrupted, std::nullopt, sink);
+        ->end(RunRecord::Interrupted, failure.isEmpty() ? std::nullopt : std::optional<QString>(failure),
+              sink);
     return failure.isEmpty();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -19,7 +20,8 @@ class RunPointer;
 namespace LifetimeResume {
 
 // Why the record cannot be resumed, for the user; empty when it can: a lifetime test still marked
-// "running", whose data files are plain names in its save folder.
+// "running", whose data files are exactly the names the run creates for its device label and
+// pixels ("{device} Pixel {n} Lifetime.csv", perhaps numbered " (2)" and so on), one per pixel.
 QString refusal(const RunRecord& record);
 
 // The instant of the files' time 0: the record's time origin, or its start when the test was cut
@@ -28,16 +30,40 @@ QDateTime originOf(const RunRecord& record);
 // The test's planned end: its time 0 plus its duration.
 QDateTime endOf(const RunRecord& record);
 
+// Where a resumed test's time goes on from. The wall clock says how long the outage lasted, but a
+// computer's clock can be wrong after a power cut (and corrected later): the time never goes back
+// before the last row written, so the files stay in order whatever the clock says.
+struct Restart {
+    double offset = 0.0;       // the test's time (s) at the resume: the larger of the two below
+    double clock_offset = 0.0; // the wall clock's time since the recorded origin
+    double last_row = 0.0;     // the time of the last row written (0 when none)
+    std::chrono::steady_clock::time_point at; // the instant `offset` holds for
+    bool clock_behind() const { return clock_offset < last_row; }
+};
+Restart restartAt(const RunRecord& record, const QDateTime& now, std::optional<double> lastRow);
+// Whether the test's time at the resume has reached its duration: nothing is left to measure.
+bool endPassed(const RunRecord& record, const Restart& restart);
+// For the log and the run's messages when the clock put the resume before the last row.
+QString clockBehindText(const Restart& restart);
+
 // The data files of an interrupted test, made ready to be appended to.
 struct Files {
-    QStringList paths;         // in pixel-list order, as the record lists them
-    QList<int> rows;           // whole rows in each
-    QList<CycleRecord> cycles; // the rows back, the k-th row of every file as cycle k
+    QStringList paths;          // in pixel-list order, as the record lists them
+    QList<int> rows;            // whole rows in each
+    int cycles = 0;             // cycles the test completed: the most rows of any file
+    std::optional<double> last; // the largest time (s) in the files
 };
 
-// Cuts a line that was cut off mid-write from the end of every data file (a file without a whole
-// header gets its header again) and reads the rows back. Throws IOError with a message for the user
-// when a file is missing, is a link, or cannot be read or cut.
+// Whether the record and its files are what the run would have left: refusal() holds, the record
+// lies in a real "Settings" folder, and every data file is a file of its own (no link) starting
+// with the lifetime header. Throws IOError (FileNotFoundError for a missing file) naming the file;
+// reads only.
+void checkFiles(const RunRecord& record, const QString& recordPath);
+
+// Checks the files (checkFiles), then cuts a line that was cut off mid-write from the end of every
+// data file (a file without a whole header gets its header again) and counts the rows; the rows
+// themselves are read back in batches (LifetimeReadBack). Throws IOError with a message for the
+// user when a file is refused, missing, or cannot be read or cut.
 Files prepare(const RunRecord& record, const QString& recordPath);
 
 // The time (s) of the last whole row written to any of the test's files, read from the files' ends

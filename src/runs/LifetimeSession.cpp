@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "runs/FileWriter.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
@@ -18,8 +19,10 @@ const QString PIXEL_LIST = QStringLiteral("pixel_list");
 
 // What the writer thread found in an interrupted test's files.
 struct LifetimeSession::Prepared {
-    QString problem; // why the files could not be made ready
+    QString refused; // why the record or its files are not what the run left
+    QString problem; // why the run's own files could not be made ready
     LifetimeResume::Files files;
+    LifetimeResume::Restart restart;
     bool end_passed = false;
     std::shared_ptr<LifetimeJournal> journal;
 };
@@ -113,6 +116,18 @@ void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
     auto ready = std::make_shared<Prepared>();
     writer_.post(
         [record, recordPath, pointer, ready](MessageSink& sink) {
+            // A record or files that are not what the run left are refused, touching nothing (not
+            // even the instrument its record names); the run's own files that cannot be made ready
+            // (gone with an unmounted folder, unreadable, uncuttable) leave the device to switch off.
+            try {
+                LifetimeResume::checkFiles(record, recordPath);
+            } catch (const FileNotFoundError& e) {
+                ready->problem = QString::fromUtf8(e.what());
+                return;
+            } catch (const QuarvelError& e) {
+                ready->refused = QString::fromUtf8(e.what());
+                return;
+            }
             try {
                 ready->files = LifetimeResume::prepare(record, recordPath);
             } catch (const QuarvelError& e) {
@@ -121,14 +136,24 @@ void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
             }
             RunRecord resumed = record;
             resumed.time_origin = LifetimeResume::originOf(record);
-            ready->end_passed = QDateTime::currentDateTime() >= LifetimeResume::endOf(record);
-            ready->journal = LifetimeJournal::resume(resumed, recordPath, pointer, ready->files.rows, sink);
+            ready->restart =
+                LifetimeResume::restartAt(record, QDateTime::currentDateTime(), ready->files.last);
+            ready->end_passed = LifetimeResume::endPassed(record, ready->restart);
+            if (ready->restart.clock_behind())
+                sink.message(LifetimeResume::clockBehindText(ready->restart));
+            ready->journal = LifetimeJournal::resume(resumed, recordPath, pointer, ready->files.rows,
+                                                     ready->restart.offset, sink);
         },
         [this, record, ready] { prepared(record, ready); },
         QStringLiteral("the data files of the interrupted lifetime test, read back"));
 }
 
 void LifetimeSession::prepared(const RunRecord& record, const std::shared_ptr<Prepared>& ready) {
+    if (!ready->refused.isEmpty()) {
+        sink_.failure(QStringLiteral("The lifetime test could not be resumed: %1").arg(ready->refused));
+        finished();
+        return;
+    }
     if (!ready->problem.isEmpty()) {
         // The cut-off run may have left the device at its hold voltage: it is switched off, and the
         // test stays interrupted (its pointer and record are left as they are).
@@ -140,24 +165,57 @@ void LifetimeSession::prepared(const RunRecord& record, const std::shared_ptr<Pr
     files_ = ready->files.paths;
     journal_ = ready->journal;
     origin_pending_ = false;
+    const QList<int> pixels = record.settings.intList(DEVICE, PIXEL_LIST);
+    beginRows(pixels);
+    if (hooks_.files)
+        hooks_.files(files_, ready->files.rows);
     if (stop_) {
-        // Stopped while the rows were read back: the device is not driven again, only switched off,
-        // and the rows read are not shown (the program may be ending).
+        readBackDone(record, ready);
+        return;
+    }
+    // The rows already written go to the driver (the plot), a batch at a time between the events
+    // of this thread, before the instrument is switched on again; a stop ends the read-back.
+    LifetimeReadBack::stream(
+        writer_, std::make_shared<LifetimeReadBack>(files_, pixels),
+        [this](const QList<CycleRecord>& cycles) {
+            if (hooks_.readBack)
+                hooks_.readBack(cycles);
+            return !stop_;
+        },
+        [this, record, ready](const QString& problem) {
+            if (!problem.isEmpty())
+                sink_.failure(
+                    QStringLiteral("The plot shows only the rows read back before this failure: %1 The "
+                                   "test goes on in its files.")
+                        .arg(problem));
+            readBackDone(record, ready);
+        });
+}
+
+void LifetimeSession::readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& ready) {
+    // The pixels the rules decided about, as the run left them.
+    if (hooks_.pixelEvents && !record.pixel_events.isEmpty())
+        hooks_.pixelEvents(PixelEvents(record.pixel_events), true);
+    if (stop_) {
+        // Stopped while the rows were read back: the device is not driven again, only switched off.
         switchOff(record.address, RunRecord::Stopped);
         return;
     }
-    if (hooks_.files)
-        hooks_.files(files_, ready->files.rows);
-    if (hooks_.readBack)
-        hooks_.readBack(ready->files.cycles);
-    beginRows(record.settings.intList(DEVICE, PIXEL_LIST));
     if (ready->end_passed) {
         ended_.end_passed = true;
         sink_.message(LifetimeResume::endPassedText(LifetimeResume::endOf(record)));
         switchOff(record.address, RunRecord::Interrupted);
         return;
     }
-    const LifeMeasurement::Resume resume{LifetimeResume::originOf(record), int(ready->files.cycles.size())};
+    LifeMeasurement::Resume resume{ready->restart.offset, ready->restart.at, ready->files.cycles};
+    resume.switched_out = record.switchedOutPixels();
+    resume.open = record.openPixels();
+    // The rules go on from the rows read back once more on the worker, before the instrument is
+    // switched on; only a batch is held at a time.
+    resume.rows = [files = files_, pixels = record.settings.intList(DEVICE, PIXEL_LIST)](
+                      const std::function<void(const CycleRecord&)>& each) {
+        LifetimeReadBack::each(files, pixels, each);
+    };
     LifeMeasurement* model = &model_;
     launch(new Worker(
                [model, resume](const SettingsDict& setting_dict, const MessageCallback& message,
@@ -187,9 +245,8 @@ void LifetimeSession::launch(Worker* worker, const QString& startedText, const S
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::error, this,
             [this](const ErrorReport& report) { ended_.run_error = report.error_value; });
-    if (measuring)
-        connect(signals_, &WorkerSignals::result, this,
-                [this](const QVariant& value) { ended_.reached_end = value.toBool(); });
+    connect(signals_, &WorkerSignals::result, this,
+            [this](const QVariant& value) { ended_.reached_end = value.toBool(); });
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
     connect(signals_, &WorkerSignals::measdata, this, &LifetimeSession::onData);
     if (!startedText.isEmpty())
@@ -218,6 +275,18 @@ void LifetimeSession::beginRows(const QList<int>& pixels) {
 // Written before it is plotted (the driver's slots come later): a plot that fails must not cost
 // the row.
 void LifetimeSession::onData(const QVariant& data) {
+    if (data.userType() == qMetaTypeId<PixelEvents>()) {
+        // What the pixel rules decided in a cycle: told after the cycle's rows, kept in the record
+        // with them.
+        const PixelEvents events = data.value<PixelEvents>();
+        if (hooks_.pixelEvents)
+            hooks_.pixelEvents(events, false);
+        if (journal_)
+            writer_.post(
+                [journal = journal_, events](MessageSink& sink) { journal->pixelEvents(events, sink); }, {},
+                QStringLiteral("the pixel rules' decisions in the run record"));
+        return;
+    }
     const CycleRecord cycle = data.value<CycleRecord>();
     ++ended_.cycles;
     // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
@@ -253,10 +322,16 @@ QString LifetimeSession::reasonOfRun(std::optional<QString>* error) const {
 void LifetimeSession::onEnded() {
     std::optional<QString> error;
     QString reason;
-    if (ended_.measured)
+    if (ended_.measured) {
         reason = reasonOfRun(&error);
-    else
+    } else {
         reason = fixed_reason_; // empty after a failed resume: the test stays interrupted
+        // The record keeps why the switch-off did not go out.
+        if (ended_.run_error)
+            error = ended_.run_error;
+        else if (!ended_.reached_end && !last_message_.isEmpty())
+            error = last_message_;
+    }
     endRecord(reason, error);
 }
 

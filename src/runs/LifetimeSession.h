@@ -59,13 +59,16 @@ public:
     struct Hooks {
         // The data files are ready, with the whole rows they hold already (zeros for a new test).
         std::function<void(const QStringList& files, const QList<int>& rows)> files;
-        // The rows a resumed test's files hold, cycle by cycle, before its run goes on.
+        // The rows a resumed test's files hold, a batch of cycles at a time, before its run goes on.
         std::function<void(const QList<CycleRecord>& cycles)> readBack;
         // A run has been handed to the worker; `measuring` holds its settings, null when the run
         // only switches the system off. Connected here, the driver's slots come after the session's
         // own (a row is written before it is plotted).
         std::function<void(WorkerSignals* worker_signals, const SettingsDict* measuring)> started;
         std::function<void(const Ended& ended)> ended;
+        // What the pixel rules decided: in a cycle of this run (after the cycle's rows), or, with
+        // `earlier`, before the cut-off of a resumed test (after its rows read back).
+        std::function<void(const PixelEvents& events, bool earlier)> pixelEvents;
     };
 
     LifetimeSession(LifeMeasurement& model, QThreadPool& pool, FileWriter& writer, MessageSink& sink,
@@ -102,6 +105,7 @@ public:
 private:
     struct Prepared;
     void prepared(const RunRecord& record, const std::shared_ptr<Prepared>& ready);
+    void readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& ready);
     void created(const SettingsDict& settings, bool ok);
     void launch(Worker* worker, const QString& startedText, const SettingsDict* measuring);
     void switchOff(const QString& address, const QString& reason);

@@ -10,24 +10,56 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "common/PathKey.h"
+#include "runs/RunRecord.h"
+
 namespace {
 
 const QString kRecordKey = QStringLiteral("record");
-
-// One pointer per record, whoever starts or resumes it: two processes reaching for the same test
-// meet at the same lock.
-QString pointerFileFor(const QString& recordPath) {
-    const QString absolute = QFileInfo(recordPath).absoluteFilePath();
-    const QByteArray id =
-        QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return QDir(RunPointer::folder()).filePath(QString::fromLatin1(id) + QStringLiteral(".json"));
-}
 
 QString recordIn(const QString& pointerFile) {
     QFile file(pointerFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(kRecordKey).toString();
+}
+
+// One pointer per test, whoever starts or resumes it and by whatever path: two processes reaching
+// for the same test meet at the same lock. A record written by this version carries its run's id,
+// which no link, drive letter or share name changes; an older one is known by its canonical path.
+QString pointerFileFor(const RunRecord& record, const QString& recordPath) {
+    QString key;
+    if (!record.run_id.isEmpty()) {
+        key = QStringLiteral("run:") + record.run_id;
+    } else {
+        const QString canonical = PathKey::of(recordPath);
+        key = QStringLiteral("path:") +
+              (canonical.isEmpty() ? QFileInfo(recordPath).absoluteFilePath() : canonical);
+    }
+    const QByteArray id = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return QDir(RunPointer::folder()).filePath(QString::fromLatin1(id) + QStringLiteral(".json"));
+}
+
+// Who holds a pointer's lock, for the user: the path it went through, its program and process.
+QString holderOf(const QString& pointerFile, const QLockFile& lock) {
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    QStringList parts;
+    if (lock.getLockInfo(&pid, &host, &program)) {
+        parts << QStringLiteral("%1, process %2")
+                     .arg(program.isEmpty() ? QStringLiteral("Quarvel") : program)
+                     .arg(pid);
+        if (!host.isEmpty())
+            parts.last() += QStringLiteral(" on %1").arg(host);
+    }
+    QString text = QStringLiteral("Another Quarvel process");
+    if (!parts.isEmpty())
+        text += QStringLiteral(" (%1)").arg(parts.join(QString()));
+    text += QStringLiteral(" is running or resuming this lifetime test");
+    if (const QString through = recordIn(pointerFile); !through.isEmpty())
+        text += QStringLiteral(", through %1").arg(QDir::toNativeSeparators(through));
+    return text + QStringLiteral(". It is not run twice; stop that process first to go on with it here.");
 }
 
 } // namespace
@@ -53,15 +85,18 @@ std::unique_ptr<QLockFile> RunPointer::lockFor(const QString& pointerFile) {
     return lock;
 }
 
-std::unique_ptr<RunPointer> RunPointer::claim(const QString& recordPath, QString* reason) {
+std::unique_ptr<RunPointer> RunPointer::claim(const RunRecord& record, const QString& recordPath,
+                                              QString* reason) {
     if (!QDir().mkpath(folder())) {
         *reason = QStringLiteral("The folder %1 could not be created.").arg(folder());
         return nullptr;
     }
-    const QString pointerFile = pointerFileFor(recordPath);
+    const QString pointerFile = pointerFileFor(record, recordPath);
     std::unique_ptr<QLockFile> lock = lockFor(pointerFile);
     if (!lock) {
-        *reason = QStringLiteral("Another Quarvel process is running or resuming this lifetime test.");
+        QString lockPath = pointerFile;
+        lockPath.chop(int(qstrlen(".json")));
+        *reason = holderOf(pointerFile, QLockFile(lockPath + QStringLiteral(".lock")));
         return nullptr;
     }
     const QByteArray text =

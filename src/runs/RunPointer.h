@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLockFile;
+struct RunRecord;
 
 // The pointer to the record of a lifetime test under way, in the user's state folder, and the lock
 // that says a living process runs it. The process that runs the test (or resumes it) holds the lock
@@ -19,9 +20,12 @@ public:
     RunPointer& operator=(const RunPointer&) = delete;
 
     // Points at a record and takes the pointer's lock, for a test this process starts or resumes.
-    // nullptr with the reason for the user when another process holds it or the state folder
-    // cannot take it.
-    static std::unique_ptr<RunPointer> claim(const QString& recordPath, QString* reason);
+    // nullptr with the reason for the user when another process holds it (named with the path it
+    // went through and its process id) or the state folder cannot take it. Every path to one test
+    // meets at one lock: it is keyed by the record's run id, or, for a record without one, by the
+    // record's canonical path (PathKey).
+    static std::unique_ptr<RunPointer> claim(const RunRecord& record, const QString& recordPath,
+                                             QString* reason);
     // Every pointer whose process is gone, taken by this process (locks held), oldest first.
     static std::vector<std::unique_ptr<RunPointer>> claimOrphans();
 

@@ -7,9 +7,11 @@
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QUuid>
 
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
+#include "models/LifetimeRules.h"
 #include "models/SettingsDefaults.h"
 #include "quellith/Device.h"
 #include "util/DataFiles.h"
@@ -63,10 +65,13 @@ std::optional<int> optionalInt(const QJsonObject& object, const char* key) {
     return value.toInt();
 }
 
-// Settings are stored as a profile stores them: section -> key -> value text.
+// Settings are stored as a profile stores them: section -> key -> value text. The pixel rules are
+// the record's "rules".
 QJsonObject settingsJson(const SettingsDict& settings) {
     QJsonObject sections;
     for (const auto& [section, values] : settings) {
+        if (section == SettingsDefaults::RULES)
+            continue;
         QJsonObject keys;
         for (const auto& [key, value] : values)
             keys.insert(key, SettingsDict::toText(value));
@@ -122,11 +127,77 @@ SettingsDict settingsOf(const QJsonObject& sections) {
     return settings;
 }
 
+// The rules as the settings hold them; a run refuses a stop level it does not know before it starts.
+QJsonObject rulesJson(const SettingsDict& settings) {
+    const auto value = [&settings](const QString& key) {
+        return settings.contains(SettingsDefaults::RULES, key)
+                   ? settings.integer(SettingsDefaults::RULES, key)
+                   : std::get<int>(*SettingsDefaults::absentValue(SettingsDefaults::RULES, key));
+    };
+    return QJsonObject{{QStringLiteral("switch_out"), value(QStringLiteral("switch_out")) != 0},
+                       {QStringLiteral("stop_at"), value(QStringLiteral("stop_at"))}};
+}
+
+LifetimeRules rulesOf(const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull())
+        return LifetimeRules::off();
+    const QJsonObject object = value.toObject();
+    const QJsonValue switchOut = object.value(QStringLiteral("switch_out"));
+    const QJsonValue stopAt = object.value(QStringLiteral("stop_at"));
+    if (!value.isObject() || !switchOut.isBool() || !stopAt.isDouble())
+        notARecord(QStringLiteral("its \"rules\" are not a switch_out and a stop_at"));
+    SettingsDict settings;
+    settings.set(SettingsDefaults::RULES, QStringLiteral("switch_out"), switchOut.toBool() ? 1 : 0);
+    settings.set(SettingsDefaults::RULES, QStringLiteral("stop_at"), stopAt.toInt());
+    try {
+        return LifetimeRules::of(settings);
+    } catch (const SettingsError& e) {
+        notARecord(QString::fromUtf8(e.what()));
+    }
+}
+
+QJsonObject eventJson(const PixelEvent& event) {
+    return QJsonObject{{QStringLiteral("pixel"), event.pixel},
+                       {QStringLiteral("reason"), event.reason},
+                       {QStringLiteral("time_s"), event.time},
+                       {QStringLiteral("at"), RunRecord::timeText(event.at)}};
+}
+
+PixelEvent eventOf(const QJsonValue& value, bool switchedOut) {
+    const QJsonObject object = value.toObject();
+    PixelEvent event;
+    event.pixel = object.value(QStringLiteral("pixel")).toInt();
+    event.reason = object.value(QStringLiteral("reason")).toString();
+    event.switched_out = switchedOut;
+    event.time = object.value(QStringLiteral("time_s")).toDouble();
+    event.at = timeOf(object.value(QStringLiteral("at")), "at");
+    if (event.pixel < 1 || event.pixel > SettingsDict::MAX_PIXEL || event.reason.isEmpty())
+        notARecord(QStringLiteral("a pixel entry names no pixel from 1 to 12 and reason"));
+    return event;
+}
+
 } // namespace
+
+QList<int> RunRecord::switchedOutPixels() const {
+    QList<int> pixels;
+    for (const PixelEvent& event : pixel_events)
+        if (event.switched_out)
+            pixels << event.pixel;
+    return pixels;
+}
+
+QList<int> RunRecord::openPixels() const {
+    QList<int> pixels;
+    for (const PixelEvent& event : pixel_events)
+        if (!event.switched_out)
+            pixels << event.pixel;
+    return pixels;
+}
 
 RunRecord RunRecord::begin(Kind kind, const QString& program, const SettingsDict& settings) {
     RunRecord record;
     record.kind = kind;
+    record.run_id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     record.program = program;
     record.version = QStringLiteral(QUARVEL_VERSION_TEXT);
     record.started = QDateTime::currentDateTime();
@@ -160,6 +231,8 @@ QJsonObject RunRecord::toJson() const {
                                                           {QStringLiteral("version"), version},
                                                           {QStringLiteral("program"), program}});
     object.insert(QStringLiteral("kind"), kindText(kind));
+    if (!run_id.isEmpty())
+        object.insert(QStringLiteral("run_id"), run_id);
     object.insert(QStringLiteral("started"), timeText(started));
     object.insert(QStringLiteral("ended"), ended ? QJsonValue(timeText(*ended)) : QJsonValue());
     object.insert(QStringLiteral("end_reason"), end_reason);
@@ -177,10 +250,21 @@ QJsonObject RunRecord::toJson() const {
         for (const QDateTime& time : resumed)
             resumes.append(timeText(time));
         object.insert(QStringLiteral("resumed"), resumes);
+        QJsonArray offsets;
+        for (double offset : resume_offsets)
+            offsets.append(offset);
+        object.insert(QStringLiteral("resume_offsets"), offsets);
         QJsonObject rows;
         for (int i = 0; i < data_files.size(); ++i)
             rows.insert(data_files[i], i < cycles.size() ? cycles[i] : 0);
         object.insert(QStringLiteral("cycles"), rows);
+        object.insert(QStringLiteral("rules"), rulesJson(settings));
+        QJsonArray switchedOut;
+        QJsonArray open;
+        for (const PixelEvent& event : pixel_events)
+            (event.switched_out ? switchedOut : open).append(eventJson(event));
+        object.insert(QStringLiteral("switched_out"), switchedOut);
+        object.insert(QStringLiteral("open"), open);
         // Milliseconds: a resumed run counts its time from here.
         object.insert(
             QStringLiteral("time_origin"),
@@ -206,6 +290,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.kind = Kind::Lifetime;
     else
         notARecord(QStringLiteral("its kind \"%1\" is neither \"ivl\" nor \"lifetime\"").arg(kind));
+    record.run_id = object.value(QStringLiteral("run_id")).toString();
     record.started = timeOf(object.value(QStringLiteral("started")), "started");
     record.ended = optionalTime(object, "ended");
     record.end_reason = object.value(QStringLiteral("end_reason")).toString();
@@ -223,10 +308,20 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
         record.data_files << file.toString();
     for (const QJsonValue& time : object.value(QStringLiteral("resumed")).toArray())
         record.resumed << timeOf(time, "resumed");
+    for (const QJsonValue& offset : object.value(QStringLiteral("resume_offsets")).toArray())
+        record.resume_offsets << offset.toDouble();
     const QJsonObject rows = object.value(QStringLiteral("cycles")).toObject();
     for (const QString& file : record.data_files)
         record.cycles << rows.value(file).toInt();
     record.time_origin = optionalTime(object, "time_origin");
+    if (record.kind == Kind::Lifetime) {
+        record.settings.setSection(SettingsDefaults::RULES,
+                                   rulesOf(object.value(QStringLiteral("rules"))).section());
+        for (const QJsonValue& event : object.value(QStringLiteral("switched_out")).toArray())
+            record.pixel_events << eventOf(event, true);
+        for (const QJsonValue& event : object.value(QStringLiteral("open")).toArray())
+            record.pixel_events << eventOf(event, false);
+    }
     return record;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/Records.h"
 #include "common/SettingsDict.h"
 
 // What one run was, on what and with what: the record written beside the run's settings file
@@ -25,6 +26,9 @@ struct RunRecord {
     static inline const QString Interrupted = QStringLiteral("interrupted"); // cut off, then switched off
 
     Kind kind = Kind::Lifetime;
+    // Made at the run's start and never changed: the one name of the run, whatever path its record
+    // is reached by. Empty in records of older versions.
+    QString run_id;
     QString program; // the program that ran it: "quarvel" or "quarvel-cli"
     QString version; // of the software
     QDateTime started;
@@ -41,10 +45,19 @@ struct RunRecord {
 
     // Lifetime only.
     QList<QDateTime> resumed; // every resume, in order
-    QList<int> cycles;        // rows written to each data file at the last update, as data_files
+    // The test's time (s) each resume went on from, as resumed: the wall clock's time since the
+    // origin, or the last row's time where the clock put the resume before it.
+    QList<double> resume_offsets;
+    QList<int> cycles; // rows written to each data file at the last update, as data_files
     // The wall-clock instant of the data files' time 0 (the start of the measurement loop), known
     // from the first cycle on. A resumed run counts its time from here.
     std::optional<QDateTime> time_origin;
+    // What the test's pixel rules decided, in order: pixels switched out (shorted, at the stop
+    // level) and pixels marked open. The rules themselves are the RULES section of the settings,
+    // which the record writes as "rules"; a lifetime record without it ran with every rule off.
+    QList<PixelEvent> pixel_events;
+    QList<int> switchedOutPixels() const;
+    QList<int> openPixels() const;
 
     // A new record of a run starting now on these settings: host, user, software and address
     // filled in.

@@ -28,7 +28,19 @@ struct SettingsFileTexts {
     QString folderFailed;
     QString valueMissing;
     QString writeFailed;
+    QString consequence; // what follows from a settings file that is not written
 };
+
+const Logger& log() {
+    static const Logger logger(QStringLiteral("presenters.SaveFlow"));
+    return logger;
+}
+
+// The failure in red with its reason and what follows from it; the log keeps the reason too.
+void fileFailure(MessageSink& sink, const QString& text, const QString& reason, const QString& consequence) {
+    log().error(QStringLiteral("%1 %2").arg(text, reason));
+    sink.failure(QStringLiteral("%1 %2 %3").arg(text, reason, consequence).trimmed());
+}
 
 // `written` gets the settings file's numbered path once it is known (the next number when another run
 // took that name meanwhile), whether or not the file could
@@ -37,30 +49,34 @@ bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& val
                        CsvTable (*table)(const SettingsDict&), const SettingsFileTexts& texts,
                        MessageSink& sink, QString* written) {
     const QString directory = saveText(saveSettings, "directory");
-    if (!DataFiles::ensureSettingsFolder(directory)) {
-        sink.failure(texts.folderFailed);
+    QString reason;
+    if (!DataFiles::ensureSettingsFolder(directory, &reason)) {
+        fileFailure(sink, texts.folderFailed + QLatin1Char(':'), reason, texts.consequence);
         return false;
     }
     const DataFiles::FreshPath target = DataFiles::freshPath(DataFiles::settingsFolder(directory), fileName);
     if (written)
         *written = target.path;
     if (!target.valid) {
+        log().error(QStringLiteral("%1: %2").arg(target.path, target.message));
         sink.failure(target.message);
         return false;
     }
     CsvTable rows;
     try {
         rows = table(values);
-    } catch (const SettingsError&) {
-        sink.failure(texts.valueMissing);
+    } catch (const SettingsError& e) {
+        fileFailure(sink, texts.valueMissing + QLatin1Char(':'), QString::fromUtf8(e.what()),
+                    texts.consequence);
         return false;
     }
     try {
         const QString path = DataFiles::saveFresh(target, rows);
         if (written)
             *written = path;
-    } catch (const IOError&) {
-        sink.failure(texts.writeFailed);
+    } catch (const IOError& e) {
+        fileFailure(sink, texts.writeFailed, QString::fromUtf8(e.what()) + QLatin1Char('.'),
+                    texts.consequence);
         return false;
     }
     return true;
@@ -99,8 +115,9 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
         }
         try {
             dataFiles << DataFiles::saveFresh(target, DataFiles::ivlDataTable(record));
-        } catch (const IOError&) {
-            sink.failure(QStringLiteral("Error saving data."));
+        } catch (const IOError& e) {
+            fileFailure(sink, QStringLiteral("Error saving data."),
+                        QString::fromUtf8(e.what()) + QLatin1Char('.'), QString());
             return false;
         }
     }
@@ -120,7 +137,8 @@ bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSe
         saveSettings, runSettings, DataFiles::ivlSettingsFileName(saveText(saveSettings, "device")),
         &DataFiles::ivlSettingsTable,
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving settings"),
-         QStringLiteral("Error saving settings.")},
+         QStringLiteral("Error saving settings."),
+         QStringLiteral("The data files are saved without a settings file and run record.")},
         sink, settingsFile);
 }
 
@@ -138,8 +156,8 @@ void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QS
     try {
         record.write(path);
     } catch (const IOError& e) {
-        Logger(QStringLiteral("runs.SaveFlow")).error(QString::fromUtf8(e.what()));
-        sink.failure(LifetimeJournal::recordFailed());
+        fileFailure(sink, LifetimeJournal::recordFailed(), QString::fromUtf8(e.what()) + QLatin1Char('.'),
+                    QStringLiteral("The data and settings files are saved."));
     }
 }
 
@@ -162,8 +180,10 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
         }
         try {
             files << DataFiles::saveFresh(target, DataFiles::lifetimeDataHeader());
-        } catch (const IOError&) {
-            sink.failure(QStringLiteral("Error saving data."));
+        } catch (const IOError& e) {
+            fileFailure(sink, QStringLiteral("Error saving data."),
+                        QString::fromUtf8(e.what()) + QLatin1Char('.'),
+                        QStringLiteral("The measurement does not start."));
             return {};
         }
     }
@@ -177,7 +197,9 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QStri
         settings, settings, DataFiles::lifetimeSettingsFileName(saveText(settings, "device")),
         &DataFiles::lifetimeSettingsTable,
         {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
-         QStringLiteral("Error saving measurement settings.")},
+         QStringLiteral("Error saving measurement settings."),
+         QStringLiteral("The measurement goes on without a settings file and run record, so it cannot be "
+                        "resumed after a crash.")},
         sink, settingsFile);
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "common/Errors.h"
+#include "common/SafeOpen.h"
 #include "common/TextForm.h"
 #include "util/FilePathCheck.h"
 
@@ -83,10 +84,21 @@ QString settingsFolder(const QString& directory) {
     return QDir(directory).filePath(kSettingsFolder);
 }
 
-bool ensureSettingsFolder(const QString& directory) {
-    if (QFileInfo(settingsFolder(directory)).isDir())
+QString settingsFolderName() {
+    return kSettingsFolder;
+}
+
+bool ensureSettingsFolder(const QString& directory, QString* reason) {
+    // Made first and looked at only when it is there already: a look first would race with
+    // another run making it at the same moment.
+    const QString folder = settingsFolder(directory);
+    QString why;
+    if (SafeOpen::makeFolder(folder, &why) != SafeOpen::Outcome::Failed)
         return true;
-    return QDir(directory).mkdir(kSettingsFolder);
+    if (reason)
+        *reason =
+            QStringLiteral("The folder %1 cannot be used: %2.").arg(QDir::toNativeSeparators(folder), why);
+    return false;
 }
 
 CsvTable ivlDataHeader() {

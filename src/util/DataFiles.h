@@ -17,10 +17,13 @@ QString ivlSettingsFileName(const QString& device);
 QString lifetimeDataFileName(const QString& device, int pixel);
 QString lifetimeSettingsFileName(const QString& device);
 
-// The "Settings" subfolder of a save directory.
+// The "Settings" subfolder of a save directory, and its name alone.
 QString settingsFolder(const QString& directory);
-// Creates the "Settings" subfolder (one level only) when it is missing; false when that fails.
-bool ensureSettingsFolder(const QString& directory);
+QString settingsFolderName();
+// Creates the "Settings" subfolder (one level only), or accepts the one there; false, with the
+// reason for the user, when it cannot be made or what is there is a link or not a folder. Two runs
+// making it at the same moment both succeed.
+bool ensureSettingsFolder(const QString& directory, QString* reason = nullptr);
 
 // IVL data file: the header row as seven one-cell columns, then the pixel's seven value columns.
 CsvTable ivlDataHeader();

@@ -17,6 +17,7 @@ void registerTypes() {
         qRegisterMetaType<PixelRecord>("PixelRecord");
         qRegisterMetaType<CycleRecord>("CycleRecord");
         qRegisterMetaType<ResultsByPixel>("ResultsByPixel");
+        qRegisterMetaType<PixelEvents>("PixelEvents");
         qRegisterMetaType<SettingsDict>("SettingsDict");
     });
 }

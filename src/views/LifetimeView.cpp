@@ -33,6 +33,10 @@ void LifetimeView::plotData(const CycleRecord& data) {
     life_plot->updatePlot(data);
 }
 
+void LifetimeView::markPixel(const PixelEvent& event) {
+    life_plot->markPixel(event.pixel, event.reason, event.switched_out);
+}
+
 void LifetimeView::changePlotAxes(const SettingsDict::Section& lifetime) {
     const auto name = [&lifetime](const char* key) {
         const QString k = QString::fromLatin1(key);
@@ -62,4 +66,14 @@ void LifetimeView::enableMeasurementUI(bool enabled) {
 
 void LifetimeView::enablePlotUI(bool enabled) {
     life_plot->enableUI(enabled);
+}
+
+void LifetimeView::addTrailingSettings(SettingsDict& settings) const {
+    settings.setSection(SettingsDefaults::RULES, life_settings->getRules());
+}
+
+void LifetimeView::setTrailingSettings(const IniStore::Profile& profile) {
+    // A profile from before the rules existed reads as the defaults.
+    life_settings->setRules(profile.contains(SettingsDefaults::RULES) ? profile.at(SettingsDefaults::RULES)
+                                                                      : IniStore::Section());
 }

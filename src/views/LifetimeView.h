@@ -15,6 +15,8 @@ public:
     void resetPlot(const QList<int>& pixel_list);
     // One measurement cycle: pixel number -> point record.
     void plotData(const CycleRecord& data);
+    // What the test's rules decided about a pixel, on its curves and legend entry.
+    void markPixel(const PixelEvent& event);
     // The plot's primary and secondary quantities from left_axis_label and right_axis_label of the
     // LIFETIME section.
     void changePlotAxes(const SettingsDict::Section& lifetime);
@@ -33,4 +35,6 @@ protected:
     void setMeasurementSettings(const IniStore::Section& section) override;
     void enableMeasurementUI(bool enabled) override;
     void enablePlotUI(bool enabled) override;
+    void addTrailingSettings(SettingsDict& settings) const override;
+    void setTrailingSettings(const IniStore::Profile& profile) override;
 };

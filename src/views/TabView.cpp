@@ -59,6 +59,7 @@ SettingsDict TabView::getSettings() const {
     settings.setSection(measurementSection(), measurementSettings());
     settings.setSection(SettingsDefaults::DEVICE, device->getSettings());
     settings.setSection(SettingsDefaults::SAVE, save->getSettings());
+    addTrailingSettings(settings);
     return settings;
 }
 
@@ -74,6 +75,7 @@ void TabView::setSettings(const IniStore::Profile& profile) {
     setMeasurementSettings(section(measurementSection()));
     device->setSettings(section(SettingsDefaults::DEVICE));
     save->setSettings(section(SettingsDefaults::SAVE));
+    setTrailingSettings(profile);
 }
 
 void TabView::enableUI(bool enabled) {

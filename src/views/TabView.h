@@ -32,10 +32,12 @@ class QGroupBox;
 class TabView : public QWidget {
     Q_OBJECT
 public:
-    // Settings sections: SYSTEM, the measurement section, DEVICE, SAVE, in this order.
+    // Settings sections: SYSTEM, the measurement section, DEVICE, SAVE, then the tab's trailing
+    // sections, in this order.
     SettingsDict getSettings() const;
-    // Applies SYSTEM, the measurement section, DEVICE and SAVE in this order. A missing section
-    // throws SettingsError after the earlier ones were applied; a value that does not parse throws
+    // Applies SYSTEM, the measurement section, DEVICE, SAVE and the trailing sections in this order.
+    // A missing section throws SettingsError after the earlier ones were applied (a trailing
+    // section may be missing: it reads as its defaults); a value that does not parse throws
     // ConversionError from its panel, the values set before it staying.
     void setSettings(const IniStore::Profile& profile);
     void enableUI(bool enabled);
@@ -87,6 +89,9 @@ protected:
     virtual void setMeasurementSettings(const IniStore::Section& section) = 0;
     virtual void enableMeasurementUI(bool enabled) = 0;
     virtual void enablePlotUI(bool enabled) = 0;
+    // Sections after SAVE that only this tab has (none unless the tab says so).
+    virtual void addTrailingSettings(SettingsDict& /*settings*/) const {}
+    virtual void setTrailingSettings(const IniStore::Profile& /*profile*/) {}
 
     Controls* controls;
     System* system;

@@ -74,7 +74,7 @@ TEST(IvlFigures, TurnOnAndEfficienciesAtDisplayLuminances) {
           {0.0, 40.0, 90.0, 40.0, 300.0},
           {0.0, 10.0, 10.0, 10.0, 10.0},
           {0.0, 1.0, 1.0, 1.0, 1.0}},
-         0.025,
+         1.0, // the row before the turn-on row is at 0 V: the turn-on row's own voltage
          {none, none, none},
          {none, none, none}},
     };
@@ -90,11 +90,12 @@ TEST(IvlFigures, TurnOnAndEfficienciesAtDisplayLuminances) {
     }
 }
 
-TEST(IvlFigures, PeaksTakeTheFirstLargestFiniteValue) {
+TEST(IvlFigures, PeaksTakeTheFirstLargestValueFromTheTurnOnRowOn) {
     const double inf = std::numeric_limits<double>::infinity();
     QTemporaryDir dir;
-    // A point at exactly 0 V gives infinite efficiencies; the peaks skip them. CE peaks twice at
-    // 30 (rows 2 and 4): the first counts.
+    // A point at exactly 0 V gives infinite efficiencies, before the turn-on at 1 V. CE peaks twice
+    // at 30 (rows 2 and 4): the first counts, and row 4 is on the return sweep anyway, as is the
+    // larger PE of 13 there.
     const IvlRows rows{{0.0, 1.0, 2.0, 3.0, 2.0},
                        {0.0, 1e-4, 1e-3, 1e-2, 1e-3},
                        {0.0, 5.0, 400.0, 9000.0, 410.0},
@@ -107,13 +108,68 @@ TEST(IvlFigures, PeaksTakeTheFirstLargestFiniteValue) {
     EXPECT_EQ(f.max_ce->value, 30.0);
     EXPECT_EQ(f.max_ce->at_v, 2.0);
     EXPECT_EQ(f.max_ce->at_luminance, 400.0);
-    // Over all rows, the return sweep included.
-    EXPECT_EQ(f.max_pe->value, 13.0);
+    EXPECT_EQ(f.max_pe->value, 12.5);
     EXPECT_EQ(f.max_pe->at_v, 2.0);
-    EXPECT_EQ(f.max_pe->at_luminance, 410.0);
+    EXPECT_EQ(f.max_pe->at_luminance, 400.0);
 
     const IvlFigures empty = IvlFigures::of(DataFileReader::read(writeIvl(dir.path(), "E Pixel 1.csv", {})));
     EXPECT_FALSE(empty.max_luminance || empty.max_ce || empty.max_pe || empty.turn_on_v || empty.hysteresis);
+}
+
+TEST(IvlFigures, DarkRowsNoiseSpikesAndReverseBiasTakeNoPart) {
+    QTemporaryDir dir;
+    // Reverse-biased rows with photometer noise over a leakage current give huge efficiencies; a
+    // spike of 2 cd/m² at 0.5 V is contradicted by the next rows. The turn-on row is at 2 V
+    // (1.5, 20, 200 cd/m²), after 0.5 cd/m² at 1.5 V: 1.5 + (1 − 0.5)·0.5/(1.5 − 0.5) = 1.75 V.
+    // Its efficiencies from there on: CE 5, 8, 12, 10, with a row of no current at 3.25 V left out
+    // of the peaks but not of the efficiencies at a luminance. CE at 100 cd/m²: 8 + (100 − 20)·(12
+    // − 8)/(200 − 20); at 1000, between 500 and 2000 cd/m²: 99 + 500·(10 − 99)/1500.
+    const double nan = std::nan("");
+    const IvlRows rows{{-2.0, -1.0, 0.0, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.25, 3.5},
+                       {-1e-6, -1e-7, 0.0, 1e-9, 1e-8, 1e-7, 1e-5, 1e-4, 1e-3, 0.0, 1e-2},
+                       {3.0, 2.5, 0.1, 2.0, 0.1, 0.5, 1.5, 20.0, 200.0, 500.0, 2000.0},
+                       {500.0, 400.0, nan, 300.0, 1.0, 2.0, 5.0, 8.0, 12.0, 99.0, 10.0},
+                       {200.0, 150.0, nan, 100.0, 0.5, 1.0, 2.0, 4.0, 6.0, 50.0, 5.0}};
+    const IvlFigures f = IvlFigures::of(DataFileReader::read(writeIvl(dir.path(), "S Pixel 1.csv", rows)));
+    ASSERT_TRUE(f.turn_on_v && f.max_ce && f.max_pe);
+    expectClose(*f.turn_on_v, 1.75);
+    EXPECT_EQ(f.turn_on_luminance, 1.0);
+    EXPECT_EQ(f.max_ce->value, 12.0);
+    EXPECT_EQ(f.max_ce->at_v, 3.0);
+    EXPECT_EQ(f.max_ce->at_luminance, 200.0);
+    EXPECT_EQ(f.max_pe->value, 6.0);
+    expectFigure(f.ce_at[0], 8.0 + 80.0 * 4.0 / 180.0, "spike", "ce_at 100");
+    expectFigure(f.ce_at[1], 99.0 + 500.0 * (10.0 - 99.0) / 1500.0, "spike", "ce_at 1000");
+    expectFigure(f.ce_at[2], none, "spike", "ce_at 5000");
+
+    // Lt = 10 cd/m²: the turn-on row is at 2.5 V, after 1.5 cd/m² at 2 V.
+    const IvlFigures ten =
+        IvlFigures::of(DataFileReader::read(writeIvl(dir.path(), "S Pixel 2.csv", rows)), 10.0);
+    EXPECT_EQ(ten.turn_on_luminance, 10.0);
+    expectClose(*ten.turn_on_v, 2.0 + 8.5 * 0.5 / 18.5);
+    EXPECT_EQ(ten.max_ce->value, 12.0);
+}
+
+TEST(IvlFigures, ValuesThatAreNotNumbers) {
+    QTemporaryDir dir;
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    // The row of no luminance at 2 V takes no part: the turn-on row at 1.5 V is followed by 2.5 and
+    // 3 V. The row at 2.5 V has no finite CE: it is left out of CE's figures only, so CE at
+    // 100 cd/m² lies between 1.5 V (50 cd/m²) and 3 V (200 cd/m²), while PE at 100 lies between
+    // 1.5 and 2.5 V (150 cd/m²).
+    const IvlRows rows{{1.0, 1.5, 2.0, 2.5, 3.0},
+                       {1e-6, 1e-5, 1e-4, 1e-3, 1e-2},
+                       {0.5, 50.0, nan, 150.0, 200.0},
+                       {1.0, 5.0, 7.0, inf, 9.0},
+                       {0.5, 2.0, 3.0, 4.0, 5.0}};
+    const IvlFigures f = IvlFigures::of(DataFileReader::read(writeIvl(dir.path(), "N Pixel 1.csv", rows)));
+    ASSERT_TRUE(f.turn_on_v && f.max_ce && f.max_luminance);
+    expectClose(*f.turn_on_v, 1.0 + 0.5 * 0.5 / 49.5);
+    EXPECT_EQ(f.max_luminance->value, 200.0);
+    EXPECT_EQ(f.max_ce->value, 9.0);
+    expectFigure(f.ce_at[0], 5.0 + 50.0 * 4.0 / 150.0, "not a number", "ce_at 100");
+    expectFigure(f.pe_at[0], 2.0 + 50.0 * 2.0 / 100.0, "not a number", "pe_at 100");
 }
 
 TEST(IvlFigures, SweepsSplitAtTheFirstReversal) {

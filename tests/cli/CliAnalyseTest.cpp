@@ -91,7 +91,20 @@ TEST_F(CliAnalyse, TablesPerKindWithTheFilesAsGiven) {
     EXPECT_TRUE(lines[1].contains(" 2.5 ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[3].contains("LT95 (h)")) << r.out.toStdString();
     EXPECT_TRUE(lines[4].startsWith(life_));
+    // Two rows: LT95 read in a step of 15 % of L0, the rest withheld for want of a fit.
+    EXPECT_TRUE(lines[4].contains("0.333333 h ~")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].contains("no fit")) << lines[4].toStdString();
+    EXPECT_TRUE(r.out.contains("A projection is withheld when there is no fit")) << r.out.toStdString();
     EXPECT_TRUE(r.err.contains("cut short"));
+
+    // Lt 0.4 cd/m² turns the sweep on at its first row; L0 from two rows is 185 cd/m².
+    const Result chosen = analyse({"--json", "--turn-on-luminance", "0.4", "--l0-rows", "2", ivl_, life_});
+    const QJsonArray files = QJsonDocument::fromJson(chosen.out).object().value("files").toArray();
+    ASSERT_EQ(files.size(), 2) << chosen.out.toStdString();
+    EXPECT_EQ(files.at(0).toObject().value("turn_on_luminance").toDouble(), 0.4);
+    EXPECT_EQ(files.at(0).toObject().value("turn_on_v").toDouble(), 2.0);
+    EXPECT_EQ(files.at(1).toObject().value("l0").toDouble(), 185.0);
+    EXPECT_EQ(files.at(1).toObject().value("l0_rows").toInt(), 2);
 
     const Result refused = analyse({"--acceleration", "1.5", ivl_});
     EXPECT_EQ(refused.exitCode, 2);

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -40,6 +42,12 @@ QString cliPath() {
 }
 
 using TestSupport::fileLines;
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
 
 // A characterisation or lifetime profile as the application writes it.
 QString writeProfile(const QString& folder, const QString& middle, const QString& pixels) {
@@ -93,6 +101,7 @@ public:
     }
     void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
     int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
+    qint64 processId() const { return process_.processId(); }
     QString out() const { return QString::fromLocal8Bit(out_); }
     QString err() const { return QString::fromLocal8Bit(err_); }
     QString all() const { return out() + err(); }
@@ -123,6 +132,17 @@ protected:
                 data_,
                 QStringLiteral("--device"),
                 device};
+    }
+    // A lifetime test on the label cut off (SIGKILL) once its file holds `rows` rows; its record.
+    QString killedTest(const QString& label, int rows) {
+        const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+        const QString file = data_ + QStringLiteral("/%1 Pixel 1 Lifetime.csv").arg(label);
+        Cli cli(args("lifetime", profile, label));
+        EXPECT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= rows + 1; }, 120s))
+            << cli.all().toStdString();
+        cli.signal(SIGKILL);
+        EXPECT_TRUE(cli.finish(30s));
+        return data_ + QStringLiteral("/Settings/%1 Lifetime Run.json").arg(label);
     }
     // Whether the switch-off sequence ran after the mark: output to 0 V, then disabled.
     bool switchedOffAfter(int mark) const {
@@ -652,16 +672,24 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     const int before = fileLines(file).size() - 1; // the cut row is not whole
     const double cutAt = fileLines(file)[before - 1].split(',').first().toDouble();
 
-    Cli resumed({"lifetime", "--resume", record});
+    // Its plot shows the rows read back as well as the new ones.
+    const QString svg = dir_.filePath(QStringLiteral("resumed.svg"));
+    Cli resumed({"lifetime", "--resume", record, "--plot", svg});
     ASSERT_TRUE(TestSupport::waitFor(
         [&] { return resumed.out().contains(QStringLiteral("Measurement resumed")); }, 60s))
         << resumed.all().toStdString();
-    // A second resume of the same test is refused while the first goes on.
-    {
-        Cli second({"lifetime", "--resume", record});
+    // A second resume of the same test is refused while the first goes on, whatever path it takes
+    // to the record: the same one, or one through a linked folder. It names the one that runs.
+    const QString link = dir_.filePath(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(data_, link));
+    for (const QString& path : {record, link + QStringLiteral("/Settings/Cut Lifetime Run.json")}) {
+        Cli second({"lifetime", "--resume", path});
         ASSERT_TRUE(second.finish(60s));
         EXPECT_EQ(second.exitCode(), 2) << second.all().toStdString();
-        EXPECT_TRUE(second.err().contains(QStringLiteral("Another Quarvel process")))
+        EXPECT_TRUE(second.err().contains(
+            QStringLiteral("Another Quarvel process (quarvel-cli, process %1").arg(resumed.processId())))
+            << second.err().toStdString();
+        EXPECT_TRUE(second.err().contains(QStringLiteral(", through ") + record))
             << second.err().toStdString();
     }
     ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= before + 3; }, 120s))
@@ -671,6 +699,7 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
     ASSERT_TRUE(resumed.finish(60s));
     EXPECT_EQ(resumed.exitCode(), 130) << resumed.all().toStdString();
     EXPECT_TRUE(switchedOffAfter(mark));
+    EXPECT_TRUE(TestSupport::fileBytes(svg).contains(">Pixel 2</text>")) << resumed.all().toStdString();
 
     const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows.count(rows[0]), 1); // one header
@@ -737,9 +766,12 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     const int mark = sim_.mark();
     Cli resumed({"lifetime", "--resume", record});
     ASSERT_TRUE(resumed.finish(60s));
-    EXPECT_EQ(resumed.exitCode(), 1) << resumed.all().toStdString();
+    // A correct switch-off is the whole of what was left to do.
+    EXPECT_EQ(resumed.exitCode(), 0) << resumed.all().toStdString();
     EXPECT_TRUE(resumed.out().contains(QStringLiteral("has passed"))) << resumed.all().toStdString();
     EXPECT_FALSE(resumed.out().contains(QStringLiteral("Measurement resumed")));
+    EXPECT_FALSE(resumed.all().contains(QStringLiteral("before its duration")))
+        << resumed.all().toStdString();
     const QStringList commands = sim_.commands(mark);
     EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}))
         << commands.join(" | ").toStdString();
@@ -748,6 +780,112 @@ TEST_F(CliRun, ATestResumedAfterItsEndIsSwitchedOffAtOnce) {
     const RunRecord ended = RunRecord::read(record);
     EXPECT_EQ(ended.end_reason, RunRecord::Interrupted);
     EXPECT_EQ(ended.resumed.size(), 1);
+}
+
+// A computer whose clock is behind the test's time origin (wrong after a power cut): the resumed
+// rows still come after the last row written, the runner says the clock disagreed, and the record
+// keeps the time the resume went on from.
+TEST_F(CliRun, AResumeWithTheClockBehindTheOriginWritesLaterTimes) {
+    const QString record = killedTest(QStringLiteral("Clock"), 3);
+    const QString file = data_ + QStringLiteral("/Clock Pixel 1 Lifetime.csv");
+    RunRecord cut = RunRecord::read(record);
+    ASSERT_TRUE(cut.time_origin.has_value());
+    cut.time_origin = cut.time_origin->addSecs(600); // the clock now reads 10 minutes before time 0
+    cut.write(record);
+    const QList<QByteArray> before = fileLines(file);
+    const double last = before.last().split(',').first().toDouble();
+
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= before.size() + 2; }, 120s))
+        << resumed.all().toStdString();
+    resumed.signal(SIGTERM);
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 143) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out().contains(QStringLiteral("The computer's clock puts this resume")))
+        << resumed.all().toStdString();
+    const QList<QByteArray> rows = fileLines(file);
+    for (int i = 2; i < rows.size(); ++i)
+        EXPECT_GT(rows[i].split(',')[0].toDouble(), rows[i - 1].split(',')[0].toDouble()) << i;
+    EXPECT_GT(rows[before.size()].split(',')[0].toDouble(), last);
+    EXPECT_LT(rows[before.size()].split(',')[0].toDouble(), last + 60.0);
+    const RunRecord ended = RunRecord::read(record);
+    ASSERT_EQ(ended.resume_offsets.size(), 1);
+    EXPECT_EQ(ended.resume_offsets[0], last);
+    EXPECT_EQ(ended.time_origin, cut.time_origin);
+}
+
+// A record in a save folder others can write to, changed to name files that are not the test's
+// own, or whose files are not lifetime data files: the resume is refused with the file's name and
+// every file keeps its bytes. A linked "Settings" folder is not written into at a start either.
+TEST_F(CliRun, ARecordLeadingToFilesNotTheTestsOwnIsRefusedAndTouchesNothing) {
+    const QString record = killedTest(QStringLiteral("Trust"), 2);
+    const QString file = data_ + QStringLiteral("/Trust Pixel 1 Lifetime.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("500.0,3.0,0.0"); // a row cut off mid-write, which a resume would cut
+    }
+    writeBytes(data_ + QStringLiteral("/notes.txt"), "line one\nline two, no end");
+    writeBytes(data_ + QStringLiteral("/other.csv"), "a,b\r\n1,2\r\n");
+    const RunRecord good = RunRecord::read(record);
+    struct Case {
+        QString what;
+        std::function<void(RunRecord&)> change;
+        QString named;
+    };
+    const QVector<Case> cases{
+        {"notes", [](RunRecord& r) { r.data_files = QStringList{"notes.txt"}; }, "notes.txt"},
+        {"other", [](RunRecord& r) { r.data_files = QStringList{"other.csv"}; }, "other.csv"},
+        {"other label", [](RunRecord& r) { r.settings.set("SAVE", "device", QStringLiteral("Other")); },
+         "Trust Pixel 1 Lifetime.csv"},
+        {"no header",
+         [&](RunRecord&) {
+             writeBytes(file + ".tmp", "a,b\r\n");
+             QFile::remove(file);
+             QFile::rename(file + ".tmp", file);
+         },
+         "does not start with the lifetime header"},
+    };
+    for (const Case& c : cases) {
+        RunRecord planted = good;
+        c.change(planted);
+        planted.write(record);
+        QMap<QString, QByteArray> before;
+        for (const QString& name : QDir(data_).entryList(QDir::Files))
+            before.insert(name, TestSupport::fileBytes(data_ + '/' + name));
+        const int mark = sim_.mark();
+        Cli cli({"lifetime", "--resume", record});
+        ASSERT_TRUE(cli.finish(60s));
+        EXPECT_EQ(cli.exitCode(), 2) << c.what.toStdString() << "\n" << cli.all().toStdString();
+        EXPECT_TRUE(cli.err().contains(c.named)) << c.what.toStdString() << "\n" << cli.err().toStdString();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_EQ(TestSupport::fileBytes(data_ + '/' + it.key()), it.value())
+                << c.what.toStdString() << ": " << it.key().toStdString();
+        EXPECT_TRUE(sim_.commands(mark).isEmpty()) << c.what.toStdString();
+    }
+
+    // A start into a save folder whose "Settings" is a link to a folder of someone else's: the data
+    // files are made, nothing goes through the link, and the runner says why there is no record.
+    const QString save = dir_.filePath(QStringLiteral("shared"));
+    const QString theirs = dir_.filePath(QStringLiteral("theirs"));
+    QDir().mkpath(save);
+    QDir().mkpath(theirs);
+    ASSERT_TRUE(QFile::link(theirs, save + QStringLiteral("/Settings")));
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    QStringList start = args("lifetime", profile, QStringLiteral("Linked"));
+    start[start.indexOf(data_)] = save;
+    Cli cli(start);
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return fileLines(save + QStringLiteral("/Linked Pixel 1 Lifetime.csv")).size() >= 2; }, 120s))
+        << cli.all().toStdString();
+    cli.signal(SIGTERM);
+    ASSERT_TRUE(cli.finish(60s));
+    EXPECT_EQ(cli.exitCode(), 143) << cli.all().toStdString();
+    EXPECT_TRUE(QDir(theirs).isEmpty());
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("Error saving settings: The folder ") + save +
+                                   QStringLiteral("/Settings cannot be used: it is a link")))
+        << cli.err().toStdString();
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("cannot be resumed"))) << cli.err().toStdString();
 }
 
 // A lifetime test of pixel 2 cut off (the runner killed) after a few cycles, with `extra` rows of

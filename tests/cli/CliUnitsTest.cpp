@@ -86,7 +86,13 @@ TEST(CliOptions, ParsesCommandsAndRefusesWhatItCannotUse) {
     EXPECT_EQ(a.acceleration, 1.7);
     const CliOptions plain = CliOptions::parse({"quarvel-cli", "analyse", "a.csv"});
     EXPECT_TRUE(plain.error.isEmpty());
-    EXPECT_FALSE(plain.json || plain.reference_luminance || plain.acceleration);
+    EXPECT_FALSE(plain.json || plain.reference_luminance || plain.acceleration || plain.turn_on_luminance ||
+                 plain.l0_rows);
+    const CliOptions chosen =
+        CliOptions::parse({"quarvel-cli", "analyse", "--turn-on-luminance", "0.5", "--l0-rows=4", "a.csv"});
+    EXPECT_TRUE(chosen.error.isEmpty()) << chosen.error.toStdString();
+    EXPECT_EQ(chosen.turn_on_luminance, 0.5);
+    EXPECT_EQ(chosen.l0_rows, 4);
 }
 
 // Scripts read these messages; they are the runner's own, not the option parser's.
@@ -120,6 +126,13 @@ TEST(CliOptions, RefusalsSayWhatIsWrongInTheRunnersWords) {
         {{"analyse", "a.csv", "--reference-luminance", "100", "--acceleration", "fast"},
          "The acceleration must be a number."},
         {{"analyse", "a.csv", "--acceleration"}, "Option --acceleration needs a value."},
+        {{"analyse", "a.csv", "--turn-on-luminance", "-1"},
+         "The turn-on luminance must be a number above 0 (cd/m^2)."},
+        {{"analyse", "a.csv", "--l0-rows", "0"},
+         "The number of rows of L0 must be a whole number of 1 or more."},
+        {{"analyse", "a.csv", "--l0-rows", "2.5"},
+         "The number of rows of L0 must be a whole number of 1 or more."},
+        {{"discover", "--l0-rows", "3"}, "Option --l0-rows applies only to analyse."},
     };
     for (const auto& [args, message] : cases)
         EXPECT_EQ(CliOptions::parse(QStringList{"quarvel-cli"} + args).error, message)
@@ -189,7 +202,11 @@ TEST(AnalyseCommand, JsonHoldsEveryFigureOrNullAndTheErrorsInOrder) {
                                    life);
     const QString missing = dir.filePath(QStringLiteral("missing.csv"));
     const QList<FileAnalysis> files{FileAnalysis::of(ivl), FileAnalysis::of(missing),
-                                    FileAnalysis::of(life, LifetimeFigures::Reference{100.0, 2.0})};
+                                    FileAnalysis::of(life, [] {
+                                        AnalysisOptions options;
+                                        options.lifetime.reference = LifetimeFigures::Reference{100.0, 2.0};
+                                        return options;
+                                    }())};
 
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(AnalyseCommand::jsonDocument(files, true), &error);
@@ -202,12 +219,14 @@ TEST(AnalyseCommand, JsonHoldsEveryFigureOrNullAndTheErrorsInOrder) {
     EXPECT_EQ(i.value("kind").toString(), "ivl");
     EXPECT_EQ(i.value("device").toString(), "Dev A");
     EXPECT_EQ(i.value("pixel").toInt(), 3);
+    EXPECT_EQ(i.value("turn_on_luminance").toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(i.value("turn_on_v").toDouble(), 2.5);
     EXPECT_EQ(i.value("max_luminance").toObject(), (QJsonObject{{"value", 300.0}, {"at_v", 4.0}}));
     EXPECT_EQ(i.value("max_ce").toObject(),
               (QJsonObject{{"value", 37.5}, {"at_v", 4.0}, {"at_luminance", 300.0}}));
+    // The larger PE of the return row at 2 V does not count.
     EXPECT_EQ(i.value("max_pe").toObject(),
-              (QJsonObject{{"value", 4.0}, {"at_v", 2.0}, {"at_luminance", 0.4}}));
+              (QJsonObject{{"value", 3.0}, {"at_v", 4.0}, {"at_luminance", 300.0}}));
     // 100 cd/m² between 1.5 and 300: 7.5 + 98.5·30/298.5; 1000 and 5000 never reached.
     const QJsonObject ce = i.value("ce_at").toObject();
     EXPECT_EQ(ce.keys(), (QStringList{"100", "1000", "5000"}));
@@ -227,16 +246,29 @@ TEST(AnalyseCommand, JsonHoldsEveryFigureOrNullAndTheErrorsInOrder) {
     EXPECT_EQ(l.value("t0_h").toDouble(), 0.0);
     EXPECT_EQ(l.value("duration_h").toDouble(), 2.0);
     EXPECT_EQ(l.value("rows").toInt(), 3);
+    EXPECT_EQ(l.value("l0_rows").toInt(), 1);
     // 95 %: 190 between 200 and 170, at 1/3 h; 80 %: 160 between 170 and 150 at 1.5 h.
     const QJsonObject lt = l.value("lt").toObject();
     EXPECT_EQ(lt.keys(), (QStringList{"50", "70", "80", "90", "95"}));
     EXPECT_DOUBLE_EQ(lt.value("95").toObject().value("hours").toDouble(), 1.0 / 3.0);
-    EXPECT_EQ(lt.value("80").toObject().value("extrapolated").toBool(), false);
-    EXPECT_TRUE(lt.value("80").toObject().value("beyond_data").isNull());
-    EXPECT_TRUE(lt.value("70").isNull()); // two rows below L0: no fit to project from
+    // Read in a step of 20 cd/m², 10 % of L0.
+    EXPECT_EQ(lt.value("80").toObject(), (QJsonObject{{"hours", 1.5},
+                                                      {"extrapolated", false},
+                                                      {"beyond_data", QJsonValue()},
+                                                      {"coarse", true},
+                                                      {"low", QJsonValue()},
+                                                      {"high", QJsonValue()},
+                                                      {"withheld", QJsonValue()}}));
+    // Two rows after t0: no fit to project from.
+    EXPECT_TRUE(lt.value("70").toObject().value("hours").isNull());
+    EXPECT_EQ(lt.value("70").toObject().value("withheld").toString(), "no fit");
     EXPECT_TRUE(l.value("fit").isNull());
-    EXPECT_DOUBLE_EQ(l.value("lt_at_reference").toObject().value("95").toObject().value("hours").toDouble(),
+    const QJsonObject atReference = l.value("lt_at_reference").toObject();
+    EXPECT_DOUBLE_EQ(atReference.value("95").toObject().value("hours").toDouble(),
                      1.0 / 3.0 * 4.0); // (200/100)^2
+    EXPECT_TRUE(atReference.value("95").toObject().value("extrapolated").toBool());
+    EXPECT_DOUBLE_EQ(atReference.value("95").toObject().value("beyond_data").toDouble(), 4.0 / 3.0 / 2.0);
+    EXPECT_TRUE(atReference.value("70").isNull()); // withheld
 
     // Without a reference there is no lt_at_reference.
     const QJsonDocument plain =
@@ -320,6 +352,21 @@ TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
     const SettingsDict s = ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}});
     EXPECT_EQ(s.real("LIFETIME", "interval"), 0.5);
     EXPECT_EQ(s.text("LIFETIME", "left_axis_label"), QStringLiteral("Current"));
+    // A profile without [RULES] reads as the defaults; one with it is taken, and checked.
+    EXPECT_EQ(s.integer("RULES", "switch_out"), 1);
+    EXPECT_EQ(s.integer("RULES", "stop_at"), 0);
+    life["RULES"] = {{"switch_out", "0"}, {"stop_at", "70"}};
+    const SettingsDict ruled =
+        ProfileSettings::fromProfile(life, ProfileSettings::Tab::Lifetime, {"a", {}, {}});
+    EXPECT_EQ(ruled.integer("RULES", "switch_out"), 0);
+    EXPECT_EQ(ruled.integer("RULES", "stop_at"), 70);
+    for (const auto& [key, text] : {std::pair{"stop_at", "60"}, {"stop_at", "x"}, {"switch_out", "2"}}) {
+        IniStore::Profile bad = life;
+        bad["RULES"].insert(key, text);
+        EXPECT_THROW(ProfileSettings::fromProfile(bad, ProfileSettings::Tab::Lifetime, {"a", {}, {}}),
+                     SettingsError)
+            << key << " = " << text;
+    }
 }
 
 TEST(Progress, FiguresAndLines) {

@@ -4,6 +4,9 @@
 //   run_preview ivl-running <address> <folder> <ready file>: the same run while its second pixel is
 //       measured, with its progress in the status bar
 //   run_preview lifetime <address> <folder> <ready file>: a lifetime test of four pixels, running
+//   run_preview lifetime-rules <address> <folder> <ready file>: the same with its rules set, held
+//       once a pixel has been switched out and the others have gone on for a few cycles (the
+//       simulator shorts a pixel mid-test)
 // The ready file is written once the state has been reached and painted.
 #include <cstdio>
 
@@ -29,7 +32,9 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fputs("usage: run_preview ivl|ivl-running|lifetime <address> <folder> <ready file>\n", stderr);
+        std::fputs(
+            "usage: run_preview ivl|ivl-running|lifetime|lifetime-rules <address> <folder> <ready file>\n",
+            stderr);
         return 2;
     }
     QApplication app(argc, argv);
@@ -37,7 +42,8 @@ int main(int argc, char** argv) {
     // Styled as the program styles itself at start-up, so the pictures show what a person sees.
     app.setStyleSheet(ZelvanRC::styleSheet());
     const QString mode = QString::fromLocal8Bit(argv[1]);
-    const bool lifetime = mode == QStringLiteral("lifetime");
+    const bool rules = mode == QStringLiteral("lifetime-rules");
+    const bool lifetime = mode == QStringLiteral("lifetime") || rules;
     const QString address = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
     const QString ready = QString::fromLocal8Bit(argv[4]);
@@ -61,14 +67,24 @@ int main(int argc, char** argv) {
         life.life_settings->hold_v_box->setValue(3.2);
         life.life_save->directory_box->setText(folder);
         life.life_save->device_box->setText(QStringLiteral("OLED 7"));
+        if (rules) {
+            life.life_settings->stop_at_box->setCurrentText(QStringLiteral("LT95"));
+            life.life_settings->switch_out_box->setChecked(true);
+        }
         life.life_controls->start_btn->click();
         const QString file = folder + QStringLiteral("/OLED 7 Pixel 4 Lifetime.csv");
-        TestSupport::waitFor(
-            [&] {
-                QFile f(file);
-                return f.open(QIODevice::ReadOnly) && f.readAll().count('\n') >= 12;
-            },
-            std::chrono::minutes(5));
+        const auto rowsIn = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+        };
+        if (rules) {
+            TestSupport::waitFor([&] { return life.life_plot->legendLabel(2).contains(QStringLiteral("(")); },
+                                 std::chrono::minutes(5));
+            const int rows = rowsIn(file);
+            TestSupport::waitFor([&] { return rowsIn(file) >= rows + 3; }, std::chrono::minutes(5));
+        } else {
+            TestSupport::waitFor([&] { return rowsIn(file) >= 12; }, std::chrono::minutes(5));
+        }
     } else {
         for (int i = 0; i < ivl.ivl_device->pixel_boxes.size(); ++i)
             ivl.ivl_device->pixel_boxes[i]->setChecked(i < 4);

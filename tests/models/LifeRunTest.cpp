@@ -344,7 +344,7 @@ TEST_F(LifeRunTest, AResumedRunSaysWhatAFreshStartSaysAndCountsOnFromTheFirstSta
     ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
     const QStringList fresh = sim.commands(mark);
 
-    const LifeMeasurement::Resume resume{QDateTime::currentDateTime().addSecs(-1000), 5};
+    const LifeMeasurement::Resume resume{1000.0, std::chrono::steady_clock::now(), 5};
     WorkerRun resumed{
         [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
             return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
@@ -369,7 +369,7 @@ TEST_F(LifeRunTest, AResumedRunKeepsTheFirstRunsScheduleAndEndsAtItsEnd) {
     startSimulator(sim, Mode::Serial, quietArgs());
     // Every 3 s for 110 s; 100 s of it passed before the resume.
     const SettingsDict settings = settingsFor({6}, 110.0, 3.0);
-    const LifeMeasurement::Resume resume{QDateTime::currentDateTime().addSecs(-100), 33};
+    const LifeMeasurement::Resume resume{100.0, std::chrono::steady_clock::now(), 33};
     WorkerRun resumed{
         [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
             return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));

@@ -36,8 +36,11 @@ TEST(SettingsDefaults, FreshCharacterisationTab) {
 
 TEST(SettingsDefaults, FreshLifetimeTab) {
     const SettingsDict d = SettingsDefaults::initialLifetime();
-    EXPECT_EQ(d.sectionNames(), (std::vector<QString>{"SYSTEM", "LIFETIME", "DEVICE", "SAVE"}));
+    EXPECT_EQ(d.sectionNames(), (std::vector<QString>{"SYSTEM", "LIFETIME", "DEVICE", "SAVE", "RULES"}));
     EXPECT_FALSE(d.contains("IVL"));
+    EXPECT_EQ(d.section("RULES").keys(), (std::vector<QString>{"switch_out", "stop_at"}));
+    EXPECT_EQ(d.integer("RULES", "switch_out"), 1);
+    EXPECT_EQ(d.integer("RULES", "stop_at"), 0);
     EXPECT_EQ(d.section("LIFETIME").keys(), (std::vector<QString>{"duration", "interval", "hold_v",
                                                                   "left_axis_label", "right_axis_label"}));
     EXPECT_EQ(d.value("LIFETIME", "duration"), SettingValue(24.0));
@@ -75,6 +78,8 @@ TEST(SettingsDefaults, AbsentKeys) {
         {"SAVE", "auto_save", 1},
         {"SAVE", "directory", QDir::homePath()},
         {"SAVE", "device", QStringLiteral("Device 1")},
+        {"RULES", "switch_out", 1},
+        {"RULES", "stop_at", 0},
         {"SAVE", "no_such_key", std::nullopt},
         {"NO_SUCH_SECTION", "osr", std::nullopt},
     };

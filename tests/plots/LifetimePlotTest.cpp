@@ -39,6 +39,33 @@ TEST(LifetimePlot, PointAt5400SecondsIsDrawnAtOneAndAHalfHours) {
     EXPECT_EQ(plot.plot->xAxis->label(), QStringLiteral("Elapsed Time (Hours)"));
 }
 
+TEST(LifetimePlot, ASwitchedOutPixelsCurvesEndWithAMarkAndItsLegendSaysWhy) {
+    LifetimePlot plot;
+    plot.resetPlot({1, 2, 3});
+    plot.updatePlot(cycle({1, 2, 3}, 0.0));
+    plot.updatePlot(cycle({1, 2, 3}, 3600.0));
+    plot.markPixel(2, "shorted", true);
+    plot.markPixel(3, "open", false);
+    plot.updatePlot(cycle({1, 3}, 7200.0));
+    EXPECT_EQ(legendLabels(plot.plot->legend),
+              (QStringList{"Pixel 1", "Pixel 2 (shorted)", "Pixel 3 (open)"}));
+    // The marks sit on both curves' last points, at 1 h; an open pixel has none.
+    const QList<QCPItemTracer*> marks = plot.endMarks(2);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0]->graph(), plot.primaryCurve(2));
+    EXPECT_EQ(marks[1]->graph(), plot.secondaryCurve(2));
+    for (QCPItemTracer* mark : marks) {
+        mark->updatePosition();
+        EXPECT_DOUBLE_EQ(mark->position->key(), 1.0);
+    }
+    EXPECT_TRUE(plot.endMarks(3).isEmpty());
+    // A new run starts without them.
+    plot.resetPlot({1, 2});
+    EXPECT_TRUE(plot.endMarks(2).isEmpty());
+    EXPECT_EQ(legendLabels(plot.plot->legend), (QStringList{"Pixel 1", "Pixel 2"}));
+    EXPECT_EQ(plot.plot->itemCount(), 0);
+}
+
 TEST(LifetimePlot, PixelColourIsFixedWhateverRunsWithIt) {
     LifetimePlot plot;
     for (const QList<int>& run : {QList<int>{3, 12}, QList<int>{1, 2, 3, 12}, QList<int>{12, 3}}) {

@@ -186,9 +186,12 @@ TEST_F(DataViewerTest, FilesChosenInTheDialogOpenInTheirTabsWithCurvesLegendAndT
     EXPECT_EQ(checkTexts(lifetime), QStringList{"Dev B Pixel 3"});
     // τ = 10 h over 119 minutes: LT95 = 10·ln(1/0.95) h from the data, LT50 projected.
     ASSERT_EQ(lifetime->figures->rowCount(), 1);
-    EXPECT_NEAR(cell(lifetime, 0, "LT95 (h)").toDouble(), 10.0 * std::log(1 / 0.95), 1e-4);
+    const QString lt95 = cell(lifetime, 0, "LT95 (h)");
+    EXPECT_TRUE(lt95.endsWith(" h")) << lt95.toStdString();
+    EXPECT_NEAR(lt95.section(' ', 0, 0).toDouble(), 10.0 * std::log(1 / 0.95), 1e-4);
+    // Exact data: the interval has no width.
     const QString lt50 = cell(lifetime, 0, "LT50 (h)");
-    EXPECT_TRUE(lt50.endsWith("*") && !lt50.endsWith("*!")) << lt50.toStdString();
+    EXPECT_TRUE(lt50.endsWith(" (6.93\u20136.93) *")) << lt50.toStdString();
     EXPECT_TRUE(lifetime->notes_label->text().contains("projected from the stretched-exponential fit"));
 
     // Named for the accessibility tree by their texts, as on the measurement tabs.
@@ -309,23 +312,24 @@ TEST_F(DataViewerTest, FilesDroppedOnTheWindowOpen) {
 }
 
 TEST_F(DataViewerTest, ProjectionsAreMarkedAndThoseBeyondTheCapWarnedOfThenCopiedAndSaved) {
-    // τ = 100 h over 2 hours: every LTx projected, LT80 (22 h) and on beyond six times the duration.
-    openInDialog({writeLifetime(dir.path(), "Long Pixel 6 Lifetime.csv", 121, 100.0)});
+    // τ = 50 h over 2 hours: every LTx projected, LT70 (17.8 h) and LT50 beyond six times the
+    // duration.
+    openInDialog({writeLifetime(dir.path(), "Long Pixel 6 Lifetime.csv", 121, 50.0)});
     DataViewerPage* page = viewer.lifetime_page;
     const QString lt50 = cell(page, 0, "LT50 (h)");
     EXPECT_TRUE(lt50.endsWith("*!")) << lt50.toStdString();
     EXPECT_TRUE(page->warning_label->isVisible());
-    EXPECT_TRUE(
-        page->warning_label->text().contains("Long Pixel 6: LT80, LT70, LT50 projected beyond 6 times"))
+    EXPECT_TRUE(page->warning_label->text().contains("Long Pixel 6: LT70, LT50 projected beyond 6 times"))
         << page->warning_label->text().toStdString();
 
     page->copy_button->click();
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith("File\tL0 (cd/m^2)\t"));
-    EXPECT_TRUE(lines[0].endsWith("\tProjected\tBeyond 6x Duration"));
+    EXPECT_TRUE(lines[0].endsWith("\tProjected\tBeyond 6x Duration\tCoarse\tWithheld"));
+    EXPECT_TRUE(lines[0].contains("\tLT50 (h)\tLT50 Low (h)\tLT50 High (h)\t"));
     EXPECT_TRUE(lines[1].startsWith("Long Pixel 6\t1000.0\t0.0\t2.0\t121\t")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[1].endsWith("\tLT95 LT90 LT80 LT70 LT50\tLT80 LT70 LT50")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith("\tLT95 LT90 LT80 LT70 LT50\tLT70 LT50\t\t")) << lines[1].toStdString();
 
     // "Save Table As..." asks for the file, then writes the same table as CSV.
     const QString saved = QDir(dir.path()).filePath("figures.csv");

@@ -49,13 +49,14 @@ struct Driver {
         : session(model, pool, writer, sink,
                   LifetimeSession::Hooks{
                       {},
-                      [this](const QList<CycleRecord>& cycles) { readBack = int(cycles.size()); },
+                      [this](const QList<CycleRecord>& cycles) { readBack += int(cycles.size()); },
                       [this, onStarted](WorkerSignals* worker_signals, const SettingsDict*) {
                           QObject::connect(worker_signals, &WorkerSignals::measdata, [this] { ++cycles; });
                           if (onStarted)
                               onStarted(worker_signals);
                       },
-                      [this](const LifetimeSession::Ended& e) { ended = e; }}) {}
+                      [this](const LifetimeSession::Ended& e) { ended = e; },
+                      {}}) {}
     ~Driver() { pool.waitForDone(); }
     bool waitEnded(std::chrono::milliseconds deadline = 120s) {
         return TestSupport::waitFor([this] { return ended.has_value(); }, deadline);
@@ -66,7 +67,7 @@ struct Driver {
     QThreadPool pool;
     FileWriter writer{sink};
     int cycles = 0;
-    int readBack = -1;
+    int readBack = 0; // cycles read back for the plot
     std::optional<LifetimeSession::Ended> ended;
     LifetimeSession session;
 };
@@ -119,7 +120,7 @@ protected:
 
     std::shared_ptr<RunPointer> claim(const QString& record) const {
         QString reason;
-        std::shared_ptr<RunPointer> pointer(RunPointer::claim(record, &reason));
+        std::shared_ptr<RunPointer> pointer(RunPointer::claim(RunRecord::read(record), record, &reason));
         EXPECT_NE(pointer, nullptr) << reason.toStdString();
         return pointer;
     }
@@ -188,7 +189,7 @@ TEST_P(StopResumed, EndsWithTheSwitchOffAndNothingDrivingTheDeviceAfterIt) {
     EXPECT_FALSE(d.session.active());
     expectSwitchedOffLast(mark);
     // The rows read back reach the plot only when the test goes on.
-    EXPECT_EQ(d.readBack, c.state == State::ReadingBack ? -1 : rows);
+    EXPECT_EQ(d.readBack, c.state == State::ReadingBack ? 0 : rows);
     EXPECT_EQ(d.ended->reason, RunRecord::Stopped);
     EXPECT_TRUE(d.ended->stopped);
     const RunRecord after = RunRecord::read(record);

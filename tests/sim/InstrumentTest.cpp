@@ -282,6 +282,36 @@ TEST_F(InstrumentTest, FinerResolutionGivesFinerSteps) {
     EXPECT_DOUBLE_EQ(Instrument::sensorResolution(7), 0.0144);
 }
 
+TEST_F(InstrumentTest, ScheduledFailuresSetInAtTheirSimulatedTimeAndKeepTheAgeing) {
+    InstrumentConfig c = quietConfig();
+    c.failures = {{3, 1.0, PixelCondition::Shorted}, {5, 2.0, PixelCondition::Dead}};
+    SimClock stepped(1.0);
+    Instrument dev(c, stepped);
+    const auto currentOf = [&dev](int pixel) -> double {
+        dev.handle("smartio set value pin 2 False");
+        dev.handle("smartio set value pin 4 False");
+        dev.handle(QStringLiteral("smartio set value pin %1 True").arg(pixel - 1));
+        const QByteArray reply = dev.handle("smu1 oneshot 3.0").bytes;
+        if (reply == "[]\n")
+            return NAN;
+        return kRow.match(QString::fromUtf8(reply)).captured("i").toDouble();
+    };
+    dev.handle("smu1 set enabled 1");
+    dev.handle("smu1 set range 1");
+    const double fresh3 = currentOf(3);
+    const double fresh5 = currentOf(5);
+    ASSERT_GT(fresh3, 0.0);
+    ASSERT_GT(fresh5, 0.0);
+    stepped.advance(1.5 * 3600.0);
+    EXPECT_TRUE(std::isnan(currentOf(3))); // 3 V across a short: beyond range 1
+    EXPECT_NEAR(currentOf(5), fresh5, 0.2 * fresh5);
+    const double aged = dev.pixel(5).stressHours();
+    stepped.advance(3600.0);
+    EXPECT_LT(std::abs(currentOf(5)), 1e-9); // open: nothing flows
+    EXPECT_EQ(dev.pixel(5).params().condition, PixelCondition::Dead);
+    EXPECT_GE(dev.pixel(5).stressHours(), aged);
+}
+
 TEST_F(InstrumentTest, LifetimeAgeingFollowsSimulatedTime) {
     lightPixel(5, 5.0); // channel 2, sensor 1
     prepareSensor(2, 1, 0);

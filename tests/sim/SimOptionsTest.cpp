@@ -78,6 +78,21 @@ TEST(SimOptions, ScenarioFlagsReachTheInstrumentConfig) {
     EXPECT_FALSE(o.discovery);
 }
 
+TEST(SimOptions, FailuresMidTestNameAPixelAndTheSimulatedHours) {
+    const SimOptions o =
+        parsed({"--short-after", "2:0.5,4:1", "--open-after", "3:2", "--short-after", "7:0"});
+    ASSERT_EQ(o.instrument.failures.size(), 4);
+    const auto is = [](const ScheduledFailure& f, int pixel, double hours, PixelCondition condition) {
+        return f.pixel == pixel && f.after_h == hours && f.condition == condition;
+    };
+    EXPECT_TRUE(is(o.instrument.failures[0], 2, 0.5, PixelCondition::Shorted));
+    EXPECT_TRUE(is(o.instrument.failures[1], 4, 1.0, PixelCondition::Shorted));
+    EXPECT_TRUE(is(o.instrument.failures[2], 7, 0.0, PixelCondition::Shorted));
+    EXPECT_TRUE(is(o.instrument.failures[3], 3, 2.0, PixelCondition::Dead));
+    // Until then the pixels are as configured.
+    EXPECT_EQ(o.instrument.pixels[1].condition, PixelCondition::Normal);
+}
+
 TEST(SimOptions, RefusesWhatItCannotServeSafely) {
     const QStringList refused[] = {
         {"--address", "10.0.0.5"},
@@ -88,6 +103,10 @@ TEST(SimOptions, RefusesWhatItCannotServeSafely) {
         {"--weak", "1,x"},
         {"--fault", "explode"},
         {"--time-scale", "-1"},
+        {"--short-after", "2"},
+        {"--short-after", "13:1"},
+        {"--open-after", "3:-1"},
+        {"--open-after", "3:x"},
         {"--year", "256"},
         {"--no-tcp"},
         {"stray"},

@@ -319,7 +319,8 @@ TEST(SimulatorProcess, HelpListsEveryOptionAndBadOptionsAreRefused) {
           "--noise",        "--spread",      "--board-number", "--week",        "--year",
           "--model",        "--product",     "--riser",        "--no-holder",   "--lid-open",
           "--dead",         "--weak",        "--shorted",      "--inverted",    "--config",
-          "--fault",        "--fault-after", "--fault-count",  "--fault-match", "--sample-time"})
+          "--fault",        "--fault-after", "--fault-count",  "--fault-match", "--sample-time",
+          "--short-after",  "--open-after"})
         EXPECT_TRUE(text.contains(option)) << option;
 
     const QStringList refused[] = {

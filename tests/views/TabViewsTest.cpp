@@ -61,7 +61,7 @@ TEST(TabViews, FreshTabsAssembleTheInitialDictionaries) {
     LifetimeView life;
     EXPECT_EQ(ivl.getSettings().sectionNames(), (std::vector<QString>{"SYSTEM", "IVL", "DEVICE", "SAVE"}));
     EXPECT_EQ(life.getSettings().sectionNames(),
-              (std::vector<QString>{"SYSTEM", "LIFETIME", "DEVICE", "SAVE"}));
+              (std::vector<QString>{"SYSTEM", "LIFETIME", "DEVICE", "SAVE", "RULES"}));
     EXPECT_EQ(ivl.getSettings(), SettingsDefaults::initialCharacterisation());
     EXPECT_EQ(life.getSettings(), SettingsDefaults::initialLifetime());
 }
@@ -282,6 +282,8 @@ TEST(TabViews, RoundTripThroughAStoredProfile) {
     life.life_device->pixel_boxes[3]->setChecked(false);
     life.life_settings->interval_box->setValue(99.99);
     life.life_settings->left_axis_box->setCurrentText("White Count");
+    life.life_settings->stop_at_box->setCurrentText("LT70");
+    life.life_settings->switch_out_box->setChecked(false);
 
     const std::pair<TabView*, QString> cases[] = {{&ivl, FileFunctions::ivlProfilePath()},
                                                   {&life, FileFunctions::lifetimeProfilePath()}};
@@ -299,6 +301,42 @@ TEST(TabViews, RoundTripThroughAStoredProfile) {
         for (const QString& section : written.sectionNames())
             EXPECT_EQ(read.section(section), written.section(section)) << section.toStdString();
     }
+}
+
+TEST(TabViews, ThePixelRulesLiveInATrailingSectionOfTheLifetimeProfileOnly) {
+    LifetimeView life;
+    EXPECT_EQ(life.life_settings->stop_at_box->currentText(), "Off");
+    EXPECT_TRUE(life.life_settings->switch_out_box->isChecked());
+    QStringList levels;
+    for (int i = 0; i < life.life_settings->stop_at_box->count(); ++i)
+        levels << life.life_settings->stop_at_box->itemText(i);
+    EXPECT_EQ(levels, (QStringList{"Off", "LT95", "LT90", "LT80", "LT70", "LT50"}));
+
+    life.life_settings->stop_at_box->setCurrentText("LT50");
+    life.life_settings->switch_out_box->setChecked(false);
+    ASSERT_TRUE(
+        FileFunctions::writeConfigFile(FileFunctions::lifetimeProfilePath(), "rules", life.getSettings()));
+    QFile file(FileFunctions::profileFile(FileFunctions::lifetimeProfilePath(), "rules"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_GT(text.indexOf("[RULES]"), text.indexOf("[SAVE]"));
+    EXPECT_TRUE(text.endsWith("\r\n\r\n[RULES]\r\nswitch_out = 0\r\nstop_at = 50\r\n\r\n"))
+        << text.toStdString();
+
+    // A profile from before the rules: the defaults, whatever the panel showed.
+    IniStore::Profile old = FileFunctions::readConfigFile(FileFunctions::lifetimeProfilePath(), "rules");
+    old.remove("RULES");
+    life.setSettings(old);
+    EXPECT_EQ(life.life_settings->stop_at_box->currentText(), "Off");
+    EXPECT_TRUE(life.life_settings->switch_out_box->isChecked());
+
+    IniStore::Profile bad = old;
+    bad["RULES"] = {{"stop_at", "60"}};
+    EXPECT_THROW(life.setSettings(bad), ConversionError);
+
+    // The characterisation tab has no rules.
+    IVLView ivl;
+    EXPECT_FALSE(ivl.getSettings().contains("RULES"));
 }
 
 TEST(TabViews, EnableUIKeepsAbortUsable) {
@@ -468,9 +506,10 @@ TEST(TabViews, TabOrderRunsDownThePanels) {
     const QStringList lifeOrder = focusOrder(&life);
     const int settings = lifeOrder.indexOf("duration_box");
     EXPECT_GT(settings, lifeOrder.indexOf("inverted_no"));
-    EXPECT_EQ(lifeOrder.mid(settings, 5).join(", "),
-              "duration_box, interval_box, hold_v_box, left_axis_box, right_axis_box");
-    EXPECT_EQ(lifeOrder.indexOf("auto_save_on"), settings + 5);
+    EXPECT_EQ(lifeOrder.mid(settings, 7).join(", "),
+              "duration_box, interval_box, hold_v_box, left_axis_box, right_axis_box, stop_at_box, "
+              "switch_out_box");
+    EXPECT_EQ(lifeOrder.indexOf("auto_save_on"), settings + 7);
 }
 
 TEST(TabViews, EveryInputIsNamedForScreenReaders) {

@@ -270,4 +270,45 @@ TEST(DataFiles, SimultaneousRunsNeverShareAFile) {
     EXPECT_EQ(all.size(), kRuns * kPixels);
 }
 
+// Runs started together each make the "Settings" folder or find it made by the other; what is
+// there in its place and is not a real folder (a link to a folder someone else controls, a file)
+// is refused with the reason, and nothing is written through it.
+TEST(DataFiles, TheSettingsFolderIsMadeOnceByRacingRunsAndNeverFollowedThroughALink) {
+    for (int round = 0; round < 20; ++round) {
+        QTemporaryDir dir;
+        constexpr int kRuns = 8;
+        std::vector<char> made(kRuns, 0);
+        std::vector<std::thread> runs;
+        for (int r = 0; r < kRuns; ++r)
+            runs.emplace_back([&, r] { made[std::size_t(r)] = DataFiles::ensureSettingsFolder(dir.path()); });
+        for (auto& run : runs)
+            run.join();
+        for (int r = 0; r < kRuns; ++r)
+            EXPECT_TRUE(made[std::size_t(r)]) << "round " << round << ", run " << r;
+    }
+
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString save = dir.filePath(QStringLiteral("save"));
+    ASSERT_TRUE(QDir().mkpath(save));
+    if (!QFile::link(elsewhere, DataFiles::settingsFolder(save)))
+        GTEST_SKIP() << "no symbolic links here";
+    QString reason;
+    EXPECT_FALSE(DataFiles::ensureSettingsFolder(save, &reason));
+    EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(DataFiles::settingsFolder(save))))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("link"))) << reason.toStdString();
+
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    ASSERT_TRUE(QDir().mkpath(plain));
+    {
+        QFile file(DataFiles::settingsFolder(plain));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(DataFiles::ensureSettingsFolder(plain, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("not a folder"))) << reason.toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
 } // namespace
