@@ -36,7 +36,7 @@ Without a set, takes all of them. The sets:
   gallery  the widget kit and the plot views, one picture per subject, and the whole screen
            (screen.png)
   viewer   the data viewer on saved runs of quarvel-sim made by quarvel-cli: sweeps with
-           hysteresis of two devices and three lifetime tests of pixels ageing at different
+           hysteresis of two devices and four lifetime tests of pixels ageing at different
            rates (viewer-ivl.png viewer-lifetime.png, and the files in data/)
 EOF
 }
@@ -342,12 +342,13 @@ shoot_viewer() {
     "$BUILD/cli/quarvel-cli" ivl --profile "$HOME_DIR/ivl-b.ini" --address 127.0.0.$((SIM_BASE + 1)) \
         --device "OLED B" >"$HOME_DIR/ivl-b.out" 2>&1 &
     runs+=($!)
-    # Lifetime tests of three pixels that age 20000 times faster than the clock, stopped after
-    # 20 s: 5 falls by a third within it, 7 reaches half only far beyond it.
-    printf '[all]\nstretch = 0.7\nacceleration = 0\ndrift_v = 0.3\n[pixel5]\nlifetime_h = 200\n[pixel6]\nlifetime_h = 500\n[pixel7]\nlifetime_h = 5000\n' \
+    # Lifetime tests of four pixels that age 20000 times faster than the clock, stopped after
+    # 20 s: 5 falls by a third within it, 7 reaches half only far beyond it, 8 hardly falls at all
+    # (its projections withheld).
+    printf '[all]\nstretch = 0.7\nacceleration = 0\ndrift_v = 0.3\n[pixel5]\nlifetime_h = 200\n[pixel6]\nlifetime_h = 500\n[pixel7]\nlifetime_h = 5000\n[pixel8]\nlifetime_h = 10000000\n' \
         >"$HOME_DIR/ageing.ini"
     local pixel
-    for pixel in 5 6 7; do
+    for pixel in 5 6 7 8; do
         printf "$system"'[LIFETIME]\r\nduration = 1.0\r\ninterval = 0.01\r\nhold_v = 3.5\r\nleft_axis_label = Current\r\nright_axis_label = Luminance\r\n\r\n[DEVICE]\r\npixel_list = [%s]\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n'"$save" \
             "$pixel" "$data" >"$HOME_DIR/life-$pixel.ini"
         sim_at "$pixel" --noise 0 --time-scale 20000 --config "$HOME_DIR/ageing.ini"

@@ -13,7 +13,7 @@ struct ModeName {
 const ModeName kModes[] = {
     {FaultMode::None, "none"},        {FaultMode::Close, "close"},   {FaultMode::Garbage, "garbage"},
     {FaultMode::BadUtf8, "bad-utf8"}, {FaultMode::Silent, "silent"}, {FaultMode::Stream, "stream"},
-    {FaultMode::Trip, "trip"},
+    {FaultMode::Trip, "trip"},        {FaultMode::Away, "away"},
 };
 } // namespace
 
@@ -64,6 +64,11 @@ bool CommandProcessor::faultApplies(const QString& command, bool replies) {
     switch (faults_.mode) {
     case FaultMode::Close:
         break;
+    case FaultMode::Away:
+        // Without a count the system goes away once.
+        if (faults_.count < 0 && faulted_ >= 1)
+            return false;
+        break;
     case FaultMode::Trip:
         if (!command.startsWith(QLatin1String("smu1 get error")))
             return false;
@@ -78,12 +83,32 @@ bool CommandProcessor::faultApplies(const QString& command, bool replies) {
     return true;
 }
 
+bool CommandProcessor::away() const {
+    return away_clock_.isValid() && away_clock_.elapsed() < away_for_ms_;
+}
+
 Action CommandProcessor::process(int connection, const QString& command) {
+    Action action;
+    action.delayMs = latencyMs_;
+    if (away()) {
+        // A command already on its way when the system went: it never reaches the instrument.
+        log_.write(connection, QStringLiteral("note"), QStringLiteral("away, not served: %1").arg(command));
+        action.kind = Action::Close;
+        return action;
+    }
     ++commands_;
     log_.write(connection, QStringLiteral("cmd"), command);
 
-    Action action;
-    action.delayMs = latencyMs_;
+    if (faults_.mode == FaultMode::Away && faultApplies(command, false)) {
+        log_.write(connection, QStringLiteral("fault"),
+                   QStringLiteral("away for %1 ms").arg(faults_.away_ms));
+        away_clock_.start();
+        away_for_ms_ = faults_.away_ms;
+        if (on_away)
+            on_away(faults_.away_ms);
+        action.kind = Action::Close;
+        return action;
+    }
     if (faults_.mode == FaultMode::Close && faultApplies(command, false)) {
         log_.write(connection, QStringLiteral("fault"), QStringLiteral("close"));
         action.kind = Action::Close;
@@ -97,7 +122,8 @@ Action CommandProcessor::process(int connection, const QString& command) {
     action.delayMs += result.busyMs;
     action.bytes = result.bytes;
 
-    if (faults_.mode != FaultMode::Close && faultApplies(command, result.replies)) {
+    if (faults_.mode != FaultMode::Close && faults_.mode != FaultMode::Away &&
+        faultApplies(command, result.replies)) {
         log_.write(connection, QStringLiteral("fault"), faultModeText(faults_.mode));
         switch (faults_.mode) {
         case FaultMode::Garbage:

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include "CommandLog.h"
@@ -15,6 +18,8 @@ enum class FaultMode {
     Silent,  // never answer
     Stream,  // answer without ever pausing, until the peer goes away
     Trip,    // the channel's error flag reads as set
+    Away,    // the system goes away for a while (a cable pulled, a power cut): the connection is
+             // dropped, new ones are refused (TCP) or the line stays silent (serial), then it is back
 };
 
 FaultMode faultModeFromText(const QString& text, bool* ok = nullptr);
@@ -22,10 +27,11 @@ QString faultModeText(FaultMode mode);
 
 struct FaultPlan {
     FaultMode mode = FaultMode::None;
-    int after = 0;  // the first `after` commands (counted over all connections; only matching ones
-                    // when `match` is set) are served normally
-    int count = -1; // how many commands the fault hits; -1: every later one
-    QString match;  // only commands that begin with this text (empty: all)
+    int after = 0;       // the first `after` commands (counted over all connections; only matching ones
+                         // when `match` is set) are served normally
+    int count = -1;      // how many commands the fault hits; -1: every later one
+    QString match;       // only commands that begin with this text (empty: all)
+    int away_ms = 10000; // Away: how long the system stays away each time
 };
 
 // What a transport does with one command.
@@ -49,6 +55,11 @@ public:
     CommandProcessor(Instrument& instrument, CommandLog& log, FaultPlan faults = {}, int latencyMs = 0);
 
     Action process(int connection, const QString& command);
+    // Whether the system is away now (the Away fault); commands that still arrive go unanswered.
+    bool away() const;
+    // Called when an Away fault begins, with how long it lasts; the front ends drop their
+    // connections and come back after it.
+    std::function<void(int ms)> on_away;
     CommandLog& log() { return log_; }
     Instrument& instrument() { return instrument_; }
     int commandCount() const { return commands_; }
@@ -63,4 +74,6 @@ private:
     int commands_ = 0;
     int matched_ = 0; // commands that began with the match
     int faulted_ = 0;
+    QElapsedTimer away_clock_; // started when the system went away
+    int away_for_ms_ = 0;
 };

@@ -210,7 +210,11 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
          "pixel:hours"},
         {"inverted", "Every pixel mounted inverted (conducts at negative voltage)."},
         {"config", "Pixel parameter file (INI: [all], [pixel1]..[pixel12]).", "file"},
-        {"fault", "Fault to inject: close, garbage, bad-utf8, silent, stream, trip.", "mode"},
+        {"fault",
+         "Fault to inject: close, garbage, bad-utf8, silent, stream, trip, away (the system goes away "
+         "for --away-for: connections dropped and refused, the serial line silent).",
+         "mode"},
+        {"away-for", "How long the system stays away with --fault away (default 10)", "s", "10"},
         {"fault-after",
          "Serve this many commands (matching ones with --fault-match) normally before the fault starts "
          "(default 0)",
@@ -253,6 +257,7 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
     o.instrument.board.lid_open = parser.isSet("lid-open");
 
     BoardConfig& b = o.instrument.board;
+    double awaySeconds = 10;
     if (!parseNumber(parser, "port", o.port, 1, 65535, text) ||
         !parseNumber(parser, "discovery-port", o.discovery_port, 1, 65535, text) ||
         !parseNumber(parser, "time-scale", o.time_scale, 1e-6, 1e12, text) ||
@@ -268,7 +273,8 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         !parseNumber(parser, "product", b.product, 0, 0x3FF, text) ||
         !parseNumber(parser, "riser", b.riser_id, -1e9, 1e9, text) ||
         !parseNumber(parser, "fault-after", o.faults.after, 0, 1e9, text) ||
-        !parseNumber(parser, "fault-count", o.faults.count, -1, 1e9, text))
+        !parseNumber(parser, "fault-count", o.faults.count, -1, 1e9, text) ||
+        !parseNumber(parser, "away-for", awaySeconds, 0, 86400, text))
         return Outcome::Error;
 
     if (parser.isSet("config") && !applyPixelConfig(parser.value("config"), o.instrument, text))
@@ -301,6 +307,7 @@ Outcome parse(const QStringList& arguments, SimOptions& o, QString& text) {
         }
     }
     o.faults.match = parser.value("fault-match");
+    o.faults.away_ms = int(awaySeconds * 1000);
     if (!o.tcp && !o.serial) {
         text = QStringLiteral("nothing to serve: --no-tcp without --serial");
         return Outcome::Error;

@@ -7,9 +7,15 @@
 TcpFrontEnd::TcpFrontEnd(CommandProcessor& processor, QObject* parent)
     : QObject(parent), processor_(processor) {
     connect(&server_, &QTcpServer::newConnection, this, &TcpFrontEnd::onNewConnection);
+    processor_.on_away = [this](int ms) {
+        // Out of the command's own handling first: the socket it came on is dropped too.
+        QTimer::singleShot(0, this, [this, ms] { goAway(ms); });
+    };
 }
 
 bool TcpFrontEnd::listen(const QHostAddress& address, quint16 port, QString* error) {
+    address_ = address;
+    port_ = port;
     if (server_.listen(address, port))
         return true;
     if (error)
@@ -65,6 +71,19 @@ void TcpFrontEnd::execute(QTcpSocket* socket, int id, const Action& action) {
         QTimer::singleShot(action.delayMs, this, run);
     else
         run();
+}
+
+void TcpFrontEnd::goAway(int ms) {
+    server_.close(); // connecting now is refused
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>())
+        socket->abort();
+    QTimer::singleShot(ms, this, [this] {
+        if (!server_.listen(address_, port_))
+            processor_.log().write(0, QStringLiteral("note"),
+                                   QStringLiteral("cannot listen again: %1").arg(server_.errorString()));
+        else
+            processor_.log().write(0, QStringLiteral("note"), QStringLiteral("back"));
+    });
 }
 
 void TcpFrontEnd::stream(QPointer<QTcpSocket> socket, QByteArray bytes) {

@@ -23,8 +23,12 @@ private:
     void onNewConnection();
     void execute(QTcpSocket* socket, int id, const Action& action);
     void stream(QPointer<QTcpSocket> socket, QByteArray bytes);
+    // The Away fault: every connection dropped and new ones refused for ms, then served again.
+    void goAway(int ms);
 
     CommandProcessor& processor_;
     QTcpServer server_;
+    QHostAddress address_;
+    quint16 port_ = 0;
     int next_id_ = 1;
 };

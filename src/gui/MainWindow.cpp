@@ -26,6 +26,7 @@
 #include "gui/Version.h"
 #include "models/IVLMeasurement.h"
 #include "models/LifeMeasurement.h"
+#include "presenters/DataViewerPresenter.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
@@ -34,6 +35,7 @@
 #include "runs/SaveFlow.h"
 #include "util/Defaults.h"
 #include "util/ZelvanRC.h"
+#include "views/DataViewer.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
@@ -48,6 +50,8 @@ MainWindow::MainWindow() {
     main_view = new MainView(this);
     menu_bar_view = new MenuBarView(this);
     menu_bar_presenter = new MenuBarPresenter(menu_bar_view, this);
+    data_viewer = std::make_unique<DataViewer>();
+    data_viewer_presenter = std::make_unique<DataViewerPresenter>(data_viewer.get());
     ivl_model = new IVLMeasurement(this);
     ivl_presenter = new IVLPresenter(*main_view->ivl_view, *ivl_model, *thread_pool, this);
     life_model = new LifeMeasurement(this);
@@ -92,6 +96,8 @@ void MainWindow::connectSignals() {
             [] { QApplication::closeAllWindows(); });
     SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
                        &MainWindow::checkForUpdates);
+    SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::open_data_signal, this,
+                       &MainWindow::showDataViewer);
     SlotGuard::connect(update_check, &UpdateCheck::finished, this, &MainWindow::showUpdateOutcome);
 
     for (MeasurementPresenter* presenter : {static_cast<MeasurementPresenter*>(ivl_presenter),
@@ -354,6 +360,14 @@ bool MainWindow::writeWhatIsLeft() {
 
 void MainWindow::closeChildWindows() {
     menu_bar_presenter->closeChildWindows();
+    data_viewer->close();
+}
+
+void MainWindow::showDataViewer() {
+    data_viewer->show();
+    data_viewer->raise();
+    data_viewer->activateWindow();
+    data_viewer->chooseFiles();
 }
 
 void MainWindow::stopMeasurements() {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@ class IVLPresenter;
 class LifeMeasurement;
 class LifePresenter;
 class MainView;
+class DataViewer;
+class DataViewerPresenter;
 class MenuBarPresenter;
 class MenuBarView;
 class MeasurementPresenter;
@@ -53,6 +56,11 @@ public:
     MainView* mainView() const { return main_view; }
     MenuBarView* menuBarView() const { return menu_bar_view; }
     MenuBarPresenter* menuBarPresenter() const { return menu_bar_presenter; }
+    // The data viewer, a window of its own beside this one, and what opens its files.
+    DataViewer* dataViewer() const { return data_viewer.get(); }
+    DataViewerPresenter* dataViewerPresenter() const { return data_viewer_presenter.get(); }
+    // Shows the data viewer (raised when already open) and its file dialog.
+    void showDataViewer();
     UpdateCheck* updateCheck() const { return update_check; }
     // The active run's progress and time left, at the right of the status bar.
     RunStatus* runStatus() const { return run_status; }
@@ -133,6 +141,10 @@ private:
     MainView* main_view = nullptr;
     MenuBarView* menu_bar_view = nullptr;
     MenuBarPresenter* menu_bar_presenter = nullptr;
+    // A top-level window, so no widget parent. The presenter is declared after the viewer, so it
+    // goes first: it waits for its readings and then lets go of the viewer.
+    std::unique_ptr<DataViewer> data_viewer;
+    std::unique_ptr<DataViewerPresenter> data_viewer_presenter;
     IVLMeasurement* ivl_model = nullptr;
     IVLPresenter* ivl_presenter = nullptr;
     LifeMeasurement* life_model = nullptr;

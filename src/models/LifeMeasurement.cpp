@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "common/Errors.h"
+#include "common/Logger.h"
 #include "models/ModelMessages.h"
 #include "models/PointMath.h"
 #include "models/VoltageList.h"
@@ -15,6 +16,19 @@ using quellith::Device;
 namespace {
 const QString LIFETIME = QStringLiteral("LIFETIME");
 constexpr std::chrono::milliseconds CyclePoll(10);
+
+const Logger& log() {
+    static const Logger logger(QStringLiteral("models"));
+    return logger;
+}
+
+// "2 min", "90 s": how long the link was waited for.
+QString boundText(std::chrono::milliseconds limit) {
+    const qint64 seconds = (limit.count() + 500) / 1000;
+    if (seconds >= 60 && seconds % 60 == 0)
+        return QStringLiteral("%1 min").arg(seconds / 60);
+    return QStringLiteral("%1 s").arg(seconds);
+}
 
 void sleepSeconds(double seconds) {
     if (seconds > 0)
@@ -70,6 +84,7 @@ QString LifeMeasurement::switchOffSystem(const QString& address) {
 bool LifeMeasurement::run(const SettingsDict& dict, const std::optional<Resume>& resume,
                           const MessageCallback& message_callback, const DataCallback& data_callback) {
     stop = false;
+    gave_out_ = false;
     updateSettings(dict);
     // From here to the end of its switch-off the run holds the instrument: searches and riser
     // lookups leave it alone.
@@ -93,11 +108,11 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     try {
         initialiseDevice();
     } catch (const SerialPortError&) {
-        message_callback(ModelMessages::communicationError());
+        message_callback.failure(ModelMessages::communicationError());
         trySwitchOff();
         return false;
     } catch (const ConnectionError&) {
-        message_callback(ModelMessages::noHolder());
+        message_callback.failure(ModelMessages::noHolder());
         trySwitchOff();
         return false;
     }
@@ -107,15 +122,33 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
         try {
             setCurrentRange();
         } catch (const ComplianceError&) {
-            message_callback(ModelMessages::lifetimeCompliance());
+            message_callback.failure(ModelMessages::lifetimeCompliance());
             trySwitchOff();
             return false;
         }
     }
-    if (stop) {
-        switchOff();
+
+    // Every instrument operation of the cycles is repeated on a new connection while the link is
+    // lost. The range is put back when an operation fails, so that its repeat starts where it did.
+    ConnectionRetry link(address, reconnect_limit, stop, message_callback);
+    const auto reach = [&](const std::function<void()>& operation) {
+        return link.run([&] {
+            const int range = led_i_range;
+            try {
+                operation();
+            } catch (...) {
+                led_i_range = range;
+                throw;
+            }
+        });
+    };
+    const auto switchOffAtStop = [&] {
+        if (const auto outcome = reach([&] { switchOff(); }); outcome != ConnectionRetry::Outcome::Done)
+            return endOutage(outcome, link, message_callback);
         return false;
-    }
+    };
+    if (stop)
+        return switchOffAtStop();
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -128,48 +161,42 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     int cycle = resume ? resume->cycles : 0;
     bool on_schedule = !resume;
     while (elapsed < duration) {
-        if (stop) {
-            switchOff();
-            return false;
-        }
+        if (stop)
+            return switchOffAtStop();
         elapsed = offset + std::chrono::duration<double>(Clock::now() - start).count();
         if (elapsed < next_time) {
             std::this_thread::sleep_for(CyclePoll);
             continue;
         }
 
+        // The cycle keeps the time it started at, however long the link is waited for within it.
         CycleRecord record;
         if (multiPixel) {
-            toggleAllPixels(false);
+            if (const auto outcome = reach([&] { switchAllPixels(false); });
+                outcome != ConnectionRetry::Outcome::Done)
+                return endOutage(outcome, link, message_callback);
             ++cycle;
             message_callback(ModelMessages::measurementCycle(cycle));
         }
         const QList<int> measured = remaining_pixels;
         QList<bool> readings; // whether each point of the cycle found a reading, in record order
         for (int pixel : measured) {
-            if (stop) {
-                switchOff();
-                return false;
-            }
-            if (multiPixel) {
-                try {
-                    pixelOn(pixel);
-                } catch (const SerialPortError&) {
-                    message_callback(ModelMessages::communicationError());
-                    trySwitchOff();
-                    return false;
-                } catch (const ConnectionError& error) {
-                    message_callback(QString::fromUtf8(error.what()));
-                    trySwitchOff();
-                    return false;
-                }
-            }
+            if (stop)
+                return switchOffAtStop();
+            PointRecord point;
             bool reading = true;
-            const PointRecord point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
-            if (singlePixel && led_auto_range)
-                compliance = autoRangeLED(point.at(QStringLiteral("Current")));
+            const auto outcome = reach([&] {
+                if (multiPixel)
+                    pixelOn(pixel);
+                reading = true;
+                point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
+                if (singlePixel && led_auto_range)
+                    compliance = autoRangeLED(point.at(QStringLiteral("Current")));
+            });
+            if (outcome != ConnectionRetry::Outcome::Done)
+                return endOutage(outcome, link, message_callback);
             if (compliance) {
-                message_callback(ModelMessages::lifetimeCompliance());
+                message_callback.failure(ModelMessages::lifetimeCompliance());
                 trySwitchOff();
                 return false;
             }
@@ -179,7 +206,9 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             readings << reading;
             record.insert(pixel, std::move(timed));
             if (multiPixel)
-                luxSensorOff(pixel);
+                if (const auto off = reach([&] { disableLuxSensor(pixel); });
+                    off != ConnectionRetry::Outcome::Done)
+                    return endOutage(off, link, message_callback);
         }
         applyRules(record, readings, events);
         data_callback(QVariant::fromValue(record));
@@ -198,14 +227,46 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             on_schedule = true;
         }
         if (multiPixel)
-            toggleAllPixels(true);
+            if (const auto outcome = reach([&] { switchAllPixels(true); });
+                outcome != ConnectionRetry::Outcome::Done)
+                return endOutage(outcome, link, message_callback);
         // A cycle with nothing to measure takes no time: without this poll an interval of 0 would
         // send empty cycles as fast as the thread can for the whole duration.
         if (pixel_list.isEmpty())
             std::this_thread::sleep_for(CyclePoll);
     }
-    switchOff();
+    if (const auto outcome = reach([&] { switchOff(); }); outcome != ConnectionRetry::Outcome::Done)
+        return endOutage(outcome, link, message_callback);
     return true;
+}
+
+bool LifeMeasurement::endOutage(ConnectionRetry::Outcome outcome, const ConnectionRetry& link,
+                                const MessageCallback& message_callback) {
+    if (outcome == ConnectionRetry::Outcome::Stopped) {
+        trySwitchOff();
+        return false;
+    }
+    const bool switchedOff = switchOffWithin(reconnect_limit);
+    gave_out_ = true;
+    message_callback.failure(
+        ModelMessages::connectionGaveOut(address, boundText(reconnect_limit), link.cause(), switchedOff));
+    return false;
+}
+
+bool LifeMeasurement::switchOffWithin(std::chrono::milliseconds limit) {
+    const auto since = std::chrono::steady_clock::now();
+    std::chrono::milliseconds wait = ConnectionRetry::kFirstWait;
+    for (;;) {
+        const QString failure = switchOffBounded();
+        if (failure.isEmpty())
+            return true;
+        log().info(QStringLiteral("The system at %1 is not switched off yet: %2").arg(address, failure));
+        if (!ConnectionRetry::waitForAttempt(since, limit, wait, stop)) {
+            log().warning(
+                QStringLiteral("The system at %1 could not be switched off: %2").arg(address, failure));
+            return false;
+        }
+    }
 }
 
 PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
@@ -262,9 +323,13 @@ void LifeMeasurement::initialiseDevice() {
 
 void LifeMeasurement::pixelOn(int pixel) {
     Device device = openConnection();
-    Initialise(device);
+    // The board calls absorb a serial-port failure; here it must reach the cycle, which repeats the
+    // switch-on on a reopened port.
+    if (!Initialise(device))
+        throw SerialPortError(ModelMessages::boardUnreachable(address));
     LuxSensor(device, false);
-    Pixel(device, pixel, true);
+    if (!Pixel(device, pixel, true))
+        throw SerialPortError(ModelMessages::boardUnreachable(address));
     initLuxPixel(device, lux_map.at(pixel).channel, lux_map.at(pixel).lux_sensor, resolution);
     if (!led_auto_range)
         setRange(device, led_smu_no, led_i_range);
@@ -272,8 +337,7 @@ void LifeMeasurement::pixelOn(int pixel) {
 
 bool LifeMeasurement::luxSensorOff(int pixel) {
     try {
-        Device device = openConnection();
-        LuxEnable(device, lux_map.at(pixel).lux_sensor, false);
+        disableLuxSensor(pixel);
         return true;
     } catch (const SerialPortError&) {
         return false;
@@ -282,15 +346,26 @@ bool LifeMeasurement::luxSensorOff(int pixel) {
     }
 }
 
+void LifeMeasurement::disableLuxSensor(int pixel) {
+    Device device = openConnection();
+    LuxEnable(device, lux_map.at(pixel).lux_sensor, false);
+}
+
 bool LifeMeasurement::toggleAllPixels(bool enable) {
     try {
-        Device device = openConnection();
-        if (enable)
-            setRange(device, led_smu_no, RangeTables::LargestRange);
-        return PixelMultiple(device, remaining_pixels, enable);
+        switchAllPixels(enable);
+        return true;
     } catch (const SerialPortError&) {
         return false;
     }
+}
+
+void LifeMeasurement::switchAllPixels(bool enable) {
+    Device device = openConnection();
+    if (enable)
+        setRange(device, led_smu_no, RangeTables::LargestRange);
+    if (!PixelMultiple(device, remaining_pixels, enable))
+        throw SerialPortError(ModelMessages::boardUnreachable(address));
 }
 
 PointRecord LifeMeasurement::measureIVL(int lux_sensor) {

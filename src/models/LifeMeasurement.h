@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include "models/ConnectionRetry.h"
 #include "models/LifetimeRules.h"
 #include "models/MeasurementCore.h"
 #include "models/PixelRules.h"
@@ -28,7 +29,9 @@ public:
     // The run: true when it reached its duration, or when its rules switched out the last pixel;
     // false when it was stopped or ended after reporting a failure by message. data_callback
     // receives one CycleRecord per cycle, followed by the PixelEvents of the cycle when its rules
-    // decided anything; next_callback is not used.
+    // decided anything; next_callback is not used. A link lost during the cycles is waited for
+    // (ConnectionRetry) up to reconnect_limit; past it the system is switched off within the same
+    // bound and the run ends with connectionGaveOut() set.
     bool measurement(const SettingsDict& setting_dict, const MessageCallback& message_callback,
                      const DataCallback& data_callback, const NextCallback& next_callback);
 
@@ -86,6 +89,12 @@ public:
     // or the fixed range.
     void setCurrentRange();
 
+    // Whether the last run ended because its link stayed lost past reconnect_limit: its test was
+    // cut off, not failed, and can be resumed into its files. Read once the run has ended.
+    bool connectionGaveOut() const { return gave_out_; }
+    // How long a lost link is waited for during the cycles, and then the switch-off.
+    std::chrono::milliseconds reconnect_limit = ConnectionRetry::reconnectLimit();
+
     // --- Settings of the run ---
     QString led_smu_no = QStringLiteral("smu1");
     int resolution = 4;
@@ -116,4 +125,19 @@ private:
     void applyRules(const CycleRecord& record, const QList<bool>& readings, PixelEvents& events);
 
     std::optional<PixelRules> pixel_rules_;
+
+    // toggleAllPixels and luxSensorOff with their failures going on to the caller, for the cycle,
+    // which repeats them while the link is lost.
+    void switchAllPixels(bool enable);
+    void disableLuxSensor(int pixel);
+    // The end of a run whose cycle operation did not go through: stopped during the outage (the
+    // bounded switch-off), or given out (the switch-off retried within reconnect_limit, and the
+    // failure said). Always false.
+    bool endOutage(ConnectionRetry::Outcome outcome, const ConnectionRetry& link,
+                   const MessageCallback& message_callback);
+    // The switch-off sequence tried again after 1, 2, 4, ... s until it goes out or the limit has
+    // passed: whether it went out.
+    bool switchOffWithin(std::chrono::milliseconds limit);
+
+    bool gave_out_ = false;
 };

@@ -26,6 +26,27 @@ inline QString measuringPixel(int pixel) {
 inline QString measurementCycle(int cycle) {
     return QStringLiteral("Measurement cycle %1").arg(cycle);
 }
+// A board write that failed on the serial port.
+inline QString boardUnreachable(const QString& address) {
+    return QStringLiteral("The test board at %1 did not take a pixel switch. Check its USB cable.")
+        .arg(address);
+}
+// A lifetime test's link lost in a cycle and back again.
+inline QString connectionLost(const QString& address) {
+    return QStringLiteral("Connection to %1 lost; retrying").arg(address);
+}
+inline QString connectionRestored(int seconds) {
+    return QStringLiteral("Connection restored after %1 s").arg(seconds);
+}
+// The link stayed lost past the bound: the test ends, and can be resumed into its files.
+inline QString connectionGaveOut(const QString& address, const QString& bound, const QString& cause,
+                                 bool switchedOff) {
+    return QStringLiteral("Lifetime test stopped: the system at %1 did not answer for %2 (%3). %4 The test "
+                          "can be resumed once the system answers again.")
+        .arg(address, bound, cause,
+             switchedOff ? QStringLiteral("The system was switched off.")
+                         : QStringLiteral("The system could not be switched off: switch it off by hand."));
+}
 
 // --- The lifetime test's pixel rules ---
 // The reasons a run record and the plot's legend give.

@@ -1,8 +1,13 @@
 #include "plots/EnvelopeLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <numeric>
+#include <thread>
 
 #include <QPainter>
+#include <QThread>
 
 EnvelopeLayer::EnvelopeLayer(QCustomPlot* plot, QCPAxisRect* axisRect, const QString& layerName)
     : QCPLayerable(plot, layerName), axis_rect_(axisRect) {}
@@ -78,18 +83,29 @@ bool EnvelopeLayer::onlyEnvelopeCurves() const {
     return true;
 }
 
-void EnvelopeLayer::renderColumns(int from, int to) {
-    from = std::max(0, from);
-    to = std::min(canvas_.width(), to);
-    if (from >= to)
-        return;
-    for (int y = 0; y < canvas_.height(); ++y) {
-        auto* row = reinterpret_cast<quint32*>(canvas_.scanLine(y));
+namespace {
+
+// work(0) to work(count − 1) at once, work(0) on the calling thread.
+void inParallel(int count, const std::function<void(int)>& work) {
+    std::vector<std::thread> threads;
+    threads.reserve(std::size_t(std::max(0, count - 1)));
+    for (int k = 1; k < count; ++k)
+        threads.emplace_back(work, k);
+    work(0);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+} // namespace
+
+void EnvelopeLayer::renderStripe(QImage& canvas, int from, int to) const {
+    for (int y = 0; y < canvas.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(canvas.scanLine(y));
         std::fill(row + from, row + to, 0u);
     }
     // What each curve's bands would draw under the full rows of the curves above it is left out.
     std::vector<EnvelopePainter::Occlusion> hidden(cache_.size());
-    EnvelopePainter::Occlusion above(canvas_.width());
+    EnvelopePainter::Occlusion above(canvas.width());
     for (int i = cache_.size() - 1; i >= 0; --i) {
         hidden[i] = above;
         EnvelopePainter::addFullRows(above, cache_.at(i).trace, cache_.at(i).style, from, to);
@@ -97,8 +113,35 @@ void EnvelopeLayer::renderColumns(int from, int to) {
     for (int i = 0; i < cache_.size(); ++i) {
         const Cached& cached = cache_.at(i);
         if (cached.style.colour.alpha() > 0)
-            EnvelopePainter::raster(canvas_, cached.trace, cached.style, from, to, &hidden[i]);
+            EnvelopePainter::raster(canvas, cached.trace, cached.style, from, to, &hidden[i]);
     }
+}
+
+void EnvelopeLayer::renderColumns(int from, int to) {
+    from = std::max(0, from);
+    to = std::min(canvas_.width(), to);
+    if (from >= to)
+        return;
+    // Columns are drawn independently of each other: a hundred files' curves over the whole
+    // canvas are drawn in stripes side by side, one per processor, so that the window's thread
+    // waits for a fraction of the time. Each stripe has a picture of its own over the same pixels,
+    // so that no picture is shared between threads.
+    const int stripes = std::clamp((to - from) / kStripeColumns, 1, QThread::idealThreadCount());
+    const qint64 points = std::accumulate(cache_.begin(), cache_.end(), qint64(0),
+                                          [](qint64 sum, const Cached& c) { return sum + c.count; });
+    if (stripes == 1 || points < kStripedPoints) {
+        renderStripe(canvas_, from, to);
+        return;
+    }
+    // Through canvas_ once, so that it counts as changed for whatever caches pictures by their key.
+    static_cast<void>(canvas_.bits());
+    inParallel(stripes, [&](int k) {
+        const int left = from + (to - from) * k / stripes;
+        const int right = from + (to - from) * (k + 1) / stripes;
+        QImage view(canvas_storage_.data(), canvas_.width(), canvas_.height(), canvas_.bytesPerLine(),
+                    canvas_.format());
+        renderStripe(view, left, right);
+    });
 }
 
 void EnvelopeLayer::draw(QCPPainter* painter) {
@@ -109,6 +152,7 @@ void EnvelopeLayer::draw(QCPPainter* painter) {
     // The entries keep their vectors' storage from one redraw to the next.
     const QList<EnvelopeCurve*> shown = curves();
     cache_.resize(shown.size());
+    qint64 points = 0;
     for (int i = 0; i < shown.size(); ++i) {
         Cached& cached = cache_[i];
         EnvelopeCurve* curve = shown.at(i);
@@ -117,10 +161,20 @@ void EnvelopeLayer::draw(QCPPainter* painter) {
         cached.revision = curve->dataRevision();
         cached.count = curve->pointCount();
         cached.style = curve->envelopeStyle(map.scale);
-        cached.groups.clear();
-        curve->columnGroups(map, 0, cached.groups);
-        cached.trace.rebuild(cached.groups);
+        points += cached.count;
     }
+    // Each curve's columns only read its own points and the axes: many curves are taken apart on
+    // several threads.
+    const int workers =
+        points < kStripedPoints ? 1 : std::min<int>(QThread::idealThreadCount(), shown.size());
+    inParallel(workers, [&](int worker) {
+        for (int i = worker; i < shown.size(); i += workers) {
+            Cached& cached = cache_[i];
+            cached.groups.clear();
+            cached.curve->columnGroups(map, 0, cached.groups);
+            cached.trace.rebuild(cached.groups);
+        }
+    });
     const QSize size(std::max(0, map.columns()), std::max(0, map.rows()));
     sizeCanvas(size);
     renderColumns(0, size.width());

@@ -66,7 +66,13 @@ private:
     ColumnMap currentMap() const;
     QList<EnvelopeCurve*> curves() const;
     bool onlyEnvelopeCurves() const;
+    // Draws the canvas columns [from, to) afresh, in stripes on several threads when there is much
+    // to draw.
     void renderColumns(int from, int to);
+    void renderStripe(QImage& canvas, int from, int to) const;
+    // Stripes are at least this wide, and drawn side by side only above this many points.
+    static constexpr int kStripeColumns = 128;
+    static constexpr qint64 kStripedPoints = 20000;
     void sizeCanvas(QSize size);
 
     QPointer<QCPAxisRect> axis_rect_;

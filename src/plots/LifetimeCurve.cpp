@@ -6,30 +6,21 @@
 
 #include <qcustomplot.h>
 
+#include "plots/CurveThinning.h"
 #include "plots/LifetimeGraph.h"
 
 namespace {
 
-// Writes the points of [first, last) holding the least and the greatest value, in key order, at
-// out and out + 1, and returns out + 2. NaN values (gaps) count only when the whole run is NaN.
-// Always two points, so that merged data stays a sequence of pairs (a run with one extreme point
-// repeats it). Both are read before either is written, so out may lie within the run.
+// Writes the points of [first, last) that stand for it (CurveThinning::extremes) at out and
+// out + 1, and returns out + 2; a run that is all NaN gives its first point. Always two points, so
+// that merged data stays a sequence of pairs (a run with one extreme point repeats it). Both are
+// read before either is written, so out may lie within the run.
 QCPGraphData* writeEnvelope(QCPGraphData* out, const QCPGraphData* first, const QCPGraphData* last) {
-    const QCPGraphData* low = last;
-    const QCPGraphData* high = last;
-    for (const QCPGraphData* it = first; it != last; ++it) {
-        if (std::isnan(it->value))
-            continue;
-        if (low == last || it->value < low->value)
-            low = it;
-        if (high == last || it->value > high->value)
-            high = it;
-    }
-    if (low == last)
-        low = high = first;
-    if (high < low)
-        std::swap(low, high);
-    const QCPGraphData a = *low, b = *high;
+    auto [low, high] =
+        CurveThinning::extremes(0, static_cast<int>(last - first), [first](int i) { return first[i].value; });
+    if (low < 0)
+        low = high = 0;
+    const QCPGraphData a = first[low], b = first[high];
     out[0] = a;
     out[1] = b;
     return out + 2;

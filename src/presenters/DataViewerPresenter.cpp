@@ -3,9 +3,11 @@
 #include <utility>
 
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "views/DataViewer.h"
@@ -20,6 +22,9 @@ QString sameFile(const QString& path) {
 }
 
 constexpr int kShowInterval = 100; // ms
+// Files whose curves join the plot in one turn of the event loop: a hundred at once would hold the
+// window for tens of milliseconds.
+constexpr int kShownAtOnce = 25;
 
 QString writeBytes(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
@@ -40,8 +45,11 @@ DataViewerPresenter::DataViewerPresenter(DataViewer* view, QObject* parent)
     showTimer_.setInterval(kShowInterval);
     connect(&showTimer_, &QTimer::timeout, this, &DataViewerPresenter::showArrived);
     connect(view_, &DataViewer::open_signal, this, &DataViewerPresenter::open);
-    for (DataKind kind : {DataKind::Ivl, DataKind::Lifetime})
+    for (DataKind kind : {DataKind::Ivl, DataKind::Lifetime}) {
         connect(view_->page(kind), &DataViewerPage::save_table_signal, this, &DataViewerPresenter::saveTable);
+        connect(view_->page(kind), &DataViewerPage::options_signal, this,
+                [this, kind] { onOptionsChanged(kind); });
+    }
 }
 
 DataViewerPresenter::~DataViewerPresenter() {
@@ -70,48 +78,124 @@ void DataViewerPresenter::open(const QStringList& paths) {
                          : QStringLiteral("Reading %1 files...").arg(paths.size()));
     QPointer<DataViewerPresenter> self(this);
     const std::shared_ptr<std::atomic<bool>> closing = closing_;
-    pool_.start([self, closing, paths] {
+    const AnalysisOptions options = options_;
+    const quint64 generation = generation_;
+    pool_.start([self, closing, paths, options, generation] {
         QStringList problems;
         for (const QString& path : paths) {
             if (closing->load())
                 return;
-            FileAnalysis file = FileAnalysis::of(path);
+            FileAnalysis file = FileAnalysis::of(path, options);
             if (!file.ok())
                 problems << file.error;
             else
                 problems << file.data->notes;
             QMetaObject::invokeMethod(
-                self.data(), [self, file] { self->onRead(file); }, Qt::QueuedConnection);
+                self.data(), [self, file, generation] { self->onRead(file, generation); },
+                Qt::QueuedConnection);
         }
         QMetaObject::invokeMethod(
             self.data(), [self, problems] { self->onOpeningDone(problems); }, Qt::QueuedConnection);
     });
 }
 
-void DataViewerPresenter::onRead(const FileAnalysis& file) {
+void DataViewerPresenter::onRead(const FileAnalysis& file, quint64 generation) {
     if (!file.ok())
         return;
-    arrived_.append(file);
+    arrived_.append({file, generation});
     if (!showTimer_.isActive())
-        showTimer_.start();
+        showTimer_.start(kShowInterval);
 }
 
 void DataViewerPresenter::showArrived() {
     showTimer_.stop();
-    const QList<FileAnalysis> arrived = std::exchange(arrived_, {});
-    for (const FileAnalysis& file : arrived)
-        show(file);
+    const int count = std::min(static_cast<int>(arrived_.size()), kShownAtOnce);
+    // Read while the options changed: shown at once, their figures taken again.
+    for (int i = 0; i < count; ++i) {
+        show(arrived_.at(i).file);
+        if (arrived_.at(i).generation != generation_)
+            stale_ << arrived_.at(i).file;
+    }
+    arrived_.erase(arrived_.begin(), arrived_.begin() + count);
+    if (!arrived_.isEmpty()) {
+        // The rest on the next turn, after whatever else the window has to do.
+        QMetaObject::invokeMethod(this, &DataViewerPresenter::showArrived, Qt::QueuedConnection);
+        return;
+    }
     refreshTables();
+    if (!stale_.isEmpty())
+        reanalyse(std::exchange(stale_, {}));
+    // Openings whose files are all shown now.
+    for (const QStringList& problems : std::exchange(finished_, {})) {
+        if (--pending_ == 0)
+            view_->setStatus(QString());
+        if (!problems.isEmpty())
+            view_->showProblems(QStringLiteral("Open Data Files"), problems);
+        emit opened_signal();
+    }
+}
+
+int DataViewerPresenter::indexOf(const QList<FileAnalysis>& list, const QString& path) const {
+    const QString wanted = sameFile(path);
+    for (int i = 0; i < list.size(); ++i)
+        if (sameFile(list.at(i).path) == wanted)
+            return i;
+    return -1;
+}
+
+void DataViewerPresenter::onOptionsChanged(DataKind kind) {
+    options_.turn_on_luminance = view_->ivl_page->turn_on_box->value();
+    options_.lifetime.l0_rows = view_->lifetime_page->l0_rows_box->value();
+    ++generation_;
+    reanalyse(files(kind));
+}
+
+void DataViewerPresenter::reanalyse(QList<FileAnalysis> files) {
+    if (files.isEmpty())
+        return;
+    ++pending_;
+    view_->setStatus(QStringLiteral("Computing the figures..."));
+    QPointer<DataViewerPresenter> self(this);
+    const std::shared_ptr<std::atomic<bool>> closing = closing_;
+    const AnalysisOptions options = options_;
+    const quint64 generation = generation_;
+    // The files' data are shared, not copied: only their figures are computed again.
+    pool_.start([self, closing, files = std::move(files), options, generation]() mutable {
+        for (FileAnalysis& file : files) {
+            if (closing->load())
+                return;
+            file.analyse(options);
+        }
+        QMetaObject::invokeMethod(
+            self.data(), [self, files, generation] { self->onReanalysed(files, generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+void DataViewerPresenter::onReanalysed(const QList<FileAnalysis>& files, quint64 generation) {
+    if (--pending_ == 0)
+        view_->setStatus(QString());
+    // Figures of older options: newer ones are on their way.
+    if (generation == generation_) {
+        for (const FileAnalysis& file : files) {
+            const DataKind kind = file.data->kind;
+            QList<FileAnalysis>& list = kind == DataKind::Ivl ? ivl_ : lifetime_;
+            const int index = indexOf(list, file.path);
+            if (index < 0)
+                continue;
+            list[index].figures = file.figures;
+            (kind == DataKind::Ivl ? ivlChanged_ : lifetimeChanged_) = true;
+        }
+        refreshTables();
+    }
+    emit figures_signal();
 }
 
 void DataViewerPresenter::show(const FileAnalysis& file) {
     const DataKind kind = file.data->kind;
     QList<FileAnalysis>& list = kind == DataKind::Ivl ? ivl_ : lifetime_;
     DataViewerPage* page = view_->page(kind);
-    int index = -1;
-    for (int i = 0; i < list.size() && index < 0; ++i)
-        if (sameFile(list.at(i).path) == sameFile(file.path))
-            index = i;
+    const int index = indexOf(list, file.path);
     if (index >= 0) {
         list[index] = file;
         page->replaceFile(index, label(file), file.data->record);
@@ -136,12 +220,8 @@ void DataViewerPresenter::refreshTables() {
 }
 
 void DataViewerPresenter::onOpeningDone(const QStringList& problems) {
+    finished_ << problems;
     showArrived();
-    if (--pending_ == 0)
-        view_->setStatus(QString());
-    if (!problems.isEmpty())
-        view_->showProblems(QStringLiteral("Open Data Files"), problems);
-    emit opened_signal();
 }
 
 void DataViewerPresenter::saveTable(DataKind kind, const QString& path) {

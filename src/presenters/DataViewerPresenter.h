@@ -18,7 +18,9 @@ class DataViewer;
 // window stays responsive while a long lifetime file is read, and hands each file's curves and
 // the tables of figures to the viewer as they arrive. A file opened again replaces its earlier
 // reading (a running lifetime test's file shows its new rows). Files that cannot be read, and
-// lines left out, are reported together once all files of an opening are read.
+// lines left out, are reported together once all files of an opening are read. A change of what
+// the figures are taken with (the pages' boxes) computes the figures of the files again, on the
+// same thread: a fit through a million rows takes a while.
 class DataViewerPresenter : public QObject {
     Q_OBJECT
 public:
@@ -30,16 +32,30 @@ public:
     bool busy() const { return pending_ > 0; }
     const QList<FileAnalysis>& files(DataKind kind) const { return kind == DataKind::Ivl ? ivl_ : lifetime_; }
     FigureTable::Table table(DataKind kind) const;
+    const AnalysisOptions& options() const { return options_; }
 
 signals:
     // All files of an opening are read and shown.
     void opened_signal();
+    // The figures computed again after a change of options are in the tables.
+    void figures_signal();
     // A table was written (problem empty) or could not be (the problem).
     void table_saved_signal(const QString& path, const QString& problem);
 
 private:
-    void onRead(const FileAnalysis& file);
-    // Shows the files read since the last time, and their tables.
+    // A file read with the options of the given generation.
+    struct Arrived {
+        FileAnalysis file;
+        quint64 generation = 0;
+    };
+    void onRead(const FileAnalysis& file, quint64 generation);
+    void onOptionsChanged(DataKind kind);
+    // Figures anew for the files, with the current options, off the window's thread.
+    void reanalyse(QList<FileAnalysis> files);
+    void onReanalysed(const QList<FileAnalysis>& files, quint64 generation);
+    int indexOf(const QList<FileAnalysis>& list, const QString& path) const;
+    // Shows the files read since the last time, a few at each turn of the event loop, then their
+    // tables.
     void showArrived();
     void show(const FileAnalysis& file);
     void onOpeningDone(const QStringList& problems);
@@ -50,7 +66,13 @@ private:
     DataViewer* view_;
     QList<FileAnalysis> ivl_;
     QList<FileAnalysis> lifetime_;
-    QList<FileAnalysis> arrived_; // read, not yet shown
+    QList<Arrived> arrived_;    // read, not yet shown
+    QList<FileAnalysis> stale_; // shown, read with older options
+    // The problems of each opening whose files are all read, until they are all shown.
+    QList<QStringList> finished_;
+    AnalysisOptions options_;
+    // Counts the changes of options_: figures of an older one are taken again.
+    quint64 generation_ = 0;
     bool ivlChanged_ = false;
     bool lifetimeChanged_ = false;
     QTimer showTimer_;

@@ -6,17 +6,14 @@
 #include <QSettings>
 #include <QUrl>
 
-#include "presenters/DataViewerPresenter.h"
 #include "util/Defaults.h"
 #include "views/AboutDialog.h"
-#include "views/DataViewer.h"
 #include "views/LicenseDialog.h"
 #include "views/MenuBarView.h"
 
 MenuBarPresenter::MenuBarPresenter(MenuBarView* view, QObject* parent)
     : QObject(parent), view(view), license_dialog(std::make_unique<LicenseDialog>()),
-      about_dialog(std::make_unique<AboutDialog>()), data_viewer(std::make_unique<DataViewer>()),
-      data_viewer_presenter(std::make_unique<DataViewerPresenter>(data_viewer.get())) {
+      about_dialog(std::make_unique<AboutDialog>()) {
     setObjectName(QStringLiteral("menu_bar_presenter"));
     connect(view->search_action, &QAction::triggered, this, &MenuBarPresenter::search_signal);
     connect(view->exit_action, &QAction::triggered, this, &MenuBarPresenter::exit_signal);
@@ -25,7 +22,7 @@ MenuBarPresenter::MenuBarPresenter(MenuBarView* view, QObject* parent)
     connect(view->license_action, &QAction::triggered, this, &MenuBarPresenter::showLicense);
     connect(about_dialog->license_button, &QPushButton::clicked, this, &MenuBarPresenter::showLicense);
     connect(view->about_action, &QAction::triggered, this, &MenuBarPresenter::showAbout);
-    connect(view->open_action, &QAction::triggered, this, &MenuBarPresenter::showDataViewer);
+    connect(view->open_action, &QAction::triggered, this, &MenuBarPresenter::open_data_signal);
 }
 
 MenuBarPresenter::~MenuBarPresenter() = default;
@@ -68,15 +65,7 @@ void MenuBarPresenter::showAbout() {
         about_dialog->show();
 }
 
-void MenuBarPresenter::showDataViewer() {
-    data_viewer->show();
-    data_viewer->raise();
-    data_viewer->activateWindow();
-    data_viewer->chooseFiles();
-}
-
 void MenuBarPresenter::closeChildWindows() {
     license_dialog->close();
     about_dialog->close();
-    data_viewer->close();
 }

@@ -6,13 +6,11 @@
 #include <QString>
 
 class AboutDialog;
-class DataViewer;
-class DataViewerPresenter;
 class LicenseDialog;
 class MenuBarView;
 
-// Gives the menu bar's actions their effects: three signals for the main window (search, exit,
-// update check), the data viewer, the user manual in the browser, the licence and About windows,
+// Gives the menu bar's actions their effects: four signals for the main window (search, exit,
+// update check, the data viewer), the user manual in the browser, the licence and About windows,
 // and the update-on-start-up switch kept in the per-user settings store.
 class MenuBarPresenter : public QObject {
     Q_OBJECT
@@ -37,28 +35,22 @@ public:
     // Show the window; one already shown is left as it is.
     void showLicense();
     void showAbout();
-    // Shows the data viewer (raised when already open) and its file dialog.
-    void showDataViewer();
-    // Closes the information windows and the data viewer, shown or not.
+    // Closes the information windows, shown or not.
     void closeChildWindows();
 
     AboutDialog* aboutDialog() const { return about_dialog.get(); }
     LicenseDialog* licenseDialog() const { return license_dialog.get(); }
-    DataViewer* dataViewer() const { return data_viewer.get(); }
-    DataViewerPresenter* dataViewerPresenter() const { return data_viewer_presenter.get(); }
 
 signals:
     void search_signal();
     void exit_signal();
     void update_signal();
+    // "Open Data Files...".
+    void open_data_signal();
 
 private:
     MenuBarView* view;
     // Top-level windows, so no widget parent: the presenter owns them.
     std::unique_ptr<LicenseDialog> license_dialog;
     std::unique_ptr<AboutDialog> about_dialog;
-    std::unique_ptr<DataViewer> data_viewer;
-    // Declared after the viewer, so it goes first: it waits for its readings and then lets go of
-    // the viewer.
-    std::unique_ptr<DataViewerPresenter> data_viewer_presenter;
 };

@@ -135,7 +135,9 @@ QString refusal(const RunRecord& record) {
     if (record.kind != RunRecord::Kind::Lifetime)
         return QStringLiteral("This is the record of an I-V-L characterisation; only a lifetime test can be "
                               "resumed.");
-    if (record.end_reason != RunRecord::Running)
+    // Running: its process is gone. Interrupted: it ended cut off (its link lost past the
+    // reconnection limit, or switched off instead of resumed), its files whole.
+    if (record.end_reason != RunRecord::Running && record.end_reason != RunRecord::Interrupted)
         return QStringLiteral("This lifetime test was not cut off: it ended as \"%1\".")
             .arg(record.end_reason);
     const QList<int> pixels =

@@ -20,8 +20,9 @@ class RunPointer;
 namespace LifetimeResume {
 
 // Why the record cannot be resumed, for the user; empty when it can: a lifetime test still marked
-// "running", whose data files are exactly the names the run creates for its device label and
-// pixels ("{device} Pixel {n} Lifetime.csv", perhaps numbered " (2)" and so on), one per pixel.
+// "running" or ended "interrupted", whose data files are exactly the names the run creates for its
+// device label and pixels ("{device} Pixel {n} Lifetime.csv", perhaps numbered " (2)" and so on),
+// one per pixel.
 QString refusal(const RunRecord& record);
 
 // The instant of the files' time 0: the record's time origin, or its start when the test was cut

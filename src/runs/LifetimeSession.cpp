@@ -248,6 +248,7 @@ void LifetimeSession::launch(Worker* worker, const QString& startedText, const S
     connect(signals_, &WorkerSignals::result, this,
             [this](const QVariant& value) { ended_.reached_end = value.toBool(); });
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
+    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { last_message_ = text; });
     connect(signals_, &WorkerSignals::measdata, this, &LifetimeSession::onData);
     if (!startedText.isEmpty())
         sink_.message(startedText);
@@ -313,6 +314,11 @@ QString LifetimeSession::reasonOfRun(std::optional<QString>* error) const {
         return RunRecord::Stopped;
     if (ended_.reached_end)
         return RunRecord::Finished;
+    // The link stayed lost past the reconnection limit: the test was cut off and can be resumed.
+    if (model_.connectionGaveOut()) {
+        *error = last_message_;
+        return RunRecord::Interrupted;
+    }
     // The run gave up after saying why ("No device holder detected.", compliance, ...).
     if (!last_message_.isEmpty())
         *error = last_message_;

@@ -13,9 +13,12 @@ RunControl::RunControl(QThreadPool& pool, std::function<void()> setStop, QObject
 
 void RunControl::start(Worker* worker, MessageSink* sink) {
     WorkerSignals* signals_ = worker->workerSignals();
-    if (sink)
+    if (sink) {
         connect(signals_, &WorkerSignals::message, this,
                 [sink](const QString& text) { sink->message(text); });
+        connect(signals_, &WorkerSignals::failure, this,
+                [sink](const QString& text) { sink->failure(text); });
+    }
     connect(signals_, &WorkerSignals::finished, this, &RunControl::onFinished);
     running_ = true;
     stop_requested_ = false;

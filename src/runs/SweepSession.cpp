@@ -31,6 +31,7 @@ void SweepSession::start(const SettingsDict& settings, const RunRecord& record) 
         settings);
     WorkerSignals* signals_ = worker->workerSignals();
     connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { last_message_ = text; });
+    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { last_message_ = text; });
     connect(signals_, &WorkerSignals::error, this, [this](const ErrorReport& report) {
         ended_.failed = true;
         record_.error = report.error_value;

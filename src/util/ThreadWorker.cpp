@@ -28,7 +28,8 @@ void Worker::setUp(Invocation invocation) {
     invocation_ = std::move(invocation);
     worker_signals_ = new WorkerSignals;
     WorkerSignals* s = worker_signals_;
-    message_callback_ = [s](const QString& text) { emit s->message(text); };
+    message_callback_ = MessageCallback([s](const QString& text) { emit s->message(text); },
+                                        [s](const QString& text) { emit s->failure(text); });
     data_callback_ = [s](const QVariant& record) { emit s->measdata(record); };
     next_callback_ = [s](const QString& text) { emit s->next_signal(text); };
 }

@@ -14,7 +14,28 @@
 
 // The three callbacks a run function receives. They may be called from the pool thread at any
 // time during the run; each call becomes one queued signal, delivered in the order of the calls.
-using MessageCallback = std::function<void(const QString&)>;
+//
+// A run's messages are progress lines (called as a function) or failures the run handles itself
+// (failure()), which the window prints in red. Any function of a text converts to a callback that
+// receives both kinds alike.
+class MessageCallback {
+public:
+    using Function = std::function<void(const QString&)>;
+
+    MessageCallback() = default;
+    template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const QString&> &&
+                                                !std::is_same_v<std::decay_t<F>, MessageCallback>>>
+    MessageCallback(F message) : message_(std::move(message)) {}
+    MessageCallback(Function message, Function failure)
+        : message_(std::move(message)), failure_(std::move(failure)) {}
+
+    void operator()(const QString& text) const { message_(text); }
+    void failure(const QString& text) const { failure_ ? failure_(text) : message_(text); }
+
+private:
+    Function message_;
+    Function failure_;
+};
 using DataCallback = std::function<void(const QVariant&)>; // a record, carried as a copy
 using NextCallback = std::function<void(const QString&)>;
 
@@ -32,6 +53,7 @@ signals:
     void result(const QVariant& value);
     void measdata(const QVariant& record);
     void message(const QString& text);
+    void failure(const QString& text); // a failure the run handled itself
     void next_signal(const QString& text);
 };
 

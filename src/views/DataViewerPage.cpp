@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -23,23 +25,53 @@ QString kindName(DataKind kind) {
     return kind == DataKind::Ivl ? QStringLiteral("IVL") : QStringLiteral("Lifetime");
 }
 
+QString cellTip(const FigureTable::Cell& cell) {
+    QStringList tips;
+    if (!cell.withheld.isEmpty())
+        tips << QStringLiteral("Withheld (%1): the fit cannot vouch for a projection here.")
+                    .arg(cell.withheld);
+    else if (cell.mark == FigureTable::Mark::Projected)
+        tips << QStringLiteral("Projected from the stretched-exponential fit");
+    else if (cell.mark == FigureTable::Mark::BeyondCap)
+        tips << QStringLiteral("Projected from the fit beyond %1 times the test's duration")
+                    .arg(LifetimeFigures::kProjectionCap);
+    if (cell.low && cell.high && cell.withheld.isEmpty())
+        tips << QStringLiteral("95 % interval %1 to %2 h")
+                    .arg(QString::number(*cell.low, 'g', 6), QString::number(*cell.high, 'g', 6));
+    if (cell.coarse)
+        tips << QStringLiteral("Read between two rows more than %1 % of L0 apart: a guess inside a big step")
+                    .arg(LifetimeFigures::kCoarseStep * 100.0);
+    return tips.join(QLatin1Char('\n'));
+}
+
 QTableWidgetItem* cellItem(const FigureTable::Cell& cell) {
     auto* item = new QTableWidgetItem(FigureTable::displayText(cell));
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    switch (cell.mark) {
-    case FigureTable::Mark::Projected:
-        item->setToolTip(QStringLiteral("Projected from the stretched-exponential fit"));
-        break;
-    case FigureTable::Mark::BeyondCap:
-        item->setToolTip(QStringLiteral("Projected from the fit beyond %1 times the test's duration")
-                             .arg(LifetimeFigures::kProjectionCap));
+    item->setToolTip(cellTip(cell));
+    if (!cell.withheld.isEmpty()) {
+        QFont font = item->font();
+        font.setItalic(true);
+        item->setFont(font);
+        item->setForeground(QColor(0x5E, 0x5C, 0x64));
+    } else if (cell.mark == FigureTable::Mark::BeyondCap) {
         item->setForeground(QColor(0xC0, 0x1C, 0x28));
-        break;
-    default:
-        break;
+    } else if (cell.coarse) {
+        item->setForeground(QColor(0x9C, 0x5A, 0x00));
     }
     return item;
+}
+
+// A labelled box above the table; the label is the box's buddy and accessible name.
+QHBoxLayout* optionRow(const QString& text, QWidget* box) {
+    auto* label = new QLabel(text);
+    label->setBuddy(box);
+    box->setAccessibleName(text);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(box);
+    row->addStretch(1);
+    return row;
 }
 
 } // namespace
@@ -90,6 +122,25 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
     buttons->addStretch(1);
     auto* bottomLayout = new QVBoxLayout(bottom);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
+    // Typing a number recomputes once, when it is entered, not at every digit.
+    if (kind == DataKind::Ivl) {
+        turn_on_box = new QDoubleSpinBox(this);
+        turn_on_box->setDecimals(3);
+        turn_on_box->setRange(0.001, 1e6);
+        turn_on_box->setValue(IvlFigures::kTurnOnLuminance);
+        turn_on_box->setSuffix(QStringLiteral(" cd/m\u00B2"));
+        turn_on_box->setKeyboardTracking(false);
+        bottomLayout->addLayout(optionRow(QStringLiteral("Turn-on luminance"), turn_on_box));
+        connect(turn_on_box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &DataViewerPage::options_signal);
+    } else {
+        l0_rows_box = new QSpinBox(this);
+        l0_rows_box->setRange(1, 1000000);
+        l0_rows_box->setValue(1);
+        l0_rows_box->setKeyboardTracking(false);
+        bottomLayout->addLayout(optionRow(QStringLiteral("L0 from the first N rows"), l0_rows_box));
+        connect(l0_rows_box, qOverload<int>(&QSpinBox::valueChanged), this, &DataViewerPage::options_signal);
+    }
     bottomLayout->addWidget(figures, 1);
     bottomLayout->addLayout(buttons);
     bottomLayout->addWidget(notes_label);
@@ -108,12 +159,12 @@ DataViewerPage::DataViewerPage(DataKind kind, QWidget* parent) : QWidget(parent)
 }
 
 void DataViewerPage::showEvent(QShowEvent* event) {
-    // The plot takes three quarters of the height at first; the table's own wish, every column of
-    // its rows, would take half of it.
+    // The plot takes two thirds of the height at first, the table with its notes the rest; the
+    // table's own wish, every column of its rows, would take half of it.
     if (!sized_) {
         sized_ = true;
         const int height = splitter_->height();
-        splitter_->setSizes({height * 3 / 4, height - height * 3 / 4});
+        splitter_->setSizes({height * 2 / 3, height - height * 2 / 3});
     }
     QWidget::showEvent(event);
 }

@@ -9,6 +9,8 @@
 class BlueButton;
 class DataViewerPlot;
 class QCheckBox;
+class QDoubleSpinBox;
+class QSpinBox;
 class QLabel;
 class QSplitter;
 class QTableWidget;
@@ -17,7 +19,8 @@ class QVBoxLayout;
 // One tab of the data viewer, for one kind of file: the files' curves on the plot, a check box
 // per file beside it that shows or hides the file's curves, and below them the table of the files'
 // figures with "Copy Table" and "Save Table As...", the meaning of the table's marks and a warning
-// for projections beyond the cap.
+// for projections beyond the cap. Above the table, what the figures are taken with: the IVL tab's
+// "Turn-on luminance", the lifetime tab's "L0 from the first N rows" (options_signal when changed).
 class DataViewerPage : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +48,12 @@ public:
     BlueButton* save_button;
     QLabel* notes_label;
     QLabel* warning_label;
+    QDoubleSpinBox* turn_on_box = nullptr; // IVL tab, cd/m²
+    QSpinBox* l0_rows_box = nullptr;       // lifetime tab
 
 signals:
     void save_table_signal(DataKind kind, const QString& path);
+    void options_signal();
 
 protected:
     void showEvent(QShowEvent* event) override;

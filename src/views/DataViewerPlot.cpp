@@ -1,7 +1,6 @@
 #include "views/DataViewerPlot.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -10,6 +9,7 @@
 #include <QThreadPool>
 
 #include "plots/CursorReadout.h"
+#include "plots/CurveThinning.h"
 #include "plots/IVLCurve.h"
 #include "plots/LifetimeCurve.h"
 #include "plots/LifetimeGraph.h"
@@ -25,6 +25,9 @@ namespace {
 constexpr int kFewestHues = 6;
 // Lifetime curves of at least this many points are built on a pool thread.
 constexpr int kBuiltAside = 50000;
+// The plot is drawn again this long after a change: whatever else the window has waiting (input,
+// a paint) comes first, and changes in a row are drawn once.
+constexpr int kReplotDelay = 10; // ms
 // Legend entries per column; more files wrap into further columns.
 constexpr int kLegendRows = 16;
 
@@ -67,6 +70,9 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
     new CursorReadout(plot,
                       [this](const QCPAbstractPlottable* curve, int index) { return readout(curve, index); });
 
+    replot_timer_.setSingleShot(true);
+    replot_timer_.setInterval(kReplotDelay);
+    connect(&replot_timer_, &QTimer::timeout, plot, &DoubleYPlot::queueReplot);
     connect(reset_button, &QPushButton::clicked, this, &DataViewerPlot::resetView);
     connect(left_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateLeftAxis);
     connect(right_box, &QComboBox::currentTextChanged, this, &DataViewerPlot::updateRightAxis);
@@ -138,52 +144,17 @@ DataViewerPlot::TimePoints DataViewerPlot::timePoints(const QVector<double>& sec
         built.rows.append(row);
         built.bounds.include(point.key, point.value);
     };
-    if (count <= LifetimeCurve::kBound) {
-        built.points.reserve(count);
-        built.rows.reserve(count);
-        for (int i = 0; i < count; ++i)
-            add(rowAt(i));
-        if (sorted)
-            built.rows.clear();
-        return built;
-    }
-    // A test of a million rows is held as the lifetime plot holds a long run: each stretch of
-    // rows becomes the two of them with the least and the greatest value, in time order, so the
-    // drawn envelope stays that of every row, in a tenth of the memory (fresh memory is slow to
-    // come by). The first and the last row stay, so the curve spans the whole test.
-    const int width = (count + LifetimeCurve::kBound / 2 - 1) / (LifetimeCurve::kBound / 2);
-    built.points.reserve(LifetimeCurve::kBound + 2);
-    built.rows.reserve(LifetimeCurve::kBound + 2);
-    for (int first = 0; first < count; first += width) {
-        const int last = std::min(first + width, count);
-        int low = -1;
-        int high = -1;
-        double lowest = 0.0;
-        double highest = 0.0;
-        for (int i = first; i < last; ++i) {
-            const double value = DoubleYPlot::drawnValue(logarithmic, values[rowAt(i)]);
-            if (!std::isfinite(value))
-                continue;
-            if (low < 0 || value < lowest) {
-                low = i;
-                lowest = value;
-            }
-            if (high < 0 || value > highest) {
-                high = i;
-                highest = value;
-            }
-        }
-        std::array<int, 4> keep{first == 0 ? 0 : -1, std::min(low, high), std::max(low, high),
-                                last == count ? count - 1 : -1};
-        if (low < 0)
-            keep[1] = first; // no value in the stretch: a gap
-        int previous = -1;
-        for (int i : keep)
-            if (i > previous) {
-                add(rowAt(i));
-                previous = i;
-            }
-    }
+    // A test of a million rows is held as the lifetime plot holds a long run (CurveThinning), in
+    // a tenth of the memory: fresh memory is slow to come by.
+    const QVector<int> kept = CurveThinning::kept(count, LifetimeCurve::kBound, [&](int i) {
+        return DoubleYPlot::drawnValue(logarithmic, values[rowAt(i)]);
+    });
+    built.points.reserve(kept.size());
+    built.rows.reserve(kept.size());
+    for (int i : kept)
+        add(rowAt(i));
+    if (sorted && kept.size() == count)
+        built.rows.clear();
     return built;
 }
 
@@ -322,9 +293,10 @@ void DataViewerPlot::updateRightAxis(const QString& name) {
 
 void DataViewerPlot::redraw() {
     // Saved data do not grow as a run's do: the axes that range by themselves fit the curves
-    // exactly, whatever they showed before.
+    // exactly, whatever they showed before. Drawn on a turn of the event loop of its own, not
+    // after whatever changed the curves in the same one.
     plot->applyAutoRange();
-    plot->queueReplot();
+    replot_timer_.start();
 }
 
 void DataViewerPlot::resetView() {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QList>
+#include <QTimer>
 #include <QVector>
 
 #include "analysis/DataFile.h"
@@ -94,6 +95,7 @@ private:
     QList<FileCurves> files_;
     int building_ = 0;
     bool placing_ = false; // placeCurves is queued
+    QTimer replot_timer_;
     QString primary_;
     QString secondary_;
 };

@@ -98,6 +98,12 @@ TEST_F(CliRules, ATestItsStopLevelEndsHasFinishedAndSaysWhy) {
     EXPECT_DOUBLE_EQ(lines.last().split(',').first().toDouble(), record.pixel_events[0].time);
     const QStringList commands = sim_.commands();
     EXPECT_EQ(commands.count("smu1 set enabled False"), 1);
+    // The rules live in the profile and the record; the settings file keeps its nine rows.
+    const QList<QByteArray> settingsRows =
+        TestSupport::fileLines(dir_.filePath("Settings/Ruled Lifetime Settings.csv"));
+    EXPECT_EQ(settingsRows.size(), 9);
+    for (const QByteArray& line : settingsRows)
+        EXPECT_FALSE(line.contains("stop") || line.contains("switch")) << line.toStdString();
 }
 
 TEST_F(CliRules, AResumedTestKeepsItsRulesAndItsSwitchedOutPixels) {

@@ -291,8 +291,16 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
         "Hold Voltage (V),3.0\r\n");
 }
 
+// The reconnection limit of the runners these tests start, in seconds.
+class ReconnectLimit {
+public:
+    explicit ReconnectLimit(const char* seconds) { qputenv("QUARVEL_RECONNECT_LIMIT", seconds); }
+    ~ReconnectLimit() { qunsetenv("QUARVEL_RECONNECT_LIMIT"); }
+};
+
 TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    const ReconnectLimit limit("2");
     Cli cli(args("lifetime", profile, QStringLiteral("Gone")));
     const QString file = data_ + QStringLiteral("/Gone Pixel 1 Lifetime.csv");
     ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
@@ -307,7 +315,57 @@ TEST_F(CliRun, ASimulatorThatGoesAwayLeavesEveryCompletedCycleOnDisk) {
     EXPECT_EQ(rows.size() - 1, match.captured(1).toInt());
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i].count(','), 7) << rows[i].toStdString();
-    EXPECT_TRUE(cli.err().contains(QStringLiteral("Measurement failed"))) << cli.err().toStdString();
+    // The link is waited for, then the test ends as cut off: it can be resumed.
+    EXPECT_TRUE(cli.err().contains(QStringLiteral("Connection to %1 lost; retrying").arg(sim_.address())))
+        << cli.err().toStdString();
+    EXPECT_TRUE(cli.err().contains(
+        QStringLiteral("Lifetime test stopped: the system at %1 did not answer for 2 s").arg(sim_.address())))
+        << cli.err().toStdString();
+    EXPECT_TRUE(
+        cli.err().contains(QStringLiteral("The system could not be switched off: switch it off by hand.")))
+        << cli.err().toStdString();
+    EXPECT_EQ(RunRecord::read(data_ + QStringLiteral("/Settings/Gone Lifetime Run.json")).end_reason,
+              RunRecord::Interrupted);
+}
+
+// The system goes away mid-test for longer than the runner waits for it: the test ends cut off,
+// the system is switched off once it is back, and the test goes on later through the runner.
+TEST_F(CliRun, ASystemAwayPastTheLimitLeavesATestThatGoesOnLater) {
+    SimulatorFixture away;
+    ASSERT_TRUE(away.start(QStringList{"--noise", "0", "--fault", "away", "--away-for", "5", "--fault-match",
+                                       "smu1 oneshot", "--fault-after", "8"}))
+        << away.lastError().toStdString();
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[1]"));
+    const QString file = data_ + QStringLiteral("/Away Pixel 1 Lifetime.csv");
+    const QString record = data_ + QStringLiteral("/Settings/Away Lifetime Run.json");
+    const ReconnectLimit limit("3");
+    {
+        Cli cli({"lifetime", "--profile", profile, "--address", away.address(), "--directory", data_,
+                 "--device", "Away"});
+        ASSERT_TRUE(cli.finish(120s)) << cli.all().toStdString();
+        EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
+        EXPECT_TRUE(
+            cli.err().contains(QStringLiteral("The system was switched off. The test can be resumed")))
+            << cli.all().toStdString();
+    }
+    const RunRecord cut = RunRecord::read(record);
+    EXPECT_EQ(cut.end_reason, RunRecord::Interrupted);
+    ASSERT_TRUE(cut.error.has_value());
+    EXPECT_TRUE(cut.error->startsWith(QStringLiteral("Lifetime test stopped"))) << cut.error->toStdString();
+    const QStringList heard = away.commands();
+    EXPECT_EQ(heard.mid(heard.lastIndexOf(QStringLiteral("smu1 set voltage 0")), 2),
+              (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}));
+    const int rows = fileLines(file).size();
+    EXPECT_GE(rows, 1 + 2) << "two cycles before the outage";
+
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= rows + 2; }, 120s))
+        << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out().contains(QStringLiteral("Measurement resumed"))) << resumed.all().toStdString();
+    resumed.signal(SIGINT);
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 130) << resumed.all().toStdString();
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Stopped);
 }
 
 // The save folder drops out for a few cycles, as a network folder does; a folder that is gone

@@ -17,6 +17,7 @@
 
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
+#include "models/SettingsDefaults.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "runs/RunRecord.h"
@@ -251,6 +252,50 @@ TEST_F(LifetimeRecovery, AKilledWindowAsksAtItsNextStartGoesOnInTheSameFilesAndS
     EXPECT_EQ(record.resumed.size(), 1);
     EXPECT_EQ(record.cycles, (QList<int>{wholeRows(files_[0]).size() - 1, wholeRows(files_[1]).size() - 1}));
     EXPECT_TRUE(QDir(RunPointer::folder()).entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty());
+}
+
+// A record planted in a shared save folder, naming files of that folder that are not a lifetime
+// test's own: the question comes, but "Resume" is refused with a red line naming the file, the
+// files keep every byte and the system is not driven.
+TEST_F(LifetimeRecovery, APlantedRecordIsRefusedAtResumeAndTouchesNothing) {
+    SettingsDict settings = SettingsDefaults::initialLifetime();
+    settings.set("SYSTEM", "address", sim_.address());
+    settings.set("DEVICE", "pixel_list", QList<int>{1});
+    settings.set("SAVE", "directory", data_);
+    settings.set("SAVE", "device", QStringLiteral("OLED 7"));
+    RunRecord planted = RunRecord::begin(RunRecord::Kind::Lifetime, QStringLiteral("quarvel"), settings);
+    planted.data_files = QStringList{QStringLiteral("notes.txt")};
+    planted.cycles = QList<int>{1};
+    QDir().mkpath(data_ + QStringLiteral("/Settings"));
+    planted.write(record_);
+    const QString notes = data_ + QStringLiteral("/notes.txt");
+    {
+        QFile file(notes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("my notes\nnot a row, and no line end");
+    }
+    const QByteArray bytes = TestSupport::fileBytes(notes);
+    {
+        // As a window that crashed would leave it: a pointer whose process is gone.
+        QString reason;
+        ASSERT_NE(RunPointer::claim(planted, record_, &reason), nullptr) << reason.toStdString();
+    }
+    const int mark = sim_.mark();
+    WindowProcess window({QStringLiteral("answer"), QStringLiteral("Resume"), path("q.txt"), path("w.log")},
+                         path("w.log"));
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] { return window.log().contains(QStringLiteral("The lifetime test could not be resumed")); }, 60s))
+        << window.output();
+    EXPECT_TRUE(window.log().contains(QStringLiteral("\"notes.txt\""))) << window.output();
+    EXPECT_FALSE(window.log().contains(LifetimeResume::resumedText())) << window.output();
+    EXPECT_EQ(TestSupport::fileBytes(notes), bytes);
+    EXPECT_EQ(RunRecord::read(record_).end_reason, RunRecord::Running);
+    EXPECT_TRUE(sim_.commands(mark).filter(QStringLiteral("smu1 set enabled")).isEmpty())
+        << sim_.commands(mark).join('\n').toStdString();
+    window.kill();
+    // The pointer stays for the next start (the window asks again); this test takes it away.
+    for (std::unique_ptr<RunPointer>& pointer : RunPointer::claimOrphans())
+        pointer->remove();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
 #include <QRunnable>
 #include <QSettings>
@@ -32,6 +33,7 @@
 #include "util/Defaults.h"
 #include "util/ZelvanWidgets.h"
 #include "views/AboutDialog.h"
+#include "views/DataViewer.h"
 #include "views/IVLView.h"
 #include "views/LicenseDialog.h"
 #include "views/LifetimeView.h"
@@ -200,16 +202,24 @@ INSTANTIATE_TEST_SUITE_P(Table, ExitTest,
                              return std::string(info.param.name);
                          });
 
-// Closing the main window closes the information windows too.
-TEST_F(MainWindowMenuTest, ClosingTheWindowClosesTheInformationWindows) {
+// "Open Data Files..." shows the window's data viewer with its file dialog; closing the main
+// window closes it and the information windows too.
+TEST_F(MainWindowMenuTest, ClosingTheWindowClosesTheInformationWindowsAndTheDataViewer) {
     MainWindow window;
     window.menuBarView()->about_action->trigger();
     window.menuBarView()->license_action->trigger();
+    window.menuBarView()->open_action->trigger();
     ASSERT_TRUE(window.menuBarPresenter()->aboutDialog()->isVisible());
     ASSERT_TRUE(window.menuBarPresenter()->licenseDialog()->isVisible());
+    ASSERT_TRUE(window.dataViewer()->isVisible());
+    ASSERT_NE(window.dataViewer()->fileDialog(), nullptr);
+    EXPECT_TRUE(window.dataViewer()->fileDialog()->isVisible());
+    EXPECT_EQ(window.dataViewer()->fileDialog()->fileMode(), QFileDialog::ExistingFiles);
+    window.dataViewer()->fileDialog()->reject();
     ASSERT_TRUE(window.close());
     EXPECT_FALSE(window.menuBarPresenter()->aboutDialog()->isVisible());
     EXPECT_FALSE(window.menuBarPresenter()->licenseDialog()->isVisible());
+    EXPECT_FALSE(window.dataViewer()->isVisible());
 }
 
 struct MenuCheckCase {

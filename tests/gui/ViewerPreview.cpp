@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     const QStringList files = args.mid(3);
 
     MainWindow window;
-    DataViewer* viewer = window.menuBarPresenter()->dataViewer();
-    DataViewerPresenter* presenter = window.menuBarPresenter()->dataViewerPresenter();
+    DataViewer* viewer = window.dataViewer();
+    DataViewerPresenter* presenter = window.dataViewerPresenter();
     QObject::connect(presenter, &DataViewerPresenter::opened_signal, viewer, [&] {
         viewer->tabs->setCurrentWidget(viewer->page(lifetime ? DataKind::Lifetime : DataKind::Ivl));
         QTimer::singleShot(1500, viewer, [&] {

@@ -61,10 +61,11 @@ SettingsDict characterisation(const QString& address) {
     return s;
 }
 
-// Lifetime for an hour at a one-minute interval: the first cycle starts at once.
+// Lifetime for a second at a one-minute interval: the first cycle starts at once and is the only
+// one, so a run that rides out its fault ends at its duration.
 SettingsDict lifetime(const QString& address, const QList<int>& pixels) {
     SettingsDict s = lifetimeSettings(address);
-    s.set("LIFETIME", "duration", 1.0);
+    s.set("LIFETIME", "duration", 1.0 / 3600.0);
     s.set("LIFETIME", "interval", 1.0);
     s.set("LIFETIME", "hold_v", 1.0);
     s.set("DEVICE", "pixel_list", pixels);
@@ -143,14 +144,16 @@ const std::vector<Case>& cases() {
          Fault::Reply, "-1\n", "LidOpenWarning", "Warning: sensor lid open.", true},
         {"cycle: light reply not a number", Run::LifetimeTwoPixels, "smartio get white", 1, Fault::Reply,
          "[1;2]\n", "ConversionError", "Expected a number from the instrument", true},
+        // A link lost in a cycle is waited for: a connection lost once is ridden out, one gone for
+        // good ends the test after the reconnection limit with its own message.
         {"cycle: connection lost at the one-shot",
          Run::LifetimeTwoPixels,
          "smu1 oneshot",
          1,
          Fault::Close,
          {},
-         "ConnectionError",
-         "The instrument at",
+         "",
+         "Connection restored after",
          true},
         // (The single pixel's start-range search takes one-shots 1 to 3.)
         {"cycle: single pixel, connection lost at the one-shot",
@@ -159,8 +162,8 @@ const std::vector<Case>& cases() {
          4,
          Fault::Close,
          {},
-         "ConnectionError",
-         "The instrument at",
+         "",
+         "Connection restored after",
          true},
         {"cycle: link gone at the pixel's switch-on",
          Run::LifetimeTwoPixels,
@@ -169,7 +172,7 @@ const std::vector<Case>& cases() {
          Fault::CloseAndRefuse,
          {},
          "",
-         "The instrument at",
+         "Lifetime test stopped: the system at",
          false},
         // --- failures the runs handle with a message: a failed switch-off adds no error report ---
         {"characterisation: link gone at the holder check",
@@ -208,6 +211,7 @@ TEST_P(FailureSafety, EndsWithinABoundReportsTheOriginalFailureAndSwitchesOff) {
 
     IVLMeasurement ivl;
     LifeMeasurement life;
+    life.reconnect_limit = std::chrono::seconds(2);
     SettingsDict settings;
     std::unique_ptr<WorkerRun> run;
     switch (c.run) {

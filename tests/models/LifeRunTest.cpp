@@ -202,25 +202,43 @@ TEST_F(LifeRunTest, InitialisationFailures) {
 }
 
 // Another program takes the serial port for a moment just as the run needs it (a terminal or a
-// modem manager opening it): the run fails on it, and its switch-off waits for the port instead of
-// giving up at once and leaving the output on.
-TEST_F(LifeRunTest, TheSwitchOffAfterAFailureWaitsForAPortHeldForAMoment) {
+// modem manager opening it): the run says the link is lost, reopens the port until it is free
+// again, says so, and goes on measuring with the cycle it was in.
+TEST_F(LifeRunTest, ASerialPortHeldForAMomentIsRiddenOut) {
     startSimulator(sim, Mode::Serial, quietArgs());
     run.start(settingsFor({7}, 3600.0, 0.0));
     ASSERT_TRUE(TestSupport::waitFor([&] { return run.records.size() >= 2; }, std::chrono::seconds(60)))
         << failureText(run, sim);
+    const QString lost = QStringLiteral("Connection to %1 lost; retrying").arg(sim.address());
     // The run opens the port for every point, back to back: a hold of a second meets one of its
     // openings (on a machine so loaded that it does not, the hold is made again).
-    for (int attempt = 0; attempt < 5 && !run.finished; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !run.failures.contains(lost); ++attempt) {
         QSerialPort other(sim.address());
         ASSERT_TRUE(TestSupport::waitFor([&] { return other.open(QIODevice::ReadWrite); }));
-        TestSupport::waitFor([&] { return run.finished; }, std::chrono::seconds(1));
+        TestSupport::waitFor([&] { return run.failures.contains(lost); }, std::chrono::seconds(1));
         other.close();
-        TestSupport::waitFor([&] { return run.finished; }, std::chrono::seconds(10));
     }
-    ASSERT_TRUE(run.finished);
-    ASSERT_TRUE(run.error.has_value()) << failureText(run, sim);
-    EXPECT_EQ(run.error->error_type, "SerialPortBusyError") << run.error->error_value.toStdString();
+    ASSERT_EQ(run.failures, QStringList{lost}) << failureText(run, sim);
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] {
+            return run.messages.filter(QRegularExpression("^Connection restored after \\d+ s$")).size() == 1;
+        },
+        std::chrono::seconds(30)))
+        << run.messages.join('|').toStdString();
+    const qsizetype before = run.records.size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return run.records.size() > before; }, std::chrono::seconds(30)));
+    model.setStop();
+    ASSERT_TRUE(run.waitFinished());
+    ASSERT_FALSE(run.error.has_value()) << failureText(run, sim);
+    EXPECT_FALSE(model.connectionGaveOut());
+    // Every cycle whole, in time order.
+    double last = -1;
+    for (const QVariant& v : run.records) {
+        const CycleRecord cycle = v.value<CycleRecord>();
+        ASSERT_EQ(cycle.keys(), std::vector<int>{7});
+        EXPECT_GT(cycle.at(7).at("time"), last);
+        last = cycle.at(7).at("time");
+    }
     // The whole switch-off sequence ends the log, after the last point.
     const QStringList c = sim.commands();
     const int off = c.lastIndexOf("smu1 set voltage 0");

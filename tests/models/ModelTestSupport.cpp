@@ -66,6 +66,11 @@ void WorkerRun::start(const SettingsDict& settings) {
         messages << text;
         note("message:" + text);
     });
+    QObject::connect(s, &WorkerSignals::failure, &context_, [this, note](const QString& text) {
+        messages << text;
+        failures << text;
+        note("failure:" + text);
+    });
     QObject::connect(s, &WorkerSignals::next_signal, &context_, [this, note](const QString& text) {
         nexts << text;
         note("next:" + text);

@@ -66,7 +66,8 @@ public:
     bool run(const SettingsDict& settings, std::chrono::milliseconds deadline = std::chrono::seconds(120));
 
     QStringList events;
-    QStringList messages;
+    QStringList messages; // progress lines and failures, in order
+    QStringList failures; // the failures the run handled itself (red in the window)
     QStringList nexts;
     QList<QVariant> records;
     std::optional<QVariant> result;

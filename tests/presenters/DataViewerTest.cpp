@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -350,6 +352,42 @@ TEST_F(DataViewerTest, ProjectionsAreMarkedAndThoseBeyondTheCapWarnedOfThenCopie
     QString expected = QApplication::clipboard()->text();
     expected.replace('\t', ',').replace('\n', "\r\n");
     EXPECT_EQ(QString::fromUtf8(file.readAll()), expected);
+}
+
+TEST_F(DataViewerTest, TheBoxesAboveTheTablesChangeWhatTheFiguresAreTakenWith) {
+    // L = 100·(V − 2)²: 1 cd/m² at 2.1 V, 25 cd/m² at 2.5 V.
+    const QString sweep = writeIvl(dir.path(), "Box Pixel 1.csv", 4.0);
+    // τ = 10 h a minute apart: L0 from three rows is the mean of the first three; τ = 1000 h over
+    // two hours has fallen by 0.2 %: nothing to project.
+    const QString life = writeLifetime(dir.path(), "Box Pixel 2 Lifetime.csv", 120, 10.0);
+    const QString flat = writeLifetime(dir.path(), "Flat Pixel 3 Lifetime.csv", 120, 1000.0);
+    openInDialog({sweep, life, flat});
+    DataViewerPage* ivl = viewer.ivl_page;
+    DataViewerPage* lifetime = viewer.lifetime_page;
+    ASSERT_NE(ivl->turn_on_box, nullptr);
+    ASSERT_NE(lifetime->l0_rows_box, nullptr);
+    EXPECT_EQ(ivl->turn_on_box->accessibleName(), "Turn-on luminance");
+    EXPECT_EQ(lifetime->l0_rows_box->accessibleName(), "L0 from the first N rows");
+    EXPECT_EQ(cell(ivl, 0, "Turn-on (V)"), "2.1");
+    // The reason stands where the value would.
+    EXPECT_EQ(cell(lifetime, 1, "LT50 (h)"), "too little decay");
+    EXPECT_TRUE(lifetime->notes_label->text().contains("A projection is withheld"));
+
+    QSignalSpy computed(&presenter, &DataViewerPresenter::figures_signal);
+    ivl->turn_on_box->setValue(25.0);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return computed.count() == 1; }));
+    EXPECT_EQ(cell(ivl, 0, "Turn-on (V)"), "2.5");
+    EXPECT_EQ(presenter.options().turn_on_luminance, 25.0);
+
+    lifetime->l0_rows_box->setValue(3);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return computed.count() == 2; }));
+    const double l0 = 1000.0 * (1.0 + std::exp(-1.0 / 600.0) + std::exp(-2.0 / 600.0)) / 3.0;
+    EXPECT_EQ(cell(lifetime, 0, "L0 (cd/m^2)"), QString::number(l0, 'g', 6));
+    // A file opened afterwards is taken with the boxes' values.
+    const QString later = writeLifetime(dir.path(), "Later Pixel 4 Lifetime.csv", 30, 10.0);
+    presenter.open({later});
+    waitUntilOpened();
+    EXPECT_EQ(cell(lifetime, 2, "L0 (cd/m^2)"), QString::number(l0, 'g', 6));
 }
 
 TEST_F(DataViewerTest, ReadingHappensOffTheWindowsThreadAndAFileOpenedAgainIsReadAnew) {

@@ -5,7 +5,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -15,7 +14,6 @@
 #include "presenters/MenuBarPresenter.h"
 #include "util/Defaults.h"
 #include "views/AboutDialog.h"
-#include "views/DataViewer.h"
 #include "views/LicenseDialog.h"
 #include "views/MenuBarView.h"
 
@@ -54,6 +52,7 @@ TEST_F(MenuBarPresenterTest, EachActionHasItsEffect) {
     QSignalSpy search(&presenter, &MenuBarPresenter::search_signal);
     QSignalSpy exit(&presenter, &MenuBarPresenter::exit_signal);
     QSignalSpy update(&presenter, &MenuBarPresenter::update_signal);
+    QSignalSpy open(&presenter, &MenuBarPresenter::open_data_signal);
     auto counts = [&] {
         return std::vector<int>{int(search.count()),
                                 int(exit.count()),
@@ -61,7 +60,7 @@ TEST_F(MenuBarPresenterTest, EachActionHasItsEffect) {
                                 int(browser.opened.size()),
                                 presenter.licenseDialog()->isVisible(),
                                 presenter.aboutDialog()->isVisible(),
-                                presenter.dataViewer()->isVisible()};
+                                int(open.count())};
     };
     EXPECT_EQ(counts(), (std::vector<int>{0, 0, 0, 0, 0, 0, 0}));
 
@@ -82,15 +81,11 @@ TEST_F(MenuBarPresenterTest, EachActionHasItsEffect) {
     EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 0, 0}));
     view.about_action->trigger();
     EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 0}));
-    // "Open Data Files..." shows the data viewer with its file dialog open.
+    // "Open Data Files..." asks the main window for the data viewer.
     view.open_action->trigger();
     EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
-    ASSERT_NE(presenter.dataViewer()->fileDialog(), nullptr);
-    EXPECT_TRUE(presenter.dataViewer()->fileDialog()->isVisible());
-    EXPECT_EQ(presenter.dataViewer()->fileDialog()->fileMode(), QFileDialog::ExistingFiles);
-    presenter.dataViewer()->fileDialog()->reject();
     presenter.closeChildWindows();
-    EXPECT_FALSE(presenter.dataViewer()->isVisible());
+    EXPECT_FALSE(presenter.licenseDialog()->isVisible() || presenter.aboutDialog()->isVisible());
     // Nothing here changed the stored switch.
     EXPECT_FALSE(QSettings().contains(QStringLiteral("presenters.MenuBarPresenter/update_on_startup")));
 }
