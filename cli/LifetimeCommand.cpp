@@ -57,8 +57,13 @@ bool LifetimeCommand::loadSettings() {
     } catch (const QuarvelError& e) {
         return refuse(QString::fromUtf8(e.what()));
     }
-    if (const QString why = LifetimeResume::refusal(resumedRecord_); !why.isEmpty())
-        return refuse(why);
+    // Trusted only as far as the run would have written it, before it takes a pointer: a record that
+    // leads anywhere else leaves nothing behind for the window to ask about.
+    try {
+        LifetimeResume::checkFiles(resumedRecord_, recordPath_);
+    } catch (const QuarvelError& e) {
+        return refuse(QString::fromUtf8(e.what()));
+    }
     QString reason;
     pointer_ = RunPointer::claim(resumedRecord_, recordPath_, &reason);
     if (!pointer_)

@@ -921,6 +921,12 @@ TEST_F(CliRun, ARecordLeadingToFilesNotTheTestsOwnIsRefusedAndTouchesNothing) {
                 << c.what.toStdString() << ": " << it.key().toStdString();
         EXPECT_TRUE(sim_.commands(mark).isEmpty()) << c.what.toStdString();
     }
+    // Nothing is left behind for the window to ask about: the killed run's pointer is the only one.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+    QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+    EXPECT_EQ(QDir(RunPointer::folder()).entryList({QStringLiteral("*.json")}, QDir::Files).size(), 1);
+    for (std::unique_ptr<RunPointer>& pointer : RunPointer::claimOrphans())
+        pointer->remove();
 
     // A start into a save folder whose "Settings" is a link to a folder of someone else's: the data
     // files are made, nothing goes through the link, and the runner says why there is no record.
