@@ -1,6 +1,7 @@
 // Opening saved data files in the data viewer, from the request to the plot and the table shown:
 // (1) 100 IVL files of a sweep to 6 V and back in 25 mV steps (481 rows each), (2) one lifetime
-// file of 10^6 rows (a minute apart: a test of nearly two years). Target: under 1 s each.
+// file of 10^6 rows (a minute apart: a test of nearly two years), its stretched-exponential fit
+// included. Targets: under 1 s each, and no event-loop delay of 50 ms or more meanwhile.
 //
 // Prints, per case, the median and worst of several openings: the time until every file is read,
 // analysed and handed to the viewer, the time until the plot has been drawn with them and the

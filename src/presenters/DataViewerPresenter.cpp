@@ -79,7 +79,7 @@ void DataViewerPresenter::open(const QStringList& paths) {
     QPointer<DataViewerPresenter> self(this);
     const std::shared_ptr<std::atomic<bool>> closing = closing_;
     const AnalysisOptions options = options_;
-    const quint64 generation = generation_;
+    const Generations generation = generation_;
     pool_.start([self, closing, paths, options, generation] {
         QStringList problems;
         for (const QString& path : paths) {
@@ -99,7 +99,7 @@ void DataViewerPresenter::open(const QStringList& paths) {
     });
 }
 
-void DataViewerPresenter::onRead(const FileAnalysis& file, quint64 generation) {
+void DataViewerPresenter::onRead(const FileAnalysis& file, Generations generation) {
     if (!file.ok())
         return;
     arrived_.append({file, generation});
@@ -113,7 +113,8 @@ void DataViewerPresenter::showArrived() {
     // Read while the options changed: shown at once, their figures taken again.
     for (int i = 0; i < count; ++i) {
         show(arrived_.at(i).file);
-        if (arrived_.at(i).generation != generation_)
+        const DataKind kind = arrived_.at(i).file.data->kind;
+        if (arrived_.at(i).generation.of(kind) != generation_.of(kind))
             stale_ << arrived_.at(i).file;
     }
     arrived_.erase(arrived_.begin(), arrived_.begin() + count);
@@ -146,7 +147,7 @@ int DataViewerPresenter::indexOf(const QList<FileAnalysis>& list, const QString&
 void DataViewerPresenter::onOptionsChanged(DataKind kind) {
     options_.turn_on_luminance = view_->ivl_page->turn_on_box->value();
     options_.lifetime.l0_rows = view_->lifetime_page->l0_rows_box->value();
-    ++generation_;
+    ++(kind == DataKind::Ivl ? generation_.ivl : generation_.lifetime);
     reanalyse(files(kind));
 }
 
@@ -158,7 +159,7 @@ void DataViewerPresenter::reanalyse(QList<FileAnalysis> files) {
     QPointer<DataViewerPresenter> self(this);
     const std::shared_ptr<std::atomic<bool>> closing = closing_;
     const AnalysisOptions options = options_;
-    const quint64 generation = generation_;
+    const Generations generation = generation_;
     // The files' data are shared, not copied: only their figures are computed again.
     pool_.start([self, closing, files = std::move(files), options, generation]() mutable {
         for (FileAnalysis& file : files) {
@@ -172,22 +173,22 @@ void DataViewerPresenter::reanalyse(QList<FileAnalysis> files) {
     });
 }
 
-void DataViewerPresenter::onReanalysed(const QList<FileAnalysis>& files, quint64 generation) {
+void DataViewerPresenter::onReanalysed(const QList<FileAnalysis>& files, Generations generation) {
     if (--pending_ == 0)
         view_->setStatus(QString());
-    // Figures of older options: newer ones are on their way.
-    if (generation == generation_) {
-        for (const FileAnalysis& file : files) {
-            const DataKind kind = file.data->kind;
-            QList<FileAnalysis>& list = kind == DataKind::Ivl ? ivl_ : lifetime_;
-            const int index = indexOf(list, file.path);
-            if (index < 0)
-                continue;
-            list[index].figures = file.figures;
-            (kind == DataKind::Ivl ? ivlChanged_ : lifetimeChanged_) = true;
-        }
-        refreshTables();
+    for (const FileAnalysis& file : files) {
+        const DataKind kind = file.data->kind;
+        // Figures of older options: newer ones are on their way.
+        if (generation.of(kind) != generation_.of(kind))
+            continue;
+        QList<FileAnalysis>& list = kind == DataKind::Ivl ? ivl_ : lifetime_;
+        const int index = indexOf(list, file.path);
+        if (index < 0)
+            continue;
+        list[index].figures = file.figures;
+        (kind == DataKind::Ivl ? ivlChanged_ : lifetimeChanged_) = true;
     }
+    refreshTables();
     emit figures_signal();
 }
 

@@ -43,16 +43,23 @@ signals:
     void table_saved_signal(const QString& path, const QString& problem);
 
 private:
-    // A file read with the options of the given generation.
+    // Counts the changes of the options of each kind of file: figures taken with older options
+    // are taken again.
+    struct Generations {
+        quint64 ivl = 0;
+        quint64 lifetime = 0;
+        quint64 of(DataKind kind) const { return kind == DataKind::Ivl ? ivl : lifetime; }
+    };
+    // A file read with the options of the given generations.
     struct Arrived {
         FileAnalysis file;
-        quint64 generation = 0;
+        Generations generation;
     };
-    void onRead(const FileAnalysis& file, quint64 generation);
+    void onRead(const FileAnalysis& file, Generations generation);
     void onOptionsChanged(DataKind kind);
     // Figures anew for the files, with the current options, off the window's thread.
     void reanalyse(QList<FileAnalysis> files);
-    void onReanalysed(const QList<FileAnalysis>& files, quint64 generation);
+    void onReanalysed(const QList<FileAnalysis>& files, Generations generation);
     int indexOf(const QList<FileAnalysis>& list, const QString& path) const;
     // Shows the files read since the last time, a few at each turn of the event loop, then their
     // tables.
@@ -71,8 +78,7 @@ private:
     // The problems of each opening whose files are all read, until they are all shown.
     QList<QStringList> finished_;
     AnalysisOptions options_;
-    // Counts the changes of options_: figures of an older one are taken again.
-    quint64 generation_ = 0;
+    Generations generation_;
     bool ivlChanged_ = false;
     bool lifetimeChanged_ = false;
     QTimer showTimer_;

@@ -373,14 +373,13 @@ TEST_F(DataViewerTest, TheBoxesAboveTheTablesChangeWhatTheFiguresAreTakenWith) {
     EXPECT_EQ(cell(lifetime, 1, "LT50 (h)"), "too little decay");
     EXPECT_TRUE(lifetime->notes_label->text().contains("A projection is withheld"));
 
+    // Both changed before either's figures are back: each kind takes its own.
     QSignalSpy computed(&presenter, &DataViewerPresenter::figures_signal);
     ivl->turn_on_box->setValue(25.0);
-    ASSERT_TRUE(TestSupport::waitFor([&] { return computed.count() == 1; }));
-    EXPECT_EQ(cell(ivl, 0, "Turn-on (V)"), "2.5");
-    EXPECT_EQ(presenter.options().turn_on_luminance, 25.0);
-
     lifetime->l0_rows_box->setValue(3);
     ASSERT_TRUE(TestSupport::waitFor([&] { return computed.count() == 2; }));
+    EXPECT_EQ(cell(ivl, 0, "Turn-on (V)"), "2.5");
+    EXPECT_EQ(presenter.options().turn_on_luminance, 25.0);
     const double l0 = 1000.0 * (1.0 + std::exp(-1.0 / 600.0) + std::exp(-2.0 / 600.0)) / 3.0;
     EXPECT_EQ(cell(lifetime, 0, "L0 (cd/m^2)"), QString::number(l0, 'g', 6));
     // A file opened afterwards is taken with the boxes' values.
