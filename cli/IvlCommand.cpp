@@ -14,11 +14,17 @@
 #include "util/ThreadWorker.h"
 
 IvlCommand::IvlCommand(const CliOptions& options, Console& console, QObject* parent)
-    : RunCommand(options, console, parent), model_(std::make_unique<IVLMeasurement>()) {}
+    : RunCommand(options, console, parent), model_(std::make_unique<IVLMeasurement>()),
+      session_(*model_, pool(), writer(), runMessages(),
+               SweepSession::Hooks{
+                   [this](WorkerSignals* worker_signals, const SettingsDict&) { follow(worker_signals); },
+                   // A terminal has no later "Save Data": whatever was measured is saved.
+                   [this](const SweepSession::Ended&) -> std::optional<SettingsDict> { return settings_; },
+                   [this](const SweepSession::Ended& ended) { conclude(statusOf(ended)); }}) {}
 
 IvlCommand::~IvlCommand() = default;
 
-bool IvlCommand::prepare() {
+bool IvlCommand::check() {
     if (const QString problem = SaveFlow::checkSaveFields(settings_); !problem.isEmpty()) {
         console_.failure(problem);
         return false;
@@ -39,66 +45,31 @@ bool IvlCommand::prepare() {
     return true;
 }
 
-Worker* IvlCommand::createWorker() {
-    record_ = RunRecord::begin(RunRecord::Kind::Ivl, QStringLiteral("quarvel-cli"), settings_);
-    IVLMeasurement* model = model_.get();
-    return new Worker(
-        [model](const SettingsDict& settings, const MessageCallback& message, const DataCallback& data,
-                const NextCallback& next) { return model->measurement(settings, message, data, next); },
-        settings_);
+void IvlCommand::begin() {
+    session_.start(settings_,
+                   RunRecord::begin(RunRecord::Kind::Ivl, QStringLiteral("quarvel-cli"), settings_));
 }
 
 void IvlCommand::requestStop() {
-    model_->setStop();
+    session_.stop();
 }
 
-void IvlCommand::onNext(const QString& pixel) {
-    sweep_.next(pixel);
-}
-
-void IvlCommand::onData(const QVariant& record) {
-    sweep_.data(record.value<PixelRecord>());
-}
-
-void IvlCommand::onResult(const QVariant& value) {
-    sweep_.returned(value.value<ResultsByPixel>());
-}
-
-int IvlCommand::finish() {
-    const bool stopped = stopSignal_ != 0;
-    const ResultsByPixel& data = sweep_.results();
-
-    const int selected = settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
-    const bool early = !stopped && !failedRun_ && int(data.size()) < selected;
-    const QString earlyText =
-        QStringLiteral("Measurement ended early: %1 of %2 pixel(s) measured.").arg(data.size()).arg(selected);
-    endRecord(record_);
-    if (early) {
-        record_.end_reason = RunRecord::Failed;
-        record_.error = earlyText;
-    }
-
-    bool saved = false;
-    if (data.empty()) {
+int IvlCommand::statusOf(const SweepSession::Ended& ended) {
+    const ResultsByPixel& data = ended.results;
+    if (data.empty())
         console_.message(QStringLiteral("No data to save."));
-    } else {
-        if (stopped || failedRun_)
-            console_.message(sweep_.savingSoFarMessage(stopped ? SweepResults::Ending::Stopped
-                                                               : SweepResults::Ending::Failed));
-        saved = SaveFlow::saveIvlData(data, settings_, settings_, console_, {}, &record_);
-        if (!saved)
-            recover(data);
-    }
+    else if (!ended.saved)
+        recover(data);
     console_.message(QStringLiteral("Measurement finished"));
 
-    if (failedRun_ || (!data.empty() && !saved))
+    if (ended.failed || (!data.empty() && !ended.saved))
         return Failed;
-    if (!stopped && int(data.size()) < selected) {
+    if (ended.early) {
         // The run gave up on a pixel and said why in its messages.
-        console_.failure(earlyText);
+        console_.failure(ended.early_text);
         return Failed;
     }
-    if (stopped)
+    if (stopSignal_ != 0)
         return StopSignals::exitStatusFor(stopSignal_);
     return Done;
 }

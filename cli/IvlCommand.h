@@ -4,15 +4,16 @@
 
 #include "RunCommand.h"
 #include "common/Records.h"
-#include "runs/SweepResults.h"
+#include "runs/SweepSession.h"
 
 class IVLMeasurement;
 
-// quarvel-cli ivl: one sweep per selected pixel; the data and settings files are written after the
-// run, as the characterisation tab does with automatic saving on. A terminal has no later "Save
-// Data", so a run stopped by Ctrl+C or SIGTERM, or ended by a failure, still saves the points
-// measured so far, and says so. Every file name is tried before the run; data that still cannot be
-// saved after it go to a recovery folder, so a measured sweep is never lost.
+// quarvel-cli ivl: a driver of a sweep session (SweepSession), one sweep per selected pixel; the
+// data and settings files are written after the run, as the characterisation tab does with
+// automatic saving on. A terminal has no later "Save Data", so a run stopped by Ctrl+C or SIGTERM,
+// or ended by a failure, still saves the points measured so far, and says so. Every file name is
+// tried before the run; data that still cannot be saved after it go to a recovery folder, so a
+// measured sweep is never lost.
 class IvlCommand : public RunCommand {
     Q_OBJECT
 public:
@@ -21,20 +22,17 @@ public:
 
 protected:
     ProfileSettings::Tab tab() const override { return ProfileSettings::Tab::Characterisation; }
-    bool prepare() override;
-    Worker* createWorker() override;
+    bool check() override;
+    void begin() override;
     void requestStop() override;
-    void onData(const QVariant& record) override;
-    void onResult(const QVariant& value) override;
-    void onNext(const QString& pixel) override;
     RunProgress::Kind progressKind() const override { return RunProgress::Kind::Sweep; }
-    int finish() override;
 
 private:
+    // The exit status of the session's end, with the lines that tell it.
+    int statusOf(const SweepSession::Ended& ended);
     // Writes data the save folder did not take to a recovery folder, and says where.
     void recover(const ResultsByPixel& data);
 
     std::unique_ptr<IVLMeasurement> model_;
-    SweepResults sweep_;
-    RunRecord record_; // of the run, written with its data
+    SweepSession session_;
 };

@@ -1,9 +1,13 @@
 #include "RunCommand.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "Progress.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
 #include "plots/PlotExport.h"
+#include "runs/RunControl.h"
 #include "util/FileFunctions.h"
 #include "util/StopSignals.h"
 #include "util/ThreadWorker.h"
@@ -16,12 +20,13 @@ const Logger& log() {
 } // namespace
 
 RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* parent)
-    : QObject(parent), options_(options), console_(console), control_(pool_, [this] { requestStop(); }),
-      runMessages_(console) {
+    : QObject(parent), options_(options), console_(console), runMessages_(console), writer_(runMessages_) {
     progressTimer_.setInterval(1000);
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
     // A watcher who asks for the plot between cycles gets it within a second.
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::drawPlotIfWanted);
+    bound_.setSingleShot(true);
+    connect(&bound_, &QTimer::timeout, this, &RunCommand::boundPassed);
 }
 
 RunCommand::~RunCommand() {
@@ -44,40 +49,20 @@ bool RunCommand::loadSettings() {
     return true;
 }
 
-void RunCommand::endRecord(RunRecord& record) const {
-    record.ended = QDateTime::currentDateTime();
-    if (failedRun_) {
-        record.end_reason = RunRecord::Failed;
-        record.error = runError_;
-    } else if (stopSignal_ != 0) {
-        record.end_reason = RunRecord::Stopped;
-    } else {
-        record.end_reason = RunRecord::Finished;
-    }
-}
-
 int RunCommand::exec() {
     if (!loadSettings())
         return Refused;
+    if (!check())
+        return Refused;
 
     StopSignals stopSignals;
+    stopSignals_ = &stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
     const bool lifetime = progressKind() == RunProgress::Kind::Lifetime;
     watch_ = std::make_unique<StatusWatch>(options_, lifetime);
     if (!watch_->start(console_))
         return Refused;
     runMessages_.watchedBy(watch_.get());
-    if (!prepare())
-        return Refused;
-    if (stopSignal_ != 0) {
-        console_.message(QStringLiteral("Stopped before the measurement started."));
-        return StopSignals::exitStatusFor(stopSignal_);
-    }
-
-    if (options_.plot || options_.status_port)
-        plot_ = std::make_unique<RunPlot>(
-            progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
-            settings_);
     const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
     if (lifetime)
         watch_->feed().lifetimeStarting(
@@ -85,24 +70,25 @@ int RunCommand::exec() {
             settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")));
     else
         watch_->sweepStarted(device);
-    // A resumed test's rows, streamed: into the plot, and into the live figures (a switch-out among
-    // them is not announced again).
-    earlierData([this, lifetime](const QVariant& record) {
-        if (plot_)
-            plot_->data(record);
-        if (!lifetime)
-            return;
-        if (record.userType() == qMetaTypeId<PixelEvents>())
-            watch_->feed().pixelEvents(record.value<PixelEvents>(), false);
-        else
-            watch_->feed().earlierCycle(record.value<CycleRecord>());
-    });
-    if (lifetime)
-        watch_->feed().earlierEnd();
-    Worker* worker = createWorker();
-    WorkerSignals* signals_ = worker->workerSignals();
-    connect(signals_, &WorkerSignals::next_signal, this, [this](const QString& text) {
-        onNext(text);
+    if (options_.plot || options_.status_port)
+        plot_ = std::make_unique<RunPlot>(
+            progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
+            settings_);
+    progress_.emplace(progressKind(), settings_);
+    progressTimer_.start();
+    refreshProgress();
+    // The run is concluded (its files and plot written) as soon as it has ended, inside the event
+    // loop: on Windows the session's end waits for the stop in a loop of its own, and takes the
+    // process once the stop is reported complete.
+    begin();
+    loop_.exec();
+    stopSignals_ = nullptr;
+    return status_;
+}
+
+void RunCommand::follow(WorkerSignals* worker_signals) {
+    running_ = true;
+    connect(worker_signals, &WorkerSignals::next_signal, this, [this](const QString& text) {
         progress_->next(text);
         if (plot_)
             plot_->next(text);
@@ -110,8 +96,7 @@ int RunCommand::exec() {
             watch_->sweepPixel(text);
         refreshProgress();
     });
-    connect(signals_, &WorkerSignals::measdata, this, [this](const QVariant& record) {
-        onData(record);
+    connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& record) {
         progress_->data(record);
         if (plot_)
             plot_->data(record);
@@ -122,54 +107,31 @@ int RunCommand::exec() {
             watch_->publishPlot(plot_->render(PlotExport::Format::Svg),
                                 plot_->render(PlotExport::Format::Png));
         }
-        if (record.userType() == qMetaTypeId<PixelEvents>())
-            watch_->feed().pixelEvents(record.value<PixelEvents>());
-        else if (progressKind() == RunProgress::Kind::Lifetime)
-            watch_->feed().lifetimeCycle(record.value<CycleRecord>());
-        else
+        if (progressKind() == RunProgress::Kind::Sweep)
             watch_->sweepPoint();
+        else if (record.userType() == qMetaTypeId<CycleRecord>())
+            watch_->feed().lifetimeCycle(record.value<CycleRecord>());
         refreshProgress();
     });
-    connect(signals_, &WorkerSignals::message, this, [this](const QString& text) { lastRunMessage_ = text; });
-    connect(signals_, &WorkerSignals::failure, this, [this](const QString& text) { lastRunMessage_ = text; });
-    connect(signals_, &WorkerSignals::result, this, &RunCommand::onResult);
-    connect(signals_, &WorkerSignals::error, this, &RunCommand::onError);
-    // The run is concluded (its files and plot written) as soon as it has ended, inside the event
-    // loop: on Windows the session's end waits for the stop in a loop of its own, and takes the
-    // process once the stop is reported complete.
-    int status = Failed;
-    connect(&control_, &RunControl::ended, &stopSignals, [this, &stopSignals, &status] {
-        status = conclude();
-        stopSignals.stopCompleted();
-        loop_.quit();
+    connect(worker_signals, &WorkerSignals::error, this, &RunCommand::onError);
+    // The run has returned: its last rows and its record go to the disk within the bound.
+    connect(worker_signals, &WorkerSignals::finished, this, [this] {
+        running_ = false;
+        bound(RunControl::WRITE_BOUND);
     });
-
-    console_.message(startedText());
-    watch_->feed().message(watch_->tab(), startedText(), false);
-    progress_.emplace(progressKind(), settings_);
-    progressTimer_.start();
-    refreshProgress();
-    control_.start(worker, &runMessages_);
-    loop_.exec();
-    return status;
 }
 
-int RunCommand::conclude() {
-    progressTimer_.stop();
-    console_.endProgress();
-    pool_.waitForDone();
-    const int status = finish();
-    drawPlotIfWanted();
-    announceEnd(status);
-    if (!plot_ || !options_.plot)
-        return status;
-    // Whatever the run reached is drawn, as the tab would show it.
-    if (const QString problem = plot_->save(*options_.plot); !problem.isEmpty()) {
-        console_.failure(problem);
-        return status == Done ? Failed : status;
-    }
-    console_.message(QStringLiteral("Plot saved to %1").arg(*options_.plot));
-    return status;
+void RunCommand::plotEarlier(const QVariant& record) {
+    if (plot_)
+        plot_->data(record);
+    if (record.userType() == qMetaTypeId<CycleRecord>())
+        watch_->feed().earlierCycle(record.value<CycleRecord>());
+}
+
+void RunCommand::watchPixelEvents(const PixelEvents& events, bool earlier) {
+    if (earlier)
+        watch_->feed().earlierEnd();
+    watch_->feed().pixelEvents(events, !earlier);
 }
 
 void RunCommand::drawPlotIfWanted() {
@@ -185,10 +147,34 @@ void RunCommand::announceEnd(int status) {
     else if (status == Done)
         watch_->ended(RunNotice::Kind::Finished, QStringLiteral("the test reached its end."));
     else
-        watch_->ended(RunNotice::Kind::Failed,
-                      runError_.isEmpty()
-                          ? (lastRunMessage_.isEmpty() ? QStringLiteral("the run failed.") : lastRunMessage_)
-                          : runError_);
+        watch_->ended(RunNotice::Kind::Failed, runMessages_.lastFailure().isEmpty()
+                                                   ? QStringLiteral("the run failed.")
+                                                   : runMessages_.lastFailure());
+}
+
+void RunCommand::conclude(int status) {
+    bound_.stop();
+    progressTimer_.stop();
+    console_.endProgress();
+    pool_.waitForDone();
+    status_ = status;
+    if (watch_) {
+        drawPlotIfWanted();
+        announceEnd(status);
+    }
+    if (plot_ && options_.plot) {
+        // Whatever the run reached is drawn, as the tab would show it.
+        if (const QString problem = plot_->save(*options_.plot); !problem.isEmpty()) {
+            console_.failure(problem);
+            if (status_ == Done)
+                status_ = Failed;
+        } else {
+            console_.message(QStringLiteral("Plot saved to %1").arg(*options_.plot));
+        }
+    }
+    if (stopSignals_)
+        stopSignals_->stopCompleted();
+    loop_.quit();
 }
 
 void RunCommand::refreshProgress() {
@@ -200,18 +186,41 @@ void RunCommand::onStopRequested(const QString& name, int number) {
     if (stopSignal_ != 0) {
         console_.message(
             QStringLiteral("Already stopping: the instrument is being switched off, please wait."));
-        control_.requestStop();
+        requestStop();
         return;
     }
     stopSignal_ = number;
     console_.message(
         QStringLiteral("%1 received: stopping the measurement and switching the instrument off.").arg(name));
-    control_.requestStop();
+    bound(RunControl::END_BOUND - RunControl::END_MARGIN);
+    requestStop();
+}
+
+void RunCommand::bound(std::chrono::milliseconds within) {
+    if (bound_.isActive() && std::chrono::milliseconds(bound_.remainingTime()) <= within)
+        return;
+    bound_.start(within);
+}
+
+void RunCommand::boundPassed() {
+    console_.endProgress();
+    if (running_)
+        runMessages_.failure(
+            QStringLiteral("The measurement has not ended %1 s after the stop; the instrument "
+                           "may still be switched on: switch it off with quarvel-cli "
+                           "switch-off.")
+                .arg(RunControl::END_BOUND.count()));
+    const QStringList what = writer_.unfinished();
+    if (!what.isEmpty())
+        runMessages_.failure(FileWriter::unwrittenText(what));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // The writer's thread (or the run's) still holds a job that does not return, so nothing can be
+    // taken down in order: the process ends here.
+    std::_Exit(Failed);
 }
 
 void RunCommand::onError(const ErrorReport& report) {
-    failedRun_ = true;
-    runError_ = report.error_value;
     for (const QString& line : report.lines)
         log().error(line.trimmed());
     console_.failure(QStringLiteral("Measurement failed: %1: %2").arg(report.error_type, report.error_value));
@@ -227,6 +236,7 @@ void RunCommand::LoggedConsole::message(const QString& text) {
 void RunCommand::LoggedConsole::failure(const QString& text) {
     log().error(text);
     console_.failure(text);
+    last_failure_ = text;
     if (watch_)
         watch_->feed().message(watch_->tab(), text, true);
 }

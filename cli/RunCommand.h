@@ -1,9 +1,10 @@
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <memory>
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QThreadPool>
@@ -15,16 +16,20 @@
 #include "RunPlot.h"
 #include "StatusWatch.h"
 #include "common/ErrorReport.h"
+#include "common/Records.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
-#include "runs/RunControl.h"
+#include "runs/FileWriter.h"
 #include "runs/RunRecord.h"
 
-class Worker;
+class StopSignals;
+class WorkerSignals;
 
-// What the IVL and lifetime commands share: loading the profile, running the model's run function
-// on a worker in a thread pool (through the run control the window's presenters use too), the
-// progress line, and turning Ctrl+C or SIGTERM into the model's stop request.
+// What the IVL and lifetime commands share as drivers of a run session (src/runs): loading the
+// profile, the thread pool and the writer thread the session runs on, the progress line and the
+// plot, turning Ctrl+C or SIGTERM into the session's stop, and the bound on the end: once the run has
+// returned (or a stop signal came) the program leaves within RunControl::END_BOUND whatever the disk
+// does, naming on standard error what could not be written by then.
 class RunCommand : public QObject {
     Q_OBJECT
 public:
@@ -41,45 +46,47 @@ protected:
     // The run's settings into settings_: from the profile and the command line. False refuses the
     // start (message already printed).
     virtual bool loadSettings();
-    // The first line of the run.
-    virtual QString startedText() const { return QStringLiteral("Measurement started"); }
-    // Checks and files before the run; false refuses the start (message already printed).
-    virtual bool prepare() = 0;
-    virtual Worker* createWorker() = 0;
+    // Checks before the run; false refuses the start (message already printed).
+    virtual bool check() = 0;
+    // Starts the session; it calls conclude() once it has ended.
+    virtual void begin() = 0;
     virtual void requestStop() = 0;
-    virtual void onData(const QVariant& record) = 0;
-    virtual void onResult(const QVariant& value) = 0;
-    virtual void onNext(const QString&) {}
     virtual RunProgress::Kind progressKind() const = 0;
-    // Data measured before this run (a resumed test's rows), handed one by one to `each` for the
-    // plot.
-    virtual void earlierData(const std::function<void(const QVariant& record)>& each) { Q_UNUSED(each) }
-    // After the run; returns the exit status.
-    virtual int finish() = 0;
 
-    void refreshProgress();
+    // For the session's started hook: the progress line, the plot and the run's error follow the
+    // run, and its return starts the bound on the writer.
+    void follow(WorkerSignals* worker_signals);
+    // What was measured before this run (a resumed test's rows, its pixels' marks), for the plot
+    // and the status watchers.
+    void plotEarlier(const QVariant& record);
+    // What the pixel rules decided, for the status watchers (earlier: before a resumed test's cut-off).
+    void watchPixelEvents(const PixelEvents& events, bool earlier);
+    // The session has ended: the plot is saved and exec() returns `status`.
+    void conclude(int status);
+
+    QThreadPool& pool() { return pool_; }
+    FileWriter& writer() { return writer_; }
     // The run's messages: to the console, the log and the status watchers.
     MessageSink& runMessages() { return runMessages_; }
-    // The status server and notifications; there from the start of exec().
-    StatusWatch& watch() { return *watch_; }
-
-    // The end of the run for its record: "failed" with the error's text, "stopped" by a signal,
-    // else "finished".
-    void endRecord(RunRecord& record) const;
 
     const CliOptions options_;
     Console& console_;
     SettingsDict settings_;
-    bool failedRun_ = false; // the worker reported an error
-    QString runError_;       // the text of that error
-    QString lastRunMessage_; // the run's last message, which tells why a run gave up
-    int stopSignal_ = 0;     // the signal that asked for the stop, 0 when none
+    int stopSignal_ = 0; // the signal that asked for the stop, 0 when none
 
 private:
-    // After the run has ended: finish() and the plot; returns the exit status.
-    int conclude();
+    void refreshProgress();
     void onStopRequested(const QString& name, int number);
     void onError(const ErrorReport& report);
+    // Starts (or shortens) the bound: the program is gone `within` from now.
+    void bound(std::chrono::milliseconds within);
+    // The bound has passed: what is still on its way is named, and the process ends.
+    [[noreturn]] void boundPassed();
+
+    // The plot's pictures for the status server, when a watcher asked for them.
+    void drawPlotIfWanted();
+    // The end of the run as a notice: how it ended, in words.
+    void announceEnd(int status);
 
     // The run's messages go to the log and the status watchers as well as to the console.
     class LoggedConsole : public MessageSink {
@@ -88,22 +95,24 @@ private:
         void message(const QString& text) override;
         void failure(const QString& text) override;
         void watchedBy(StatusWatch* watch) { watch_ = watch; }
+        const QString& lastFailure() const { return last_failure_; }
 
     private:
         Console& console_;
         StatusWatch* watch_ = nullptr;
+        QString last_failure_;
     };
-    // The plot's pictures for the status server, when a watcher asked for them.
-    void drawPlotIfWanted();
-    // The end of the run as a notice: how it ended, in words.
-    void announceEnd(int status);
 
     QThreadPool pool_;
-    RunControl control_;
     LoggedConsole runMessages_;
+    FileWriter writer_; // before the sessions of the commands, after them in destruction
     QEventLoop loop_;
     QTimer progressTimer_;
+    QTimer bound_;
+    bool running_ = false; // the run's worker has not returned
     std::optional<RunProgress> progress_;
     std::unique_ptr<RunPlot> plot_; // with --plot or --status-port
     std::unique_ptr<StatusWatch> watch_;
+    StopSignals* stopSignals_ = nullptr;
+    int status_ = Failed;
 };

@@ -8,6 +8,7 @@
 #include "gui/InstrumentQueries.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/ViewMessages.h"
+#include "runs/CollectingSink.h"
 #include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "views/LifetimeView.h"
@@ -18,14 +19,6 @@ const Logger& log() {
     static const Logger logger(QStringLiteral("gui.InterruptedRuns"));
     return logger;
 }
-
-// Messages of work done on the query thread, handed to a tab's log once back on the window's.
-class CollectingSink : public MessageSink {
-public:
-    void message(const QString& text) override { lines.append({false, text}); }
-    void failure(const QString& text) override { lines.append({true, text}); }
-    QList<std::pair<bool, QString>> lines;
-};
 
 QString timeText(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -124,14 +117,10 @@ void InterruptedRuns::answered(const Found& found, bool resume) {
         queries_.ask([this, found] {
             auto sink = std::make_shared<CollectingSink>();
             LifetimeResume::switchOff(found.record, found.path, found.pointer, *sink);
+            // Back on the window's thread, in the lifetime tab's log.
             return std::function<void()>([this, sink] {
                 ViewMessages<LifetimeView> messages(life_view_);
-                for (const auto& [failed, text] : sink->lines) {
-                    if (failed)
-                        messages.failure(text);
-                    else
-                        messages.message(text);
-                }
+                sink->replayTo(messages);
             });
         });
     }

@@ -1,5 +1,7 @@
 #include "gui/MainWindow.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include <QAction>
@@ -32,6 +34,8 @@
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
 #include "presenters/RemoteStatusPresenter.h"
+#include "runs/FileWriter.h"
+#include "runs/RunControl.h"
 #include "runs/SaveFlow.h"
 #include "status/StatusSettings.h"
 #include "util/Defaults.h"
@@ -86,7 +90,11 @@ MainWindow::~MainWindow() {
     // before the presenters go.
     if (measurementRunning())
         logger.warning(QStringLiteral("The window goes while a measurement runs: stopping it"));
-    stopAndWait();
+    if (!stopAndWait()) {
+        // A writer job that does not return would hold the presenters' end for ever.
+        reportUnwritten();
+        std::_Exit(1);
+    }
     delete instrument_queries;
     delete interrupted_runs;
     delete life_presenter;
@@ -228,8 +236,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     writeWindowConfig();
     closeChildWindows();
-    stopAndWait();
+    const bool written = stopAndWait();
     logger.info(QStringLiteral("Closed after confirmation: %1").arg(text));
+    if (!written) {
+        // The writer thread still holds a job (a sync on a hung network folder): it cannot be
+        // taken down in order, so the process ends here, saying what is lost.
+        reportUnwritten();
+        std::_Exit(1);
+    }
     event->accept();
 }
 
@@ -237,19 +251,43 @@ bool MainWindow::measurementRunning() const {
     return ivl_presenter->running() || life_presenter->running() || thread_pool->activeThreadCount() > 0;
 }
 
-void MainWindow::stopAndWait() {
+bool MainWindow::measurementDriving() const {
+    return ivl_presenter->running() || life_presenter->driving() || thread_pool->activeThreadCount() > 0;
+}
+
+bool MainWindow::stopAndWait() {
+    QElapsedTimer clock;
+    clock.start();
     if (measurementRunning()) {
         stopMeasurements();
-        // A model clears its stop request as its run begins, so the request is repeated until the
-        // run has returned.
-        while (!thread_pool->waitForDone(RunControl::STOP_REPEAT_MS))
+        // A model clears its stop request as its run begins, and a resumed test may still be read
+        // back, so the request is repeated until the run has returned; the run's last signals (its
+        // last cycle, its end) are handled meanwhile, and their rows go to the writer.
+        while (measurementDriving() && !clock.hasExpired(std::chrono::milliseconds(END_BOUND).count())) {
+            thread_pool->waitForDone(RunControl::STOP_REPEAT_MS);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
             stopMeasurements();
-        // The run's last signals (its last cycle, its end) still wait in the queue; they are
-        // handled, and their rows written, before the window goes.
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
-    ivl_presenter->finishWriting();
-    life_presenter->finishWriting();
+    return writeWithin(clock);
+}
+
+bool MainWindow::writeWithin(const QElapsedTimer& clock) {
+    const auto left = [&clock] {
+        return std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(END_BOUND) - END_MARGIN -
+                                                          std::chrono::milliseconds(clock.elapsed()));
+    };
+    const bool ivl = ivl_presenter->finishWriting(left());
+    const bool life = life_presenter->finishWriting(left());
+    return ivl && life;
+}
+
+void MainWindow::reportUnwritten() const {
+    const QString text = FileWriter::unwrittenText(ivl_presenter->unwritten() + life_presenter->unwritten());
+    logger.error(text);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
 }
 
 // Nobody is there to answer a question, so nothing is asked. The run is stopped from the event
@@ -282,7 +320,7 @@ void MainWindow::endProgram(const QString& reason, int status) {
 void MainWindow::checkEnd() {
     if (ended_)
         return;
-    if (!measurementRunning())
+    if (!measurementDriving())
         finishEnd(true);
     else if (end_clock_.hasExpired(std::chrono::milliseconds(END_BOUND).count()))
         finishEnd(false);
@@ -295,39 +333,46 @@ void MainWindow::finishEnd(bool runsEnded) {
         logger.error(QStringLiteral("The measurement has not ended %1 s after the stop: the program ends "
                                     "without waiting for it, and the instrument may still be switched on")
                          .arg(END_BOUND.count()));
-    writeWhatIsLeft();
-    logger.info(QStringLiteral("Every row delivered is written; the program ends with status %1, %2 ms "
-                               "after it was asked to")
-                    .arg(end_status_)
-                    .arg(end_clock_.elapsed()));
+    const bool written = writeWhatIsLeft();
+    if (!written) {
+        reportUnwritten();
+        end_status_ = 1;
+    } else {
+        logger.info(QStringLiteral("Every row delivered is written; the program ends with status %1, %2 ms "
+                                   "after it was asked to")
+                        .arg(end_status_)
+                        .arg(end_clock_.elapsed()));
+    }
     emit programEnded(end_status_);
-    if (!runsEnded) {
-        // The run's thread still uses the models this window owns, so the window cannot be taken
-        // down in order: the process ends here.
+    if (!runsEnded || !written) {
+        // The run's thread still uses the models this window owns, or the writer's thread still
+        // holds a job, so the window cannot be taken down in order: the process ends here.
         std::_Exit(end_status_);
     }
     QCoreApplication::exit(end_status_);
 }
 
-void MainWindow::writeWhatIsLeft() {
-    ivl_presenter->finishWriting();
-    life_presenter->finishWriting();
+bool MainWindow::writeWhatIsLeft() {
+    if (!writeWithin(end_clock_))
+        return false;
     if (!ivl_presenter->unsaved())
-        return;
+        return true;
     // Nobody is there to press "Save Data": the results are saved as it would save them, where the
     // save panel names a folder and a label.
     const SettingsDict settings = main_view->ivl_view->getSettings();
     if (const QString problem = SaveFlow::checkSaveFields(settings); !problem.isEmpty()) {
         logger.warning(QStringLiteral("Unsaved characterisation results are lost: %1").arg(problem));
-        return;
+        return true;
     }
     ivl_presenter->saveData();
-    ivl_presenter->finishWriting();
+    if (!writeWithin(end_clock_))
+        return false;
     if (!ivl_presenter->unsaved())
         logger.info(QStringLiteral("Unsaved characterisation results saved to %1")
                         .arg(settings.text(QStringLiteral("SAVE"), QStringLiteral("directory"))));
     else
         logger.warning(QStringLiteral("Unsaved characterisation results could not be saved"));
+    return true;
 }
 
 void MainWindow::showRemoteStatus() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "common/OrderedMap.h"
+#include "runs/RunControl.h"
 
 class InstrumentQueries;
 class InterruptedRuns;
@@ -78,13 +79,15 @@ public:
                                                                   const QString& text)>;
     void setQuestionBox(QuestionBox box);
 
-    // The whole of an unattended end (endProgram) is bound to this: the point in progress, the
-    // switch-off (about 1.5 s on a serial line, 4.5 s on TCP) and the last rows, with seconds to
-    // spare. Past it the program ends without waiting for the run.
-    static constexpr std::chrono::seconds END_BOUND{20};
+    // The whole of an unattended end (endProgram) and of a confirmed close is bound to this (the
+    // runner's bound); past it the program ends without waiting for the run or the disk.
+    static constexpr std::chrono::seconds END_BOUND = RunControl::END_BOUND;
+    static constexpr std::chrono::milliseconds END_MARGIN = RunControl::END_MARGIN;
 
-    // Whether a measurement runs on either tab.
+    // Whether a measurement runs on either tab (its last rows and its record's end included).
     bool measurementRunning() const;
+    // Whether a run may still drive an instrument: until its worker has returned.
+    bool measurementDriving() const;
     // endProgram has been asked for / has done its work.
     bool ending() const { return ending_; }
     bool ended() const { return ended_; }
@@ -120,11 +123,15 @@ private:
     void showRemoteStatus();
     void stopMeasurements();
     // Stops a run still going and waits for it, repeating the stop until it has ended; then
-    // waits until every row is written.
-    void stopAndWait();
+    // waits until every row is written. All within END_BOUND; false when something could not be
+    // written by then.
+    bool stopAndWait();
     // The rows still on their way to the disk, and characterisation results not yet saved, written
-    // at the end of an unattended end.
-    void writeWhatIsLeft();
+    // at the end of an unattended end, within what is left of END_BOUND since `clock` started.
+    bool writeWhatIsLeft();
+    bool writeWithin(const QElapsedTimer& clock);
+    // What the tabs' writers still hold, to the log and standard error.
+    void reportUnwritten() const;
     void checkEnd();
     void finishEnd(bool runsEnded);
     QMessageBox::StandardButton ask(const QString& title, const QString& text);

@@ -2,15 +2,16 @@
 
 #include "common/Records.h"
 #include "presenters/TabPresenter.h"
-#include "runs/RunControl.h"
-#include "runs/SweepResults.h"
+#include "runs/RunRecord.h"
+#include "runs/SweepSession.h"
 #include "views/IVLView.h"
 
 class IVLMeasurement;
 
-// Connects the characterisation tab's view with the IVL sweep model: starts and stops sweeps on
-// the shared pool, relays their messages and curves to the view, keeps the results of the last
-// run and saves them with a settings file, and manages the tab's settings profiles.
+// Connects the characterisation tab's view with a sweep session (SweepSession), which owns the run
+// from its start to its end: the tab hands it the settings and the user's stop, draws the curves,
+// keeps the results of the last run for "Save Data" and marks them while they are unsaved, and
+// manages the tab's settings profiles.
 class IVLPresenter : public TabPresenter<IVLView> {
     Q_OBJECT
 public:
@@ -23,45 +24,31 @@ public:
     // refuse leaves the previous results and their mark as they were.
     void startMeasurement() override;
     void stopMeasurement() override;
-    void getResult(const QVariant& results);
-    // A run that an error ended returned no results: what it measured until then is kept as a
-    // returned run's would be.
-    void measurementFinished();
     // Saves the results of the last run on the writer thread (the "Save Data" button).
     void saveData();
-    void saveMeasurementSettings(const SettingsDict& settings);
-    // A pixel announced by the run: its curve, and the records that follow are its own.
-    void addCurve(const QString& pixel);
-    // The growing record of the pixel being measured, to the plot.
-    void plotData(const QVariant& data);
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
     // The results of the last run are neither saved nor given up.
     bool unsaved() const { return unsaved_; }
-    bool running() const override { return run_.running(); }
+    bool running() const override { return session_.running(); }
 
 signals:
     void unsaved_signal();
     void saved_signal();
 
 private:
+    void sessionStarted(WorkerSignals* worker_signals, const SettingsDict& settings);
     // The ended run's results: saved with automatic saving on (unless the run was aborted), marked
     // as unsaved otherwise or when the save failed.
-    void keepResults(bool failed);
+    void sessionEnded(const SweepSession::Ended& ended);
     // `then` learns, once the files are written or have failed, whether the data were saved.
     void saveResults(std::function<void(bool saved)> then);
     void markUnsaved();
     void markSaved();
-    // The run ended with an error report (its record says "failed").
-    void runFailed(const ErrorReport& report);
 
-    RunRecord run_record_; // the last run as its records tell it; written with each save
-    QString last_message_; // the last message of the run, which tells why a run gave up
     IVLMeasurement& model_;
-    RunControl run_;
-    SweepResults sweep_; // what the run in progress (or the last one) measured
+    SweepSession session_;
     ResultsByPixel result_;
-    bool stop_ = false;
     bool unsaved_ = false;
 };

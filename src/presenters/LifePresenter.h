@@ -1,30 +1,22 @@
 #pragma once
 
-#include <functional>
+#include <chrono>
 #include <memory>
-#include <optional>
 
 #include <QStringList>
 
-#include "common/Records.h"
 #include "models/LifeMeasurement.h"
 #include "presenters/TabPresenter.h"
-#include "runs/LifetimeRowWriter.h"
-#include "runs/RunControl.h"
+#include "runs/LifetimeSession.h"
 #include "runs/RunRecord.h"
 #include "views/LifetimeView.h"
 
-class LifetimeJournal;
 class RunPointer;
 class StatusFeed;
 
-// Connects the lifetime tab's view with the lifetime model. Unlike the characterisation tab it
-// creates the data files when the run starts and appends every cycle to them as the cycle arrives;
-// the rows are written and synced on a writer thread, in cycle order, so the window never waits
-// for the disk, and rows a file refuses for a while are kept and written late (LifetimeRows). The
-// files are created on that thread too, before the run starts. A run with automatic saving keeps a record of
-// itself beside its settings file, and a test cut off by a crash or a power cut can be resumed into its
-// files.
+// Connects the lifetime tab's view with a lifetime session (LifetimeSession), which owns the run
+// from its start or resume to its end: the tab hands it the settings and the user's stop, plots
+// what it measures and what a resumed test's files hold, and shows its messages.
 class LifePresenter : public TabPresenter<LifetimeView> {
     Q_OBJECT
 public:
@@ -33,67 +25,40 @@ public:
 
     void startMeasurement() override;
     void stopMeasurement() override;
-    // Waits for the rows on their way to the files; rows a file still refuses are given up.
-    void finishWriting() override;
-    void measurementFinished();
-    void getData(const QVariant& data);
-    // Creates the data files (header row), the settings file and the run's record on the writer
-    // thread; `then` learns whether the files were created (false refuses the start).
-    void createDataFiles(const SettingsDict& settings, std::function<void(bool created)> then);
-    void saveData(const CycleRecord& data);
-    // What the run's pixel rules decided in a cycle: on the plot, in the log and in the record.
-    void pixelEvents(const PixelEvents& events);
-    void saveMeasurementSettings(const SettingsDict& settings);
+    using TabPresenter::finishWriting;
+    // Waits for the rows on their way to the files and the record's end, at most `deadline`.
+    bool finishWriting(std::chrono::milliseconds deadline) override;
+    // The writer's jobs not run yet, and the rows held for files that refused them.
+    QStringList unwritten() const override;
 
     // Goes on with an interrupted test whose pointer this process holds: the tab takes its settings,
-    // the plot the rows already in its files, and a run initialised as at a start appends to the
-    // same files. When the test's end has passed, its system is switched off instead.
+    // the plot the rows already in its files, and the session appends to the same files.
     void resumeMeasurement(const QString& recordPath, const RunRecord& record,
                            std::shared_ptr<RunPointer> pointer);
+
+    bool autoSave() const { return session_.autoSave(); }
+    const QStringList& dataFiles() const { return session_.dataFiles(); }
+    // From a start or resume until the session has ended (the files being created, a resume reading
+    // them back and the record's end included).
+    bool running() const override { return session_.active(); }
+    // Until the session's run has returned: the instrument may still be driven.
+    bool driving() const { return session_.driving(); }
+    // Between "Measure" and the start of the worker, while the files are being created.
+    bool starting() const { return session_.state() == LifetimeSession::State::Starting; }
+    // Rows of the last run that wait for a file that refuses them.
+    int heldRows() const { return session_.heldRows(); }
 
     // Watchers of the tab: the feed learns of every start, cycle, message and end, and its
     // snapshots fill the live figures.
     void setStatusFeed(StatusFeed* feed);
 
-    bool autoSave() const { return auto_save_; }
-    const QStringList& dataFiles() const { return data_files_; }
-    // From a start or resume until the run has ended (the files being created, or a resume reading
-    // them back, included).
-    bool running() const override { return run_.running() || resuming_ || starting_; }
-    // Between "Measure" and the start of the worker, while the files are being created.
-    bool starting() const { return starting_; }
-    // Rows of the last run that wait for a file that refuses them.
-    int heldRows() const { return rows_.held(); }
-
 private:
-    struct Prepared; // what the writer thread found in an interrupted test's files
-    void resumePrepared(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
-    void readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& prepared);
-    // Hands the worker to the pool, with the connections every run has; a measuring run is
-    // announced with its settings.
-    void startWorker(Worker* worker, const QString& startedText, const SettingsDict* measuring);
-    QString endReason(std::optional<QString>* error) const;
-    void startRun(const SettingsDict& settings, bool goAhead);
-    // The run's record counts the rows each file took.
-    static LifetimeRowWriter::Written countedBy(const std::shared_ptr<LifetimeJournal>& journal);
+    void sessionStarted(WorkerSignals* worker_signals, const SettingsDict* measuring);
+    void beginFeed(const SettingsDict& settings);
+    void announceEnd(const LifetimeSession::Ended& ended);
+    // What the run's pixel rules decided: on the plot, and those of this run in the log.
+    void pixelEvents(const PixelEvents& events, bool earlier);
 
-    LifeMeasurement& model_;
+    LifetimeSession session_;
     StatusFeed* feed_ = nullptr;
-    bool feed_resumed_ = false; // the feed has a resumed test's rows: the start does not begin it anew
-    RunControl run_;
-    LifetimeRowWriter rows_;
-    bool auto_save_ = true;
-    bool starting_ = false;
-    bool cancelled_ = false; // "Abort" while starting or reading a resumed test back
-    QStringList data_files_;
-
-    // The record of the run under way; used on the writer thread only, through posted jobs.
-    std::shared_ptr<LifetimeJournal> journal_;
-    bool origin_pending_ = false;  // the first cycle, which fixes the time origin, has not come yet
-    bool resuming_ = false;        // an interrupted test's files are being read back
-    bool switching_off_ = false;   // the run only switches the system off (a resumed test past its end)
-    QString off_reason_;           // the end reason of such a run
-    bool reached_end_ = false;     // the run returned true: it reached its duration
-    std::optional<QString> error_; // the error report that ended the run
-    QString last_message_;         // the run's last message, which tells why a run gave up
 };

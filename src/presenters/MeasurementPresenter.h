@@ -1,14 +1,17 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "common/OrderedMap.h"
 #include "common/SettingsDict.h"
 #include "models/RunProgress.h"
+#include "runs/RunControl.h"
 #include "runs/RunRecord.h"
 
 // What the main window sees of either measurement presenter: the signals it wires and the
@@ -29,8 +32,12 @@ public:
     virtual void startMeasurement() = 0;
     virtual void stopMeasurement() = 0;
     // Blocks until whatever the tab still has to write to its files is written (the window's close
-    // after a stopped run).
-    virtual void finishWriting() = 0;
+    // after a stopped run), at most `deadline`: a sync on a hung network folder must not hold the
+    // window. False when something is still on its way; unwritten() names it.
+    virtual bool finishWriting(std::chrono::milliseconds deadline) = 0;
+    bool finishWriting() { return finishWriting(RunControl::WRITE_BOUND); }
+    // What the tab's file work still has to write, for the user.
+    virtual QStringList unwritten() const = 0;
 
     // The riser id the lookup found at an address, kept for the run records (and for the lookups
     // that leave an instrument alone while a run holds it).

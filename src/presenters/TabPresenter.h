@@ -40,8 +40,10 @@ public:
     }
     void setRiserID(int riser_id) override { view_.setRiserPixels(riser_id); }
 
-    // Waits until every file job of the tab has run and its messages are shown.
-    void finishWriting() override { writer_.drain(); }
+    // Waits until every file job of the tab has run and its messages are shown, at most `deadline`.
+    using MeasurementPresenter::finishWriting;
+    bool finishWriting(std::chrono::milliseconds deadline) override { return writer_.drain(deadline); }
+    QStringList unwritten() const override { return writer_.unfinished(); }
     // File jobs posted and not yet run.
     int pendingWrites() const { return writer_.pending(); }
 

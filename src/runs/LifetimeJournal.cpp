@@ -11,7 +11,7 @@
 
 namespace {
 const Logger& log() {
-    static const Logger logger(QStringLiteral("presenters.LifetimeJournal"));
+    static const Logger logger(QStringLiteral("runs.LifetimeJournal"));
     return logger;
 }
 } // namespace

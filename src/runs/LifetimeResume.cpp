@@ -250,6 +250,10 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
     return failure.isEmpty();
 }
 
+QString readingBackText() {
+    return QStringLiteral("Reading back the rows already in the test's data files");
+}
+
 QString resumedText() {
     return QStringLiteral("Measurement resumed");
 }
@@ -262,6 +266,14 @@ QString switchOffFailedText(const QString& address, const QString& failure) {
     return QStringLiteral("The switch-off sequence did not reach the system at %1: %2 Check the system and "
                           "switch its output off by hand.")
         .arg(address, failure);
+}
+
+QString resumeFailedText(const QString& problem) {
+    return QStringLiteral(
+               "The lifetime test could not be resumed: %1 Its system is switched off, and the test "
+               "stays interrupted: mend or restore its data files and resume it again, or end it "
+               "with \"Switch Off\" (quarvel-cli switch-off).")
+        .arg(problem);
 }
 
 QString endPassedText(const QDateTime& end) {

@@ -81,9 +81,13 @@ bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_p
                MessageSink& sink);
 
 // The texts of resuming and switching off, shared by the window and quarvel-cli.
-QString resumedText();                                                       // "Measurement resumed"
+QString readingBackText(); // the rows already in the files are read back (long for a long test)
+QString resumedText();     // "Measurement resumed"
 QString switchedOffText(const QString& address);                             // the sequence went out
 QString switchOffFailedText(const QString& address, const QString& failure); // it did not
 QString endPassedText(const QDateTime& end);                                 // nothing left to measure
+// The files of the test could not be made ready (`problem` says why): its system is switched off
+// and the test stays interrupted, to be resumed once its files are mended, or switched off for good.
+QString resumeFailedText(const QString& problem);
 
 } // namespace LifetimeResume

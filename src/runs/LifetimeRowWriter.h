@@ -10,6 +10,7 @@
 
 class FileWriter;
 class LifetimeRows;
+class MessageSink;
 
 // The rows of lifetime runs, written on a writer thread in cycle order, for the lifetime tab and
 // quarvel-cli alike. While a file owes rows (LifetimeRows) they are offered to it again every
@@ -34,6 +35,11 @@ public:
     // Waits for every job of the writer, offers the owed rows once more and gives up those still
     // refused (reported). Returns the rows of this run that never reached their file.
     int finish();
+    // The run is over: after every row posted before, the owed rows are offered once more and those
+    // still refused are given up (reported); then `after` runs in the same writer job with the rows
+    // of this run that never reached their file, and `then` on this object's thread.
+    void end(std::function<void(int lost, MessageSink& sink)> after, std::function<void()> then,
+             const QString& what);
 
     // Rows owed now, and rows lost so far, of the present run.
     int held() const;
@@ -45,6 +51,7 @@ private:
     void giveUp();
 
     FileWriter& writer_;
+    QString what_;                       // what a row job writes, for the list of what was left unwritten
     std::shared_ptr<LifetimeRows> rows_; // used by the writer's jobs only, between begin() calls
     Written written_;
     QTimer retry_;

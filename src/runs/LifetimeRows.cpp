@@ -12,7 +12,7 @@
 namespace {
 
 const Logger& log() {
-    static const Logger logger(QStringLiteral("presenters.LifetimeRows"));
+    static const Logger logger(QStringLiteral("runs.LifetimeRows"));
     return logger;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QObject>
@@ -32,6 +33,15 @@ public:
 
     // How often a stop request is repeated while the run goes on.
     static constexpr int STOP_REPEAT_MS = 50;
+
+    // The whole of an end from outside (a signal, the session's end, a confirmed close) is bound to
+    // this: the point in progress, the switch-off (about 1.5 s on a serial line, 4.5 s on TCP) and
+    // the last rows, with seconds to spare. Past it the program ends without waiting.
+    static constexpr std::chrono::seconds END_BOUND{20};
+    // Kept free at the end of the bound for the report of what could not be written and the exit.
+    static constexpr std::chrono::milliseconds END_MARGIN{1000};
+    // How long the last rows and the record's end may take once a run has returned by itself.
+    static constexpr std::chrono::milliseconds WRITE_BOUND{15000};
 
 signals:
     // The run's `finished` has arrived: every signal of the run has been delivered.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 #include <fcntl.h>
@@ -11,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,7 +81,9 @@ QString lifetimeSection(const char* durationHours) {
 // One quarvel-cli process with its output collected as it arrives.
 class Cli {
 public:
-    explicit Cli(const QStringList& args) {
+    explicit Cli(const QStringList& args, const QProcessEnvironment& environment = {}) {
+        if (!environment.isEmpty())
+            process_.setProcessEnvironment(environment);
         QObject::connect(&process_, &QProcess::readyReadStandardOutput,
                          [this] { out_ += process_.readAllStandardOutput(); });
         QObject::connect(&process_, &QProcess::readyReadStandardError,
@@ -945,6 +950,115 @@ TEST_F(CliRun, ARecordLeadingToFilesNotTheTestsOwnIsRefusedAndTouchesNothing) {
                                    QStringLiteral("/Settings cannot be used: it is a link")))
         << cli.err().toStdString();
     EXPECT_TRUE(cli.err().contains(QStringLiteral("cannot be resumed"))) << cli.err().toStdString();
+}
+
+// A lifetime test of pixel 2 cut off (the runner killed) after a few cycles, with `extra` rows of
+// an earlier day added to its file so that reading it back takes a while. Returns its record.
+QString cutOffTest(const QStringList& runArgs, const QString& file, int extra) {
+    {
+        Cli cli(runArgs);
+        EXPECT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
+            << cli.all().toStdString();
+        cli.signal(SIGKILL);
+        EXPECT_TRUE(cli.finish(30s));
+    }
+    QByteArray rows;
+    for (int r = 0; r < extra; ++r)
+        rows += "0.001,3.0,0.0001,12.5,100,400,10,9\r\n";
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::Append));
+    f.write(rows);
+    return QFileInfo(file).dir().filePath(QStringLiteral("Settings/") +
+                                          QFileInfo(file).fileName().section(QStringLiteral(" Pixel"), 0, 0) +
+                                          QStringLiteral(" Lifetime Run.json"));
+}
+
+// SIGTERM while a resumed test's long files are still read back: the device is switched off and
+// never driven again, and the record says the test was stopped.
+TEST_F(CliRun, ASignalWhileAResumedTestIsReadBackSwitchesOffWithoutDrivingTheDevice) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    const QString file = data_ + QStringLiteral("/Back Pixel 2 Lifetime.csv");
+    const QString record = cutOffTest(args("lifetime", profile, QStringLiteral("Back")), file, 300000);
+    ASSERT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+    const int rows = fileLines(file).size() - 1;
+
+    const int mark = sim_.mark();
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(TestSupport::waitFor([&] { return resumed.out().contains("Reading back the rows"); }, 60s))
+        << resumed.all().toStdString();
+    resumed.signal(SIGTERM);
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 143) << resumed.all().toStdString();
+    EXPECT_FALSE(resumed.out().contains("Measurement resumed")) << resumed.all().toStdString();
+    const QStringList commands = sim_.commands(mark);
+    EXPECT_TRUE(switchedOffAfter(mark)) << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.filter("smu1 set enabled 1").size(), 0) << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.filter("smu1 oneshot").size(), 0) << commands.join(" | ").toStdString();
+    const RunRecord stopped = RunRecord::read(record);
+    EXPECT_EQ(stopped.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(stopped.cycles, QList<int>{rows});
+}
+
+// A resume whose files cannot be made ready still switches off what the cut-off run left powered,
+// says what to do next, and leaves the test to be resumed or switched off later.
+TEST_F(CliRun, AResumeThatCannotPrepareItsFilesSwitchesOffAndSaysWhatToDoNext) {
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    const QString file = data_ + QStringLiteral("/Gone Pixel 2 Lifetime.csv");
+    const QString record = cutOffTest(args("lifetime", profile, QStringLiteral("Gone")), file, 0);
+    ASSERT_TRUE(QFile::remove(file));
+
+    const int mark = sim_.mark();
+    Cli resumed({"lifetime", "--resume", record});
+    ASSERT_TRUE(resumed.finish(60s));
+    EXPECT_EQ(resumed.exitCode(), 2) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.err().contains("The lifetime test could not be resumed: "))
+        << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.err().contains("Its system is switched off")) << resumed.all().toStdString();
+    EXPECT_TRUE(resumed.out().contains("Switch-off sequence sent to the system at " + sim_.address()))
+        << resumed.all().toStdString();
+    const QStringList commands = sim_.commands(mark);
+    EXPECT_EQ(commands.mid(0, 2), (QStringList{"smu1 set voltage 0", "smu1 set enabled False"}))
+        << commands.join(" | ").toStdString();
+    EXPECT_EQ(commands.filter("smu1 set enabled 1").size(), 0);
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+}
+
+// The sync of a data file never returns (a hung network folder; a preloaded library holds the
+// system call): SIGTERM still switches the instrument off and ends the runner within its bound, with
+// status 1 and standard error naming what was not written.
+TEST_F(CliRun, AWriterStuckOnTheDiskDoesNotHoldTheEndPastItsBound) {
+    const QString stall =
+        TestSupport::binaryPath(QStringLiteral("tests/support/libquarvel_stalling_sync.so"));
+    ASSERT_TRUE(QFile::exists(stall)) << stall.toStdString();
+    const QString profile = writeProfile(dir_.path(), lifetimeSection("1.0"), QStringLiteral("[2]"));
+    const QString file = data_ + QStringLiteral("/Stall Pixel 2 Lifetime.csv");
+    const QString trigger = dir_.filePath(QStringLiteral("stall"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LD_PRELOAD", stall);
+    environment.insert("QUARVEL_STALL_SYNC_NAME", "Stall Pixel 2 Lifetime.csv");
+    environment.insert("QUARVEL_STALL_SYNC_TRIGGER", trigger);
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    Cli cli(args("lifetime", profile, QStringLiteral("Stall")), environment);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() >= 3; }, 120s))
+        << cli.all().toStdString();
+    QFile(trigger).open(QIODevice::WriteOnly);
+    // The next cycle's row blocks the writer in its sync.
+    const int mark = sim_.mark();
+    const int rows = fileLines(file).size();
+    ASSERT_TRUE(TestSupport::waitFor([&] { return fileLines(file).size() > rows; }, 60s));
+    ASSERT_TRUE(sim_.waitForCommands(3, sim_.mark(), 60s));
+    QElapsedTimer clock;
+    clock.start();
+    cli.signal(SIGTERM);
+    ASSERT_TRUE(cli.finish(60s));
+    std::printf("[ stalled  ] runner gone %lld ms after SIGTERM\n", static_cast<long long>(clock.elapsed()));
+    EXPECT_LE(clock.elapsed(), 20000);
+    EXPECT_EQ(cli.exitCode(), 1) << cli.all().toStdString();
+    EXPECT_TRUE(switchedOffAfter(mark)) << sim_.commands(mark).join(" | ").toStdString();
+    EXPECT_TRUE(cli.err().contains("Not written before the program ended: ")) << cli.all().toStdString();
+    EXPECT_TRUE(cli.err().contains("a cycle's rows for Stall Pixel 2 Lifetime.csv"))
+        << cli.all().toStdString();
+    EXPECT_TRUE(cli.err().contains("the last rows and the end of the run record")) << cli.all().toStdString();
 }
 
 TEST_F(CliRun, SwitchOffPutsTheSequenceOnTheWireWhetherOrNotTheSystemAnswers) {

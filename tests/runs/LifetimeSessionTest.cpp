@@ -1,0 +1,338 @@
+// A lifetime session against the simulated test system: a stop in every state of a resumed test
+// (its rows read back from long files, its run, its end) ends with the switch-off on the wire and
+// nothing driving the device after it; a resume whose files cannot be made ready switches off too;
+// the record ends after the last row, counting it; the writer's wait at the end has a deadline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include "SimulatorFixture.h"
+#include "TestSupport.h"
+#include "models/EngineTimings.h"
+#include "models/LifeMeasurement.h"
+#include "models/SettingsDefaults.h"
+#include "runs/CollectingSink.h"
+#include "runs/FileWriter.h"
+#include "runs/LifetimeJournal.h"
+#include "runs/LifetimeResume.h"
+#include "runs/LifetimeSession.h"
+#include "runs/RunPointer.h"
+#include "runs/RunRecord.h"
+#include "runs/SaveFlow.h"
+#include "util/ThreadWorker.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using State = LifetimeSession::State;
+
+struct TextSink : MessageSink {
+    void message(const QString& text) override { lines << text; }
+    void failure(const QString& text) override { lines << "red: " + text; }
+    QStringList lines;
+};
+
+// A session with everything it runs on, as a driver holds it. The pool goes before the model its
+// runs use, the session before the writer it posts to.
+struct Driver {
+    explicit Driver(std::function<void(WorkerSignals*)> onStarted = {})
+        : session(model, pool, writer, sink,
+                  LifetimeSession::Hooks{
+                      {},
+                      [this](const QList<CycleRecord>& cycles) { readBack += int(cycles.size()); },
+                      [this, onStarted](WorkerSignals* worker_signals, const SettingsDict*) {
+                          QObject::connect(worker_signals, &WorkerSignals::measdata, [this] { ++cycles; });
+                          if (onStarted)
+                              onStarted(worker_signals);
+                      },
+                      [this](const LifetimeSession::Ended& e) { ended = e; },
+                      {}}) {}
+    ~Driver() { pool.waitForDone(); }
+    bool waitEnded(std::chrono::milliseconds deadline = 120s) {
+        return TestSupport::waitFor([this] { return ended.has_value(); }, deadline);
+    }
+
+    TextSink sink;
+    LifeMeasurement model;
+    QThreadPool pool;
+    FileWriter writer{sink};
+    int cycles = 0;
+    int readBack = 0; // cycles read back for the plot
+    std::optional<LifetimeSession::Ended> ended;
+    LifetimeSession session;
+};
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QCoreApplication::setOrganizationName(QStringLiteral("Zelvan"));
+        QCoreApplication::setApplicationName(QStringLiteral("Quarvel"));
+        ASSERT_TRUE(sim_.start(QStringList{QStringLiteral("--noise"), QStringLiteral("0")}))
+            << sim_.lastError().toStdString();
+    }
+
+    SettingsDict settings(double hours) const {
+        SettingsDict s = SettingsDefaults::initialLifetime();
+        s.set("SYSTEM", "address", sim_.address());
+        s.set("LIFETIME", "duration", hours);
+        s.set("LIFETIME", "interval", 0.0);
+        s.set("LIFETIME", "hold_v", 3.0);
+        s.set("DEVICE", "pixel_list", QList<int>{1, 2});
+        s.set("SAVE", "directory", dir_.path());
+        s.set("SAVE", "device", "Cut");
+        return s;
+    }
+
+    // A test of an hour cut off a minute after its start, with `rows` cycles, as a crash leaves it: files
+    // with their rows, a record still "running" and a pointer whose process is gone. Returns the record's
+    // path.
+    QString cutOff(int rows) {
+        const SettingsDict s = settings(1.0);
+        TextSink sink;
+        bool ok = false;
+        QString settingsFile;
+        files_ = SaveFlow::createLifetimeFiles(s, sink, &ok, &settingsFile);
+        EXPECT_TRUE(ok) << sink.lines.join('\n').toStdString();
+        QByteArray text;
+        for (int r = 0; r < rows; ++r)
+            text += QByteArray::number((r + 1) * 0.002) + ",3,0.0001,12.5,100,400,10,9\r\n";
+        for (const QString& file : files_) {
+            QFile f(file);
+            EXPECT_TRUE(f.open(QIODevice::Append));
+            f.write(text);
+        }
+        std::unique_ptr<LifetimeJournal> journal = LifetimeJournal::begin(
+            RunRecord::begin(RunRecord::Kind::Lifetime, "quarvel", s), settingsFile, files_, sink);
+        journal->fixTimeOrigin(QDateTime::currentDateTime().addSecs(-60), sink);
+        journal->rowsWritten(QList<int>{rows, rows});
+        return journal->path(); // dropped without its end: the record stays "running"
+    }
+
+    std::shared_ptr<RunPointer> claim(const QString& record) const {
+        QString reason;
+        std::shared_ptr<RunPointer> pointer(RunPointer::claim(RunRecord::read(record), record, &reason));
+        EXPECT_NE(pointer, nullptr) << reason.toStdString();
+        return pointer;
+    }
+
+    // From `mark` on: the last thing on the wire is the whole switch-off sequence, and the device
+    // is never driven after it.
+    void expectSwitchedOffLast(int mark) const {
+        const QStringList commands = sim_.commands(mark);
+        const int off = commands.lastIndexOf("smu1 set voltage 0");
+        ASSERT_GE(off, 0) << commands.join(" | ").toStdString();
+        EXPECT_EQ(commands.value(off + 1), "smu1 set enabled False");
+        EXPECT_EQ(commands.size() - off, EngineTimings::kSwitchOff.commands)
+            << commands.mid(off).join(" | ").toStdString();
+    }
+
+    SimulatorFixture sim_;
+    QTemporaryDir dir_;
+    QStringList files_;
+};
+
+int wholeRows(const QString& path) {
+    return std::max(0, int(TestSupport::fileLines(path).size()) - 1);
+}
+
+// A stop asked for in each state of a resumed test, from a read-back of long files on.
+struct StopCase {
+    const char* name;
+    State state;
+};
+
+class StopResumed : public Session, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopResumed, EndsWithTheSwitchOffAndNothingDrivingTheDeviceAfterIt) {
+    const StopCase& c = GetParam();
+    const int rows = 20000; // a long test: its read-back takes a while
+    const QString record = cutOff(rows);
+    std::atomic<bool> release{false};
+    // In the ending case the writer is held once the run has returned, so that the stop lands
+    // while the last rows and the record's end wait for it.
+    Driver d([&](WorkerSignals* worker_signals) {
+        if (c.state == State::Ending)
+            QObject::connect(worker_signals, &WorkerSignals::finished, [&] {
+                d.writer.post([&release](MessageSink&) {
+                    while (!release)
+                        std::this_thread::sleep_for(1ms);
+                });
+            });
+    });
+    const int mark = sim_.mark();
+    d.session.resume(record, RunRecord::read(record), claim(record));
+    if (c.state == State::ReadingBack) {
+        ASSERT_EQ(d.session.state(), State::ReadingBack);
+        d.session.stop();
+    } else {
+        ASSERT_TRUE(TestSupport::waitFor([&] { return d.cycles >= 1; }, 120s))
+            << d.sink.lines.join('\n').toStdString();
+        ASSERT_EQ(d.session.state(), State::Running);
+        d.session.stop();
+        if (c.state == State::Ending) {
+            ASSERT_TRUE(TestSupport::waitFor([&] { return d.session.state() == State::Ending; }, 60s));
+            d.session.stop();
+            release = true;
+        }
+    }
+    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+    EXPECT_FALSE(d.session.active());
+    expectSwitchedOffLast(mark);
+    // The rows read back reach the plot only when the test goes on.
+    EXPECT_EQ(d.readBack, c.state == State::ReadingBack ? 0 : rows);
+    EXPECT_EQ(d.ended->reason, RunRecord::Stopped);
+    EXPECT_TRUE(d.ended->stopped);
+    const RunRecord after = RunRecord::read(record);
+    EXPECT_EQ(after.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(after.resumed.size(), 1);
+    EXPECT_EQ(after.cycles, (QList<int>{wholeRows(files_[0]), wholeRows(files_[1])}));
+    if (c.state == State::ReadingBack) {
+        // Never driven again: the device only got the switch-off.
+        EXPECT_FALSE(d.ended->measured);
+        EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0)
+            << sim_.commands(mark).join(" | ").toStdString();
+        EXPECT_EQ(after.cycles, (QList<int>{rows, rows}));
+    } else {
+        EXPECT_TRUE(d.ended->measured);
+        EXPECT_GT(after.cycles[0], rows);
+    }
+    // The pointer went with the end (the folder is shared by the tests of this program).
+    for (const std::unique_ptr<RunPointer>& left : RunPointer::claimOrphans())
+        EXPECT_NE(left->recordPath(), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryState, StopResumed,
+                         ::testing::Values(StopCase{"ReadingBack", State::ReadingBack},
+                                           StopCase{"Running", State::Running},
+                                           StopCase{"Ending", State::Ending}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The files of the test cannot be made ready: the device the cut-off run left powered is switched
+// off, the user learns what to do next, and the test stays interrupted for another try.
+TEST_F(Session, AResumeWhoseFilesCannotBeMadeReadySwitchesOffAndLeavesTheTestInterrupted) {
+    const QString record = cutOff(3);
+    ASSERT_TRUE(QFile::remove(files_[1]));
+    Driver d;
+    const int mark = sim_.mark();
+    d.session.resume(record, RunRecord::read(record), claim(record));
+    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+    expectSwitchedOffLast(mark);
+    EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0);
+    EXPECT_TRUE(d.ended->resume_failed);
+    EXPECT_FALSE(d.ended->measured);
+    const QStringList red = d.sink.lines.filter("red: The lifetime test could not be resumed: ");
+    ASSERT_EQ(red.size(), 1) << d.sink.lines.join('\n').toStdString();
+    EXPECT_TRUE(red[0].contains(QDir::toNativeSeparators(files_[1])) || red[0].contains(files_[1]))
+        << red[0].toStdString();
+    EXPECT_TRUE(red[0].contains("Its system is switched off")) << red[0].toStdString();
+    EXPECT_TRUE(d.sink.lines.contains(LifetimeResume::switchedOffText(sim_.address())))
+        << d.sink.lines.join('\n').toStdString();
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+}
+
+// "Abort" while the files of a new test are being created: the run never starts, nothing reaches
+// the instrument, and the record says so.
+TEST_F(Session, AStopWhileANewTestsFilesAreCreatedStartsNothing) {
+    Driver d;
+    const int mark = sim_.mark();
+    d.session.start(settings(1.0), RunRecord::begin(RunRecord::Kind::Lifetime, "quarvel", settings(1.0)),
+                    true);
+    ASSERT_EQ(d.session.state(), State::Starting);
+    d.session.stop();
+    ASSERT_TRUE(d.waitEnded());
+    EXPECT_FALSE(d.ended->began);
+    EXPECT_EQ(d.ended->reason, RunRecord::Stopped);
+    EXPECT_TRUE(sim_.commands(mark).isEmpty()) << sim_.commands(mark).join(" | ").toStdString();
+    EXPECT_EQ(RunRecord::read(dir_.filePath("Settings/Cut Lifetime Run.json")).end_reason,
+              RunRecord::Stopped);
+}
+
+// A data file that refuses its rows to the end: the rows are given up before the record ends, the
+// record counts only what reached the files and says what was lost.
+TEST_F(Session, TheRecordEndsAfterTheLastRowAndNamesTheRowsThatNeverArrived) {
+    Driver d;
+    d.session.start(settings(1.0), RunRecord::begin(RunRecord::Kind::Lifetime, "quarvel", settings(1.0)),
+                    true);
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return d.session.dataFiles().size() == 2 && d.cycles >= 2; }, 120s));
+    const QStringList files = d.session.dataFiles();
+    // A folder in place of the file refuses every write, root's included.
+    ASSERT_TRUE(TestSupport::waitFor([&] { return d.writer.pending() == 0; }));
+    const int kept = wholeRows(files[0]);
+    ASSERT_TRUE(QFile::remove(files[0]));
+    ASSERT_TRUE(QDir().mkpath(files[0]));
+    const int at = d.cycles;
+    ASSERT_TRUE(TestSupport::waitFor([&] { return d.cycles >= at + 2; }, 120s));
+    d.session.stop();
+    ASSERT_TRUE(d.waitEnded());
+    EXPECT_GE(d.ended->lost_rows, 2);
+    EXPECT_EQ(d.ended->reason, RunRecord::Stopped);
+    ASSERT_TRUE(d.ended->error.has_value());
+    EXPECT_EQ(*d.ended->error, LifetimeSession::rowsLostText(d.ended->lost_rows));
+    const RunRecord record = RunRecord::read(dir_.filePath("Settings/Cut Lifetime Run.json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(record.error, d.ended->error);
+    EXPECT_EQ(record.cycles, (QList<int>{kept, wholeRows(files[1])}));
+    EXPECT_EQ(wholeRows(files[1]), d.cycles);
+    EXPECT_EQ(kept + d.ended->lost_rows, d.cycles);
+}
+
+// A job that never returns (a sync on a hung network folder) does not hold the end past its
+// deadline, and what was left unwritten is named.
+TEST(FileWriterDeadline, AJobThatBlocksLongerThanTheDeadlineDoesNotHoldTheWaitAndIsNamed) {
+    TextSink sink;
+    std::atomic<bool> release{false};
+    {
+        FileWriter writer(sink);
+        writer.post(
+            [&release](MessageSink&) {
+                // Longer than any deadline here: released only once the wait has given up.
+                while (!release)
+                    std::this_thread::sleep_for(1ms);
+            },
+            {}, "the rows of a stuck share");
+        writer.post([](MessageSink& s) { s.message("late"); }, {}, "a cycle's rows for A.csv");
+        writer.post([](MessageSink&) {}, {}, "a cycle's rows for A.csv");
+        writer.post([](MessageSink&) {}, {}, "the end of the run record");
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(writer.drain(300ms));
+        EXPECT_GE(clock.elapsed(), 300);
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(writer.unfinished(),
+                  (QStringList{"the rows of a stuck share", "2 x a cycle's rows for A.csv",
+                               "the end of the run record"}));
+        EXPECT_EQ(FileWriter::unwrittenText(writer.unfinished()),
+                  "Not written before the program ended: the rows of a stuck share; 2 x a cycle's rows for "
+                  "A.csv; the end of the run record.");
+        release = true;
+        EXPECT_TRUE(writer.drain(60s));
+        EXPECT_TRUE(writer.unfinished().isEmpty());
+    }
+    EXPECT_EQ(sink.lines, QStringList{"late"});
+}
+
+TEST(CollectingSink, HandsOnEveryMessageInOrderWithItsColour) {
+    CollectingSink collected;
+    EXPECT_TRUE(collected.isEmpty());
+    collected.message("one");
+    collected.failure("two");
+    collected.message("three");
+    TextSink sink;
+    collected.replayTo(sink);
+    EXPECT_EQ(sink.lines, (QStringList{"one", "red: two", "three"}));
+}
+
+} // namespace
