@@ -61,8 +61,12 @@ bool LifetimeCommand::loadSettings() {
     }
     // Trusted only as far as the run would have written it, before it takes a pointer: a record that
     // leads anywhere else leaves nothing behind for the window to ask about.
+    // A data file of the run's own that is missing (a folder not mounted) is no refusal: the
+    // session switches off what the cut-off run may have left powered, and the test stays
+    // interrupted.
     try {
         LifetimeResume::checkFiles(resumedRecord_, recordPath_);
+    } catch (const FileNotFoundError&) {
     } catch (const QuarvelError& e) {
         return refuse(QString::fromUtf8(e.what()));
     }
