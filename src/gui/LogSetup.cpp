@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 
 #include "common/Logger.h"
+#include "common/UserAccount.h"
 #include "util/Defaults.h"
 
 namespace LogSetup {
@@ -35,13 +36,9 @@ QString inTemporaryFolder(const QString& fileName) {
 
 // The login name, reduced to characters every file system takes.
 QString userName() {
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-        QString user = qEnvironmentVariable(name);
-        user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-        if (!user.isEmpty())
-            return user;
-    }
-    return QStringLiteral("user");
+    QString user = UserAccount::name();
+    user.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    return user.isEmpty() ? QStringLiteral("user") : user;
 }
 
 // Keeps the last start's log as its previous generation. A log that cannot be renamed (one that

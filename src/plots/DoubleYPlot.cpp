@@ -164,6 +164,14 @@ void DoubleYPlot::setAxisLabel(QCPAxis* axis, const QString& name, const QString
     refreshLabel(axis);
 }
 
+void DoubleYPlot::setTimeAxis(QCPAxis* axis) {
+    auto it = axis_text_.find(axis);
+    if (it == axis_text_.end())
+        return;
+    it->ticker->setHours(true);
+    refreshLabel(axis);
+}
+
 QString DoubleYPlot::axisName(QCPAxis* axis) const {
     return axis_text_.value(axis).name;
 }
@@ -174,7 +182,11 @@ QString DoubleYPlot::axisUnit(QCPAxis* axis) const {
 void DoubleYPlot::refreshLabel(QCPAxis* axis) {
     const AxisText text = axis_text_.value(axis);
     QString label = text.name;
-    if (!text.unit.isEmpty()) {
+    if (text.ticker->hours()) {
+        const QString unit = TimeUnit::forRange(axis->range()).name;
+        label =
+            label.isEmpty() ? QStringLiteral("(%1)").arg(unit) : QStringLiteral("%1 (%2)").arg(label, unit);
+    } else if (!text.unit.isEmpty()) {
         // A logarithmic axis' tick labels carry their own prefixes.
         const QString prefix = text.logarithmic ? QString() : SIPrefix::forRange(axis->range()).prefix;
         const QString unit = prefix + plainUnitText(text.unit);

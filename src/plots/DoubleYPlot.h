@@ -55,6 +55,9 @@ public:
 
     // Sets the label text and unit of an axis (bottom, left or right).
     void setAxisLabel(QCPAxis* axis, const QString& name, const QString& unit);
+    // The axis holds times in hours: it is ticked and labelled in minutes, hours or days by its
+    // range (TimeUnit), never with an SI prefix.
+    void setTimeAxis(QCPAxis* axis);
     QString axisName(QCPAxis* axis) const;
     QString axisUnit(QCPAxis* axis) const;
 

@@ -19,6 +19,7 @@ LifetimePlot::LifetimePlot(QWidget* parent) : QGroupBox(parent) {
     plot = new DoubleYPlot(QStringLiteral("Elapsed Time"), QStringLiteral("Hours"), primary_,
                            PlotQuantities::unitOf(primary_), secondary_, PlotQuantities::unitOf(secondary_),
                            this);
+    plot->setTimeAxis(plot->xAxis);
     setUpPixelLegend(plot);
 
     for (int pixel = 1; pixel <= kPixels; ++pixel) {

@@ -25,8 +25,30 @@ SIPrefix SIPrefix::forRange(const QCPRange& range) {
     return forValue(std::max(std::fabs(range.lower), std::fabs(range.upper)));
 }
 
+TimeUnit TimeUnit::forRange(const QCPRange& range) {
+    const double hours = std::max(std::fabs(range.lower), std::fabs(range.upper));
+    if (hours < 1.0)
+        return {60.0, QStringLiteral("Minutes")};
+    if (hours >= 72.0)
+        return {1.0 / 24.0, QStringLiteral("Days")};
+    return {1.0, QStringLiteral("Hours")};
+}
+
 void SIAxisTicker::generate(const QCPRange& range, const QLocale& locale, QChar formatChar, int precision,
                             QVector<double>& ticks, QVector<double>* subTicks, QVector<QString>* tickLabels) {
+    if (hours_) {
+        // Ticked in the unit, so that steps are whole minutes or days, then put back in hours.
+        const double unit = TimeUnit::forRange(range).scale;
+        scale_ = 1.0;
+        QCPAxisTicker::generate(QCPRange(range.lower * unit, range.upper * unit), locale, formatChar,
+                                precision, ticks, subTicks, tickLabels);
+        for (double& tick : ticks)
+            tick /= unit;
+        if (subTicks)
+            for (double& tick : *subTicks)
+                tick /= unit;
+        return;
+    }
     scale_ = prefixed_ ? SIPrefix::forRange(range).scale : 1.0;
     QCPAxisTicker::generate(range, locale, formatChar, precision, ticks, subTicks, tickLabels);
 }

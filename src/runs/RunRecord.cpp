@@ -11,6 +11,7 @@
 
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
+#include "common/UserAccount.h"
 #include "models/LifetimeRules.h"
 #include "models/SettingsDefaults.h"
 #include "quellith/Device.h"
@@ -23,13 +24,6 @@ const QString kSoftwareName = QStringLiteral("Zelvan Quarvel");
 
 QString kindText(RunRecord::Kind kind) {
     return kind == RunRecord::Kind::Ivl ? QStringLiteral("ivl") : QStringLiteral("lifetime");
-}
-
-QString userName() {
-    for (const char* name : {"USER", "USERNAME", "LOGNAME"})
-        if (const QString user = qEnvironmentVariable(name); !user.isEmpty())
-            return user;
-    return {};
 }
 
 [[noreturn]] void notARecord(const QString& why) {
@@ -205,7 +199,7 @@ RunRecord RunRecord::begin(Kind kind, const QString& program, const SettingsDict
                          ? settings.text(QStringLiteral("SYSTEM"), QStringLiteral("address"))
                          : QString();
     record.host = QSysInfo::machineHostName();
-    record.user = userName();
+    record.user = UserAccount::name();
     record.settings = settings;
     return record;
 }

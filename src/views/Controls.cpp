@@ -53,9 +53,10 @@ void Controls::enableUI(bool enabled) {
     delete_btn->setEnabled(enabled);
 }
 
-void Controls::enableStart(bool enabled) {
+void Controls::enableStart(bool enabled, const QString& why) {
     address_listed_ = enabled;
     start_btn->setEnabled(ui_enabled_ && enabled);
+    start_btn->setToolTip(enabled ? QString() : why);
 }
 
 void Controls::setProfiles(const QStringList& profile_list, const QString& profile_name) {

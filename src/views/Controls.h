@@ -20,8 +20,9 @@ public:
     // usable so that a run can always be stopped. "Measure" is enabled only while an address is
     // listed as well (enableStart).
     void enableUI(bool enabled = true);
-    // Whether an address is listed: "Measure" starts disabled and stays so until one is.
-    void enableStart(bool enabled = true);
+    // Whether an address is listed: "Measure" starts disabled and stays so until one is; while
+    // none is, its tooltip says why.
+    void enableStart(bool enabled = true, const QString& why = QString());
     // "Last Used" first when listed, then the other names in list order; the entry whose text is
     // exactly profile_name becomes current (the first one when there is none).
     void setProfiles(const QStringList& profile_list, const QString& profile_name);

@@ -46,6 +46,8 @@ DataViewerPlot::DataViewerPlot(DataKind kind, QWidget* parent) : QGroupBox(paren
                             : new DoubleYPlot(QStringLiteral("Voltage"), QStringLiteral("V"), primary_,
                                               PlotQuantities::unitOf(primary_), secondary_,
                                               PlotQuantities::unitOf(secondary_), this);
+    if (isLifetime(kind))
+        plot->setTimeAxis(plot->xAxis);
     setUpPixelLegend(plot);
     plot->legend->setWrap(kLegendRows);
     plot->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);

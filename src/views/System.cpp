@@ -63,8 +63,13 @@ void System::setSettings(const IniStore::Section& stored) {
 }
 
 bool System::setAddresses(const AddressMap& map) {
+    // The placeholder only while the box is empty: with one, a box that is filled keeps no entry
+    // current.
+    address_box->setPlaceholderText(QString());
     address_box->clear();
     for (const auto& [board, address] : map)
         address_box->addItem(address);
+    if (address_box->count() == 0)
+        address_box->setPlaceholderText(noSystemText());
     return address_box->count() > 0;
 }

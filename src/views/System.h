@@ -28,7 +28,9 @@ public:
     void setSettings(const IniStore::Section& section);
     // Refills the address box with the map's addresses in map order, the first one current.
     // Returns whether the box holds at least one address.
+    // With no address the box says so, and what to do.
     bool setAddresses(const AddressMap& map);
+    static QString noSystemText() { return QStringLiteral("No system found: connect one and press Refresh"); }
 
     RefreshButton* refresh_btn;
     QComboBox* address_box;

@@ -92,7 +92,12 @@ void TabView::setProfiles(const QStringList& profile_names, const QString& profi
 }
 
 void TabView::setAddresses(const AddressMap& addresses) {
-    controls->enableStart(system->setAddresses(addresses));
+    const bool found = system->setAddresses(addresses);
+    controls->enableStart(found, System::noSystemText());
+}
+
+QString TabView::address() const {
+    return system->address_box->currentText();
 }
 
 void TabView::setRiserPixels(int riser_id) {

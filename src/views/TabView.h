@@ -45,6 +45,8 @@ public:
     // Refills the address box (emitting address_signal with the first address, if any) and enables
     // "Measure" exactly when an address is listed.
     void setAddresses(const AddressMap& addresses);
+    // The address box's current text: the system the tab would measure (empty when none is listed).
+    QString address() const;
     void setRiserPixels(int riser_id);
     void setDirectory(const QString& directory);
     // The save directory and the device label as they stand in the save panel; the plot's save

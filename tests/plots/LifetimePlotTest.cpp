@@ -66,6 +66,36 @@ TEST(LifetimePlot, ASwitchedOutPixelsCurvesEndWithAMarkAndItsLegendSaysWhy) {
     EXPECT_EQ(plot.plot->itemCount(), 0);
 }
 
+// Short and long tests alike read in a unit of time, never with an SI prefix ("mHours"): the
+// ticks are whole steps of that unit.
+TEST(LifetimePlot, TheTimeAxisIsInMinutesHoursOrDaysByItsRange) {
+    struct Case {
+        double upper_h;
+        QString label;
+        double scale; // hours into the unit
+    } cases[] = {
+        {0.05, "Elapsed Time (Minutes)", 60.0},     {0.9, "Elapsed Time (Minutes)", 60.0},
+        {1.5, "Elapsed Time (Hours)", 1.0},         {48.0, "Elapsed Time (Hours)", 1.0},
+        {168.0, "Elapsed Time (Days)", 1.0 / 24.0},
+    };
+    LifetimePlot plot;
+    plot.resize(900, 600);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.upper_h);
+        plot.plot->xAxis->setRange(0.0, c.upper_h);
+        EXPECT_EQ(plot.plot->xAxis->label(), c.label);
+        plot.plot->replot();
+        const QVector<double> ticks = plot.plot->xAxis->tickVector();
+        const QVector<QString> labels = plot.plot->xAxis->tickVectorLabels();
+        ASSERT_GE(ticks.size(), 2);
+        for (int i = 0; i < ticks.size(); ++i) {
+            bool number = false;
+            EXPECT_NEAR(labels[i].toDouble(&number), ticks[i] * c.scale, 1e-9) << labels[i].toStdString();
+            EXPECT_TRUE(number) << labels[i].toStdString();
+        }
+    }
+}
+
 TEST(LifetimePlot, PixelColourIsFixedWhateverRunsWithIt) {
     LifetimePlot plot;
     for (const QList<int>& run : {QList<int>{3, 12}, QList<int>{1, 2, 3, 12}, QList<int>{12, 3}}) {

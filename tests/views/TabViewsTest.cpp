@@ -143,12 +143,19 @@ TEST(TabViews, SetAddressesSignalsTheFirstAddressAndGatesMeasure) {
         EXPECT_FALSE(controls->start_btn->isEnabled());
 
         view->setAddresses({});
-        EXPECT_EQ(view->findChild<QComboBox*>("address_box")->count(), 0);
+        auto* box = view->findChild<QComboBox*>("address_box");
+        EXPECT_EQ(box->count(), 0);
         EXPECT_FALSE(controls->start_btn->isEnabled());
         EXPECT_EQ(addresses.count(), 0);
+        // Nothing found: the box and the button say why "Measure" cannot start, and what to do.
+        const QString none = QStringLiteral("No system found: connect one and press Refresh");
+        EXPECT_EQ(box->placeholderText(), none);
+        EXPECT_EQ(controls->start_btn->toolTip(), none);
+        EXPECT_EQ(box->currentText(), QString()); // and no address goes into the settings
 
         view->setAddresses(AddressMap{{3, "COM5"}, {9, "127.0.0.7"}});
         EXPECT_TRUE(controls->start_btn->isEnabled());
+        EXPECT_EQ(controls->start_btn->toolTip(), QString());
         ASSERT_EQ(addresses.count(), 1);
         EXPECT_EQ(addresses[0][0].toString(), "COM5");
 
