@@ -8,15 +8,15 @@
 
 #include "CliOptions.h"
 #include "Console.h"
+#include "analysis/FigureJson.h"
 #include "analysis/FigureTable.h"
 
 namespace AnalyseCommand {
 
 namespace {
 
-QJsonValue number(const std::optional<double>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
+using FigureJson::lifetimes;
+using FigureJson::number;
 
 QJsonValue peak(const std::optional<IvlFigures::Peak>& p, bool withLuminance) {
     if (!p)
@@ -43,28 +43,6 @@ void addIvl(QJsonObject& object, const IvlFigures& f) {
     object.insert(QStringLiteral("ce_at"), atLuminances(f.ce_at));
     object.insert(QStringLiteral("pe_at"), atLuminances(f.pe_at));
     object.insert(QStringLiteral("hysteresis"), number(f.hysteresis));
-}
-
-QJsonValue flag(const std::optional<bool>& value) {
-    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue lifetimeObject(const LifetimeFigures::Lifetime& lt) {
-    return QJsonObject{{QStringLiteral("hours"), number(lt.hours)},
-                       {QStringLiteral("extrapolated"), lt.extrapolated},
-                       {QStringLiteral("beyond_data"), number(lt.beyond_data)},
-                       {QStringLiteral("coarse"), flag(lt.coarse)},
-                       {QStringLiteral("low"), number(lt.low)},
-                       {QStringLiteral("high"), number(lt.high)},
-                       {QStringLiteral("withheld"), lt.withheld ? QJsonValue(*lt.withheld) : QJsonValue()}};
-}
-
-QJsonObject lifetimes(const LifetimeFigures::Lifetimes& values) {
-    QJsonObject object;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        object.insert(QString::number(LifetimeFigures::kPercents[i]),
-                      values[i] ? lifetimeObject(*values[i]) : QJsonValue(QJsonValue::Null));
-    return object;
 }
 
 QJsonValue fitObject(const std::optional<StretchedExponentialFit>& fit) {

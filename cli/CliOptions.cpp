@@ -21,6 +21,9 @@ const QString kReferenceLuminance = QStringLiteral("reference-luminance");
 const QString kAcceleration = QStringLiteral("acceleration");
 const QString kTurnOnLuminance = QStringLiteral("turn-on-luminance");
 const QString kL0Rows = QStringLiteral("l0-rows");
+const QString kStatusPort = QStringLiteral("status-port");
+const QString kStatusAddress = QStringLiteral("status-address");
+const QString kStatusTokenFile = QStringLiteral("status-token-file");
 
 // The options that only analyse takes.
 const QStringList& analyseOptions() {
@@ -30,8 +33,33 @@ const QStringList& analyseOptions() {
 
 // Every option that takes a value.
 const QStringList& valueOptions() {
-    static const QStringList names = measurementOptions() + analyseOptions();
+    static const QStringList names =
+        measurementOptions() + analyseOptions() + QStringList{kStatusPort, kStatusAddress, kStatusTokenFile};
     return names;
+}
+
+// --status-port N [--status-address A] [--status-token-file F], for ivl and lifetime.
+QString takeStatusOptions(const QCommandLineParser& parser, CliOptions& options) {
+    const bool runs =
+        options.command == CliOptions::Command::Ivl || options.command == CliOptions::Command::Lifetime;
+    for (const QString& name : {kStatusPort, kStatusAddress, kStatusTokenFile})
+        if (parser.isSet(name) && !runs)
+            return QStringLiteral("Option --%1 applies only to ivl and lifetime.").arg(name);
+    if (!parser.isSet(kStatusPort)) {
+        if (parser.isSet(kStatusAddress) || parser.isSet(kStatusTokenFile))
+            return QStringLiteral("Options --status-address and --status-token-file need --status-port N.");
+        return {};
+    }
+    bool ok = false;
+    const int port = parser.value(kStatusPort).toInt(&ok);
+    if (!ok || port < 0 || port > 65535)
+        return QStringLiteral("The status port must be a number from 1 to 65535 (0: any free port).");
+    options.status_port = port;
+    if (parser.isSet(kStatusAddress))
+        options.status_address = parser.value(kStatusAddress);
+    if (parser.isSet(kStatusTokenFile))
+        options.status_token_file = parser.value(kStatusTokenFile);
+    return {};
 }
 
 QString commandName(CliOptions::Command command) {
@@ -145,6 +173,11 @@ QString CliOptions::usage() {
         "  quarvel-cli --help | --version\n"
         "      Show this help or the version.\n"
         "\n"
+        "ivl and lifetime also take --status-port N [--status-address A] [--status-token-file F]: a\n"
+        "read-only status page (and /api/status, /events, /plot.svg, /plot.png) on A (127.0.0.1)\n"
+        "port N while the run goes. Any other address than 127.0.0.1 needs an access token, read from\n"
+        "the first line of F; a request gives it as \"Authorization: Bearer TOKEN\" or \"?token=TOKEN\".\n"
+        "\n"
         "ADDR is a serial port (COM3, /dev/ttyACM0) or an IPv4 address. --directory and --device\n"
         "replace the save directory and device label of the profile. --plot writes the run's plot at\n"
         "the end, as a PNG picture, a PDF or an SVG drawing by the file's extension. Ctrl+C, SIGTERM\n"
@@ -246,6 +279,10 @@ CliOptions CliOptions::parse(const QStringList& arguments) {
     options.json = parser.isSet(json);
     if (analyse)
         options.error = takeAnalyseOptions(parser, words, options);
+    if (options.error.isEmpty())
+        options.error = takeStatusOptions(parser, options);
+    if (!options.error.isEmpty())
+        return options;
     if (!measurement)
         return options;
     if (options.command == Command::SwitchOff) {

@@ -16,6 +16,7 @@
 //   quarvel-cli analyse [--json] [--turn-on-luminance LT] [--l0-rows N]
 //       [--reference-luminance LR --acceleration N] FILE...
 //   quarvel-cli --help | --version
+// ivl and lifetime also take --status-port N [--status-address A] [--status-token-file F].
 struct CliOptions {
     enum class Command { None, Help, Version, Discover, Ivl, Lifetime, SwitchOff, Analyse };
     Command command = Command::None;
@@ -32,7 +33,11 @@ struct CliOptions {
     std::optional<double> acceleration;
     std::optional<double> turn_on_luminance; // analyse: Lt of the IVL files (cd/m²)
     std::optional<int> l0_rows;              // analyse: L0 from the first N rows
-    QString error;                           // non-empty when the command line cannot be used
+    // ivl, lifetime: the status server's port (0: any free one), address and token file
+    std::optional<int> status_port;
+    QString status_address = QStringLiteral("127.0.0.1");
+    std::optional<QString> status_token_file;
+    QString error; // non-empty when the command line cannot be used
 
     static CliOptions parse(const QStringList& arguments);
     static QString usage();

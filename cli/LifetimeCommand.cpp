@@ -28,15 +28,17 @@ LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QO
                    [this](const LifetimeSession::Ended& ended) { conclude(statusOf(ended)); },
                    [this](const PixelEvents& events, bool earlier) {
                        // Those of the run before the cut-off were told then; the plot marks them.
+                       watchPixelEvents(events, earlier);
                        if (earlier) {
                            plotEarlier(QVariant::fromValue(events));
                            return;
                        }
+                       // Through the run's messages: to the log and the status page as well.
                        for (const PixelEvent& event : events) {
                            if (ModelMessages::isFailure(event.reason))
-                               console_.failure(event.text);
+                               runMessages().failure(event.text);
                            else
-                               console_.message(event.text);
+                               runMessages().message(event.text);
                        }
                    }}) {}
 

@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
+#include "plots/PlotExport.h"
 #include "runs/RunControl.h"
 #include "util/FileFunctions.h"
 #include "util/StopSignals.h"
@@ -22,6 +23,8 @@ RunCommand::RunCommand(const CliOptions& options, Console& console, QObject* par
     : QObject(parent), options_(options), console_(console), runMessages_(console), writer_(runMessages_) {
     progressTimer_.setInterval(1000);
     connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::refreshProgress);
+    // A watcher who asks for the plot between cycles gets it within a second.
+    connect(&progressTimer_, &QTimer::timeout, this, &RunCommand::drawPlotIfWanted);
     bound_.setSingleShot(true);
     connect(&bound_, &QTimer::timeout, this, &RunCommand::boundPassed);
 }
@@ -55,7 +58,19 @@ int RunCommand::exec() {
     StopSignals stopSignals;
     stopSignals_ = &stopSignals;
     connect(&stopSignals, &StopSignals::stopRequested, this, &RunCommand::onStopRequested);
-    if (options_.plot)
+    const bool lifetime = progressKind() == RunProgress::Kind::Lifetime;
+    watch_ = std::make_unique<StatusWatch>(options_, lifetime);
+    if (!watch_->start(console_))
+        return Refused;
+    runMessages_.watchedBy(watch_.get());
+    const QString device = settings_.text(QStringLiteral("SAVE"), QStringLiteral("device"));
+    if (lifetime)
+        watch_->feed().lifetimeStarting(
+            device, settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
+            settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")));
+    else
+        watch_->sweepStarted(device);
+    if (options_.plot || options_.status_port)
         plot_ = std::make_unique<RunPlot>(
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
             settings_);
@@ -77,12 +92,25 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
         progress_->next(text);
         if (plot_)
             plot_->next(text);
+        if (progressKind() == RunProgress::Kind::Sweep)
+            watch_->sweepPixel(text);
         refreshProgress();
     });
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& record) {
         progress_->data(record);
         if (plot_)
             plot_->data(record);
+        // Drawn for a watcher who looks at it, before the cycle is announced, so the page that asks
+        // again on the announcement gets this one.
+        if (plot_ && watch_->plotWatched()) {
+            watch_->plotWanted(); // answered by this drawing
+            watch_->publishPlot(plot_->render(PlotExport::Format::Svg),
+                                plot_->render(PlotExport::Format::Png));
+        }
+        if (progressKind() == RunProgress::Kind::Sweep)
+            watch_->sweepPoint();
+        else if (record.userType() == qMetaTypeId<CycleRecord>())
+            watch_->feed().lifetimeCycle(record.value<CycleRecord>());
         refreshProgress();
     });
     connect(worker_signals, &WorkerSignals::error, this, &RunCommand::onError);
@@ -96,6 +124,32 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
 void RunCommand::plotEarlier(const QVariant& record) {
     if (plot_)
         plot_->data(record);
+    if (record.userType() == qMetaTypeId<CycleRecord>())
+        watch_->feed().earlierCycle(record.value<CycleRecord>());
+}
+
+void RunCommand::watchPixelEvents(const PixelEvents& events, bool earlier) {
+    if (earlier)
+        watch_->feed().earlierEnd();
+    watch_->feed().pixelEvents(events, !earlier);
+}
+
+void RunCommand::drawPlotIfWanted() {
+    if (plot_ && watch_ && watch_->plotWanted())
+        watch_->publishPlot(plot_->render(PlotExport::Format::Svg), plot_->render(PlotExport::Format::Png));
+}
+
+void RunCommand::announceEnd(int status) {
+    if (stopSignal_ != 0)
+        watch_->ended(
+            RunNotice::Kind::Stopped,
+            QStringLiteral("stopped by signal %1; the instrument is switched off.").arg(stopSignal_));
+    else if (status == Done)
+        watch_->ended(RunNotice::Kind::Finished, QStringLiteral("the test reached its end."));
+    else
+        watch_->ended(RunNotice::Kind::Failed, runMessages_.lastFailure().isEmpty()
+                                                   ? QStringLiteral("the run failed.")
+                                                   : runMessages_.lastFailure());
 }
 
 void RunCommand::conclude(int status) {
@@ -104,7 +158,11 @@ void RunCommand::conclude(int status) {
     console_.endProgress();
     pool_.waitForDone();
     status_ = status;
-    if (plot_) {
+    if (watch_) {
+        drawPlotIfWanted();
+        announceEnd(status);
+    }
+    if (plot_ && options_.plot) {
         // Whatever the run reached is drawn, as the tab would show it.
         if (const QString problem = plot_->save(*options_.plot); !problem.isEmpty()) {
             console_.failure(problem);
@@ -171,9 +229,14 @@ void RunCommand::onError(const ErrorReport& report) {
 void RunCommand::LoggedConsole::message(const QString& text) {
     log().info(text);
     console_.message(text);
+    if (watch_)
+        watch_->feed().message(watch_->tab(), text, false);
 }
 
 void RunCommand::LoggedConsole::failure(const QString& text) {
     log().error(text);
     console_.failure(text);
+    last_failure_ = text;
+    if (watch_)
+        watch_->feed().message(watch_->tab(), text, true);
 }

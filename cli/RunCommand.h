@@ -14,6 +14,7 @@
 #include "Console.h"
 #include "ProfileSettings.h"
 #include "RunPlot.h"
+#include "StatusWatch.h"
 #include "common/ErrorReport.h"
 #include "common/Records.h"
 #include "common/SettingsDict.h"
@@ -55,14 +56,17 @@ protected:
     // For the session's started hook: the progress line, the plot and the run's error follow the
     // run, and its return starts the bound on the writer.
     void follow(WorkerSignals* worker_signals);
-    // What was measured before this run (a resumed test's rows, its pixels' marks), for the plot.
+    // What was measured before this run (a resumed test's rows, its pixels' marks), for the plot
+    // and the status watchers.
     void plotEarlier(const QVariant& record);
+    // What the pixel rules decided, for the status watchers (earlier: before a resumed test's cut-off).
+    void watchPixelEvents(const PixelEvents& events, bool earlier);
     // The session has ended: the plot is saved and exec() returns `status`.
     void conclude(int status);
 
     QThreadPool& pool() { return pool_; }
     FileWriter& writer() { return writer_; }
-    // The run's messages: to the console and the log.
+    // The run's messages: to the console, the log and the status watchers.
     MessageSink& runMessages() { return runMessages_; }
 
     const CliOptions options_;
@@ -79,15 +83,24 @@ private:
     // The bound has passed: what is still on its way is named, and the process ends.
     [[noreturn]] void boundPassed();
 
-    // The run's messages go to the log as well as to the console.
+    // The plot's pictures for the status server, when a watcher asked for them.
+    void drawPlotIfWanted();
+    // The end of the run as a notice: how it ended, in words.
+    void announceEnd(int status);
+
+    // The run's messages go to the log and the status watchers as well as to the console.
     class LoggedConsole : public MessageSink {
     public:
         explicit LoggedConsole(Console& console) : console_(console) {}
         void message(const QString& text) override;
         void failure(const QString& text) override;
+        void watchedBy(StatusWatch* watch) { watch_ = watch; }
+        const QString& lastFailure() const { return last_failure_; }
 
     private:
         Console& console_;
+        StatusWatch* watch_ = nullptr;
+        QString last_failure_;
     };
 
     QThreadPool pool_;
@@ -98,7 +111,8 @@ private:
     QTimer bound_;
     bool running_ = false; // the run's worker has not returned
     std::optional<RunProgress> progress_;
-    std::unique_ptr<RunPlot> plot_; // with --plot
+    std::unique_ptr<RunPlot> plot_; // with --plot or --status-port
+    std::unique_ptr<StatusWatch> watch_;
     StopSignals* stopSignals_ = nullptr;
     int status_ = Failed;
 };

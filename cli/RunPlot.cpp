@@ -49,10 +49,18 @@ void RunPlot::data(const QVariant& record) {
 }
 
 QString RunPlot::save(const QString& path) {
+    return PlotExport::save(drawn(), path, kWidth);
+}
+
+QByteArray RunPlot::render(PlotExport::Format format) {
+    return PlotExport::render(drawn(), format, kWidth);
+}
+
+DoubleYPlot* RunPlot::drawn() {
     DoubleYPlot* plot = ivl_ ? ivl_->plot : lifetime_->plot;
-    // The picture is the whole plot as the tab would show it once the run is over.
+    // The picture is the whole plot as the tab would show it.
     plot->resize(kWidth, kHeight);
     plot->applyAutoRange();
     plot->replot();
-    return PlotExport::save(plot, path, kWidth);
+    return plot;
 }

@@ -6,7 +6,9 @@
 #include <QVariant>
 
 #include "common/SettingsDict.h"
+#include "plots/PlotExport.h"
 
+class DoubleYPlot;
 class IVLPlot;
 class LifetimePlot;
 class QWidget;
@@ -26,12 +28,17 @@ public:
 
     // The problem as text, empty when the file was written.
     QString save(const QString& path);
+    // The same picture's bytes (the status server's /plot.svg and /plot.png).
+    QByteArray render(PlotExport::Format format);
 
     // The pixel size of pictures and the page size of drawings.
     static constexpr int kWidth = 1200;
     static constexpr int kHeight = 800;
 
 private:
+    // The plot laid out at the picture's size, its ranges over all the data, drawn.
+    DoubleYPlot* drawn();
+
     std::unique_ptr<QWidget> view_;
     IVLPlot* ivl_ = nullptr;
     LifetimePlot* lifetime_ = nullptr;

@@ -28,11 +28,11 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
     const CliOptions options = CliOptions::parse(arguments);
 
-    // --plot draws with the application's plot widgets, which need a GUI application; the runner
-    // never shows a window, so it draws offscreen unless the environment says otherwise. Without
-    // --plot no window system is touched at all.
+    // --plot (and the status server's plot) draw with the application's plot widgets, which need a
+    // GUI application; the runner never shows a window, so it draws offscreen unless the
+    // environment says otherwise. Without either no window system is touched at all.
     std::unique_ptr<QCoreApplication> app;
-    if (options.plot) {
+    if (options.plot || options.status_port) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);

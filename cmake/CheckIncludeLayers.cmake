@@ -7,7 +7,7 @@
 if(NOT SOURCE_DIR)
     message(FATAL_ERROR "CheckIncludeLayers.cmake needs -DSOURCE_DIR=...")
 endif()
-set(layers common quellith util analysis ZelvanDeviceFinder models runs plots views presenters gui)
+set(layers common quellith util analysis ZelvanDeviceFinder models runs status plots views presenters gui)
 set(cli_refused views presenters gui)
 
 file(GLOB folders LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)

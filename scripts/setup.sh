@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 RUN_PACKAGES=(
     build-essential cmake ninja-build ccache pkg-config git
     qtbase5-dev libqt5svg5-dev libqt5serialport5-dev libqcustomplot-dev
-    libboost-stacktrace-dev
+    libboost-stacktrace-dev libcpp-httplib-dev libqt5dbus5
     python3 nodejs npm
     librsvg2-bin icoutils help2man
     xvfb xauth openbox x11-utils
@@ -22,7 +22,7 @@ TEST_PACKAGES=(
     clang libclang-rt-14-dev clang-format
     imagemagick
     util-linux iproute2 procps
-    at-spi2-core python3-pyatspi dbus-daemon
+    at-spi2-core python3-pyatspi dbus-daemon chromium
     dpkg-dev fakeroot file lintian desktop-file-utils appstream
 )
 

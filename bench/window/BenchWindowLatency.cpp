@@ -8,6 +8,10 @@
 // other work the event loop can wait for a processor, which is no fault of the window's.
 // Target: the worst under 50 ms; file work runs on the tabs' writer threads.
 //
+// (4) A 12-pixel test that has 10^5 rows per pixel: the live figures of all its rows computed
+// after each of ten further cycles (plotted and shown in the table as the tab does), with the
+// time each computation took off the GUI thread.
+//
 // Also prints what writing one 12-pixel cycle's rows (append and sync per file) costs, which the
 // lifetime tab does on its writer thread rather than on the GUI thread.
 //
@@ -21,6 +25,7 @@
 // QT_QPA_PLATFORM is set.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -56,6 +61,7 @@
 #include "plots/LifetimePlot.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
+#include "presenters/RemoteStatusPresenter.h"
 #include "runs/LifetimeRows.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
@@ -224,6 +230,13 @@ struct NullSink : MessageSink {
     void message(const QString&) override {}
     void failure(const QString&) override {}
 };
+
+QList<int> pixels12() {
+    QList<int> p;
+    for (int i = 1; i <= 12; ++i)
+        p << i;
+    return p;
+}
 
 // Resident and peak resident size in MB (Linux), -1 elsewhere; the peak can be reset.
 double statusMb(const char* key) {
@@ -397,6 +410,64 @@ int main(int argc, char** argv) {
         searchSeconds += wall.elapsed() / 1000.0;
     }
     report("search from the refresh button (5 times)", search, searchSeconds, searchStalls);
+
+    // 4. Live figures of a 12-pixel test with 10^5 rows per pixel, ten more cycles arriving.
+    {
+        constexpr int kRows = 100000;
+        const auto cycleAt = [](int k) {
+            CycleRecord c;
+            const double hours = k * (1000.0 / kRows);
+            for (int pixel = 1; pixel <= 12; ++pixel) {
+                PointRecord point;
+                point.insert(QStringLiteral("time"), hours * 3600.0);
+                for (const QString& key : Quantities::recordKeys())
+                    point.insert(key, 1e-3);
+                point.insert(QStringLiteral("Luminance"),
+                             100.0 * std::exp(-std::pow(hours / (40.0 * pixel), 0.7)));
+                c.insert(pixel, point);
+            }
+            return c;
+        };
+        QList<CycleRecord> earlier;
+        for (int k = 0; k < kRows; ++k)
+            earlier << cycleAt(k);
+        StatusFeed& feed = window.remoteStatusPresenter()->feed();
+        std::vector<double> computeMs;
+        QElapsedTimer since;
+        QObject::connect(&feed, &StatusFeed::figures_signal, [&] {
+            if (since.isValid()) {
+                computeMs.push_back(since.nsecsElapsed() / 1e6);
+                since.invalidate();
+            }
+        });
+        // The plot holds the rows as the tab's would; the figures of the earlier rows come first.
+        life.resetPlot(pixels12());
+        for (const CycleRecord& c : earlier)
+            life.plotData(c);
+        since.start();
+        feed.lifetimeStarting(QStringLiteral("Bench"), pixels12(), 1000.0);
+        for (const CycleRecord& c : earlier)
+            feed.earlierCycle(c);
+        feed.earlierEnd();
+        TestSupport::waitFor([&] { return !computeMs.empty(); }, std::chrono::minutes(5));
+        computeMs.clear();
+        probe.start();
+        wall.start();
+        for (int k = kRows; k < kRows + 10; ++k) {
+            since.start();
+            const CycleRecord c = cycleAt(k);
+            life.plotData(c);
+            feed.lifetimeCycle(c);
+            const std::size_t before = computeMs.size();
+            TestSupport::waitFor([&] { return computeMs.size() > before; }, std::chrono::minutes(2));
+        }
+        const std::vector<double> figures = probe.stop();
+        report("live figures, 12 pixels x 10^5 rows, 10 cycles", figures, wall.elapsed() / 1000.0,
+               probe.stalls());
+        std::printf("%-42s %6zu rounds   p50 %6.1f ms   max %7.1f ms (off the GUI thread)\n",
+                    "computing them, all 12 pixels", computeMs.size(), percentile(computeMs, 50),
+                    computeMs.empty() ? 0.0 : *std::max_element(computeMs.begin(), computeMs.end()));
+    }
 
     // What the writer thread takes off the GUI thread: one cycle's twelve rows, appended and synced.
     CycleRecord cycle;

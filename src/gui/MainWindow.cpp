@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -26,13 +27,17 @@
 #include "gui/Version.h"
 #include "models/IVLMeasurement.h"
 #include "models/LifeMeasurement.h"
+#include "plots/LifetimePlot.h"
+#include "plots/PlotExport.h"
 #include "presenters/DataViewerPresenter.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
+#include "presenters/RemoteStatusPresenter.h"
 #include "runs/FileWriter.h"
 #include "runs/RunControl.h"
 #include "runs/SaveFlow.h"
+#include "status/StatusSettings.h"
 #include "util/Defaults.h"
 #include "util/ZelvanRC.h"
 #include "views/DataViewer.h"
@@ -40,6 +45,7 @@
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
 #include "views/MenuBarView.h"
+#include "views/RemoteStatusDialog.h"
 
 namespace {
 const Logger logger(QStringLiteral("gui.MainWindow"));
@@ -56,6 +62,15 @@ MainWindow::MainWindow() {
     ivl_presenter = new IVLPresenter(*main_view->ivl_view, *ivl_model, *thread_pool, this);
     life_model = new LifeMeasurement(this);
     life_presenter = new LifePresenter(*main_view->lifetime_view, *life_model, *thread_pool, this);
+    remote_status_presenter = new RemoteStatusPresenter(this);
+    life_presenter->setStatusFeed(&remote_status_presenter->feed());
+    remote_status_presenter->setPlotDrawer([plot = main_view->lifetime_view->life_plot] {
+        return RemoteStatusPresenter::Pictures{PlotExport::render(plot->plot, PlotExport::Format::Svg),
+                                               PlotExport::render(plot->plot, PlotExport::Format::Png)};
+    });
+    // Off unless the user switched it on; a server that cannot start says why in the log and
+    // in the dialog when it is opened next.
+    remote_status_presenter->apply(StatusSettings::load());
     update_check = new UpdateCheck(this);
     instrument_queries = new InstrumentQueries(this);
     // The status bar also shows the menu's status tips, at its left.
@@ -96,6 +111,8 @@ void MainWindow::connectSignals() {
             [] { QApplication::closeAllWindows(); });
     SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::update_signal, this,
                        &MainWindow::checkForUpdates);
+    SlotGuard::connect(menu_bar_view->remote_status_action, &QAction::triggered, this,
+                       &MainWindow::showRemoteStatus);
     SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::open_data_signal, this,
                        &MainWindow::showDataViewer);
     SlotGuard::connect(update_check, &UpdateCheck::finished, this, &MainWindow::showUpdateOutcome);
@@ -358,8 +375,14 @@ bool MainWindow::writeWhatIsLeft() {
     return true;
 }
 
+void MainWindow::showRemoteStatus() {
+    remote_status_presenter->showDialog(this);
+}
+
 void MainWindow::closeChildWindows() {
     menu_bar_presenter->closeChildWindows();
+    if (RemoteStatusDialog* dialog = remote_status_presenter->dialog())
+        dialog->close();
     data_viewer->close();
 }
 

@@ -23,6 +23,7 @@ class MainView;
 class DataViewer;
 class DataViewerPresenter;
 class MenuBarPresenter;
+class RemoteStatusPresenter;
 class MenuBarView;
 class MeasurementPresenter;
 class QThreadPool;
@@ -66,6 +67,7 @@ public:
     RunStatus* runStatus() const { return run_status; }
     IVLPresenter* ivlPresenter() const { return ivl_presenter; }
     LifePresenter* lifePresenter() const { return life_presenter; }
+    RemoteStatusPresenter* remoteStatusPresenter() const { return remote_status_presenter; }
     // Searches and riser lookups asked for after construction and not yet applied.
     InstrumentQueries* instrumentQueries() const { return instrument_queries; }
     // The lifetime tests found cut off at start-up, and the question about them.
@@ -118,6 +120,7 @@ private:
     void initUI();
     bool unsavedData() const;
     void closeChildWindows();
+    void showRemoteStatus();
     void stopMeasurements();
     // Stops a run still going and waits for it, repeating the stop until it has ended; then
     // waits until every row is written. All within END_BOUND; false when something could not be
@@ -150,6 +153,7 @@ private:
     LifeMeasurement* life_model = nullptr;
     LifePresenter* life_presenter = nullptr;
     UpdateCheck* update_check = nullptr;
+    RemoteStatusPresenter* remote_status_presenter = nullptr;
     InstrumentQueries* instrument_queries = nullptr;
     RunStatus* run_status = nullptr;
     InterruptedRuns* interrupted_runs = nullptr;

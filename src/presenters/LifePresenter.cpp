@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "models/ModelMessages.h"
 #include "runs/RunPointer.h"
+#include "status/StatusFeed.h"
 #include "util/ThreadWorker.h"
 
 namespace {
@@ -31,13 +32,19 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
                LifetimeSession::Hooks{
                    {},
                    [this](const QList<CycleRecord>& cycles) {
-                       for (const CycleRecord& cycle : cycles)
+                       for (const CycleRecord& cycle : cycles) {
                            view_.plotData(cycle);
+                           if (feed_)
+                               feed_->earlierCycle(cycle);
+                       }
                    },
                    [this](WorkerSignals* worker_signals, const SettingsDict* measuring) {
                        sessionStarted(worker_signals, measuring);
                    },
-                   [this](const LifetimeSession::Ended&) { emit finish_signal(); },
+                   [this](const LifetimeSession::Ended& ended) {
+                       announceEnd(ended);
+                       emit finish_signal();
+                   },
                    [this](const PixelEvents& events, bool earlier) { pixelEvents(events, earlier); }}) {
     findSettingsProfiles();
     connectCommonViewSignals();
@@ -52,6 +59,7 @@ void LifePresenter::startMeasurement() {
     view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
     saveLastUsed(settings);
     view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
+    beginFeed(settings);
     session_.start(settings, beginRecord(RunRecord::Kind::Lifetime, settings),
                    settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0);
 }
@@ -66,6 +74,7 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
     }
     view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
     view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
+    beginFeed(record.settings);
     session_.resume(recordPath, record, std::move(pointer));
 }
 
@@ -73,14 +82,58 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
     SlotGuard::connect(worker_signals, &WorkerSignals::error, this, &LifePresenter::displayError);
     if (!measuring)
         return;
+    if (feed_)
+        feed_->earlierEnd();
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& data) {
         if (data.userType() == qMetaTypeId<CycleRecord>())
-            SlotGuard::invoke([&] { view_.plotData(data.value<CycleRecord>()); });
+            SlotGuard::invoke([&] {
+                const CycleRecord cycle = data.value<CycleRecord>();
+                view_.plotData(cycle);
+                if (feed_)
+                    feed_->lifetimeCycle(cycle);
+            });
     });
     announceRun(RunProgress::Kind::Lifetime, *measuring, worker_signals);
 }
 
+void LifePresenter::setStatusFeed(StatusFeed* feed) {
+    feed_ = feed;
+    if (!feed_) {
+        messages_.setAlso({});
+        return;
+    }
+    messages_.setAlso([feed](const QString& text, bool failure) {
+        feed->message(StatusFeed::kLifetimeTab, text, failure);
+    });
+    SlotGuard::connect(feed_, &StatusFeed::snapshot_signal, &view_, &LifetimeView::showFigures);
+}
+
+void LifePresenter::beginFeed(const SettingsDict& settings) {
+    if (feed_)
+        feed_->lifetimeStarting(settings.text(QStringLiteral("SAVE"), QStringLiteral("device")),
+                                settings.intList(DEVICE, PIXEL_LIST),
+                                settings.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")));
+}
+
+void LifePresenter::announceEnd(const LifetimeSession::Ended& ended) {
+    if (!feed_ || !ended.measured)
+        return;
+    if (ended.stopped)
+        feed_->lifetimeEnded(RunNotice::Kind::Stopped,
+                             QStringLiteral("stopped; the instrument is switched off."));
+    else if (ended.reason == RunRecord::Finished)
+        feed_->lifetimeEnded(RunNotice::Kind::Finished, QStringLiteral("the test reached its end."));
+    else
+        feed_->lifetimeEnded(RunNotice::Kind::Failed, ended.run_error.value_or(ended.error.value_or(
+                                                          QStringLiteral("the run failed."))));
+}
+
 void LifePresenter::pixelEvents(const PixelEvents& events, bool earlier) {
+    if (feed_) {
+        if (earlier)
+            feed_->earlierEnd();
+        feed_->pixelEvents(events, !earlier);
+    }
     for (const PixelEvent& event : events) {
         view_.markPixel(event);
         // Those of the run before the cut-off were told then.

@@ -12,6 +12,7 @@
 #include "views/LifetimeView.h"
 
 class RunPointer;
+class StatusFeed;
 
 // Connects the lifetime tab's view with a lifetime session (LifetimeSession), which owns the run
 // from its start or resume to its end: the tab hands it the settings and the user's stop, plots
@@ -47,10 +48,17 @@ public:
     // Rows of the last run that wait for a file that refuses them.
     int heldRows() const { return session_.heldRows(); }
 
+    // Watchers of the tab: the feed learns of every start, cycle, message and end, and its
+    // snapshots fill the live figures.
+    void setStatusFeed(StatusFeed* feed);
+
 private:
     void sessionStarted(WorkerSignals* worker_signals, const SettingsDict* measuring);
+    void beginFeed(const SettingsDict& settings);
+    void announceEnd(const LifetimeSession::Ended& ended);
     // What the run's pixel rules decided: on the plot, and those of this run in the log.
     void pixelEvents(const PixelEvents& events, bool earlier);
 
     LifetimeSession session_;
+    StatusFeed* feed_ = nullptr;
 };

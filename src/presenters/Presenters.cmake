@@ -7,5 +7,5 @@ quarvel_unit_library(quarvel_presenters
     ${CMAKE_CURRENT_LIST_DIR}/MeasurementPresenter.h
     ${CMAKE_CURRENT_LIST_DIR}/TabPresenter.h
     ${CMAKE_CURRENT_LIST_DIR}/ViewMessages.h
-    LINK quarvel_runs quarvel_file_dialogs quarvel_tab_views quarvel_models Qt5::Widgets
+    LINK quarvel_runs quarvel_status quarvel_file_dialogs quarvel_tab_views quarvel_models Qt5::Widgets
 )

@@ -1,5 +1,7 @@
 #include "views/LifetimeView.h"
 
+#include <QSplitter>
+
 #include "common/Errors.h"
 #include "models/SettingsDefaults.h"
 #include "plots/LifetimePlot.h"
@@ -10,7 +12,7 @@
 LifetimeView::LifetimeView(QWidget* parent)
     : TabView(QStringLiteral("Life"), parent), life_controls(controls), life_system(system),
       life_device(device), life_settings(new LifetimeSettings), life_save(save), life_message(message),
-      life_plot(new LifetimePlot) {
+      life_plot(new LifetimePlot), life_figures(new LiveFiguresTable) {
     setObjectName(QStringLiteral("lifetime_view"));
     life_controls->setObjectName(QStringLiteral("life_controls"));
     life_system->setObjectName(QStringLiteral("life_system"));
@@ -19,7 +21,15 @@ LifetimeView::LifetimeView(QWidget* parent)
     life_save->setObjectName(QStringLiteral("life_save"));
     life_message->setObjectName(QStringLiteral("life_message"));
     life_plot->setObjectName(QStringLiteral("life_plot"));
-    layOut(life_settings, life_plot);
+    // The plot over the live figures; the user may give either more room.
+    auto* plotAndFigures = new QSplitter(Qt::Vertical);
+    plotAndFigures->setObjectName(QStringLiteral("life_plot_splitter"));
+    plotAndFigures->setChildrenCollapsible(false);
+    plotAndFigures->addWidget(life_plot);
+    plotAndFigures->addWidget(life_figures);
+    plotAndFigures->setStretchFactor(0, 1);
+    plotAndFigures->setStretchFactor(1, 0);
+    layOut(life_settings, plotAndFigures);
 
     connect(life_device, &DeviceSettings::pixel_signal, life_settings, &LifetimeSettings::changeIntervalMin);
     life_plot->plot_menu->setSaveLocation([this] { return saveLocation(); });
@@ -35,6 +45,11 @@ void LifetimeView::plotData(const CycleRecord& data) {
 
 void LifetimeView::markPixel(const PixelEvent& event) {
     life_plot->markPixel(event.pixel, event.reason, event.switched_out);
+}
+
+void LifetimeView::showFigures(const StatusSnapshot& status) {
+    if (status.lifetime)
+        life_figures->showPixels(status.lifetime->pixels);
 }
 
 void LifetimeView::changePlotAxes(const SettingsDict::Section& lifetime) {

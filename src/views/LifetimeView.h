@@ -1,5 +1,8 @@
 #pragma once
 
+#include "status/StatusSnapshot.h"
+#include "views/LiveFiguresTable.h"
+
 #include "common/Records.h"
 #include "plots/LifetimePlot.h"
 #include "views/LifetimeSettings.h"
@@ -20,6 +23,8 @@ public:
     // The plot's primary and secondary quantities from left_axis_label and right_axis_label of the
     // LIFETIME section.
     void changePlotAxes(const SettingsDict::Section& lifetime);
+    // The live figures of the test under way (or last run).
+    void showFigures(const StatusSnapshot& status);
 
     Controls* const life_controls;
     System* const life_system;
@@ -28,6 +33,7 @@ public:
     SaveDataSettings* const life_save;
     MessageText* const life_message;
     LifetimePlot* const life_plot;
+    LiveFiguresTable* const life_figures;
 
 protected:
     QString measurementSection() const override;

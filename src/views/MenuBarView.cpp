@@ -36,6 +36,10 @@ MenuBarView::MenuBarView(QWidget* parent) : QMenuBar(parent) {
     search_action = makeAction(file_menu, "search_action", QStringLiteral("&Search for Test Systems"),
                                IconFont::icon(Set::MaterialDesign, QStringLiteral("refresh")),
                                QStringLiteral("Search for connected Kandrel Systems over USB and Ethernet"));
+    remote_status_action =
+        makeAction(file_menu, "remote_status_action", QStringLiteral("Remote &Status..."),
+                   IconFont::icon(Set::MaterialDesign, QStringLiteral("access-point-network")),
+                   QStringLiteral("Watch tests from a browser and get notified when they end"));
     file_menu->addSeparator();
     exit_action = makeAction(file_menu, "exit_action", QStringLiteral("&Exit"),
                              IconFont::icon(Set::MaterialDesign, QStringLiteral("close-thick")),

@@ -5,9 +5,9 @@
 class QAction;
 class QMenu;
 
-// The main window's menu bar: "File" (the data viewer, instrument search, exit) and "Help" (user manual,
-// update check and its start-up switch, licence, About). It only builds the menus; its presenter gives the
-// actions their effects.
+// The main window's menu bar: "File" (the data viewer, instrument search, remote status, exit) and "Help"
+// (user manual, update check and its start-up switch, licence, About). It only builds the menus; its
+// presenter gives the actions their effects.
 class MenuBarView : public QMenuBar {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ public:
 
     QAction* open_action = nullptr;
     QAction* search_action = nullptr;
+    QAction* remote_status_action = nullptr;
     QAction* exit_action = nullptr;
     QAction* manual_action = nullptr;
     QAction* update_action = nullptr;

@@ -4,5 +4,6 @@ quarvel_unit_library(quarvel_tab_views
     TabView.cpp TabView.h
     IVLView.cpp IVLView.h
     LifetimeView.cpp LifetimeView.h
-    LINK Qt5::Widgets quarvel_common quarvel_files quarvel_settings_view quarvel_plots
+    LiveFiguresTable.cpp LiveFiguresTable.h
+    LINK Qt5::Widgets quarvel_common quarvel_files quarvel_settings_view quarvel_plots quarvel_status
     PRIVATE quarvel_models quarvel_widgets)

@@ -55,13 +55,22 @@ void LoopbackHttpServer::accept() {
 }
 
 void LoopbackHttpServer::readRequest(QTcpSocket* socket) {
-    // The whole head has come once the blank line is there; a GET has no body.
+    // The whole head has come once the blank line is there, the body once Content-Length bytes
+    // follow it (a GET has none).
     QByteArray head = socket->property("head").toByteArray() + socket->readAll();
     socket->setProperty("head", head);
-    if (!head.contains("\r\n\r\n") || socket->property("answered").toBool())
+    const int end = head.indexOf("\r\n\r\n");
+    if (end < 0 || socket->property("answered").toBool())
+        return;
+    qint64 length = 0;
+    for (const QByteArray& line : head.left(end).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    if (head.size() - end - 4 < length)
         return;
     socket->setProperty("answered", true);
     ++requests_;
+    received_.append(Request{head.left(end), head.mid(end + 4, int(length))});
 
     switch (answer_.behaviour) {
     case Behaviour::Silent:

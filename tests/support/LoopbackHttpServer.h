@@ -35,6 +35,12 @@ public:
     QUrl url(const QString& path = QStringLiteral("/version.txt")) const;
 
     int requests() const { return requests_; }
+    // Every request so far: its request line and headers, and its body.
+    struct Request {
+        QByteArray head;
+        QByteArray body;
+    };
+    const QList<Request>& received() const { return received_; }
     qint64 bodyBytesSent() const { return body_bytes_sent_; }
 
     // A URL on a loopback port nobody listens on, so a connection there is refused.
@@ -48,5 +54,6 @@ private:
     QTcpServer server_;
     Answer answer_;
     int requests_ = 0;
+    QList<Request> received_;
     qint64 body_bytes_sent_ = 0;
 };

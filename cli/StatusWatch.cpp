@@ -1,0 +1,120 @@
+#include "StatusWatch.h"
+
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+
+#include "runs/MessageSink.h"
+#include "status/DesktopNotifier.h"
+#include "status/StatusServer.h"
+#include "status/StatusSettings.h"
+#include "status/StatusToken.h"
+#include "status/WebhookNotifier.h"
+
+namespace {
+// At the end a notice has this long to reach its service before the program leaves.
+constexpr int kDeliveryMs = 3000;
+} // namespace
+
+StatusWatch::StatusWatch(const CliOptions& options, bool lifetime)
+    : options_(options), tab_(lifetime ? StatusFeed::kLifetimeTab : StatusFeed::kCharacterisationTab),
+      feed_(std::make_unique<StatusFeed>(QStringLiteral("quarvel-cli"), lifetime, !lifetime)) {
+    const StatusSettings settings = StatusSettings::load();
+    // A desktop session has a session bus; without one there is no one to show a notification to.
+    if (settings.desktop_notifications && QDBusConnection::sessionBus().isConnected()) {
+        desktop_ = std::make_unique<DesktopNotifier>();
+        feed_->setDesktopNotifier(desktop_.get());
+    }
+    if (!settings.webhook_url.isEmpty()) {
+        webhook_ = std::make_unique<WebhookNotifier>();
+        webhook_->setUrl(QUrl(settings.webhook_url));
+        feed_->setWebhookNotifier(webhook_.get());
+    }
+}
+
+StatusWatch::~StatusWatch() {
+    feed_->setServer(nullptr);
+}
+
+bool StatusWatch::start(MessageSink& console) {
+    if (!options_.status_port)
+        return true;
+    StatusServer::Options server{options_.status_address, *options_.status_port, {}};
+    try {
+        if (options_.status_token_file)
+            server.token = StatusToken::readFile(*options_.status_token_file);
+        server_ = std::make_unique<StatusServer>();
+        server_->start(server);
+    } catch (const QuarvelError& e) {
+        console.failure(QString::fromUtf8(e.what()));
+        server_.reset();
+        return false;
+    }
+    feed_->setServer(server_.get());
+    console.message(QStringLiteral("Status page: %1%2")
+                        .arg(server_->url(), server.token.isEmpty()
+                                                 ? QString()
+                                                 : QStringLiteral(" (with the access token)")));
+    return true;
+}
+
+void StatusWatch::sweepStarted(const QString& device) {
+    StatusSnapshot::Characterisation c;
+    c.state = QStringLiteral("running");
+    c.device = device;
+    c.point = 0;
+    feed_->characterisation(c);
+}
+
+void StatusWatch::sweepPixel(const QString& pixel) {
+    StatusSnapshot::Characterisation c =
+        feed_->snapshot().characterisation.value_or(StatusSnapshot::Characterisation{});
+    bool ok = false;
+    const int number = pixel.toInt(&ok);
+    c.pixel = ok ? std::optional<int>(number) : std::nullopt;
+    c.point = 0;
+    feed_->characterisation(c);
+}
+
+void StatusWatch::sweepPoint() {
+    StatusSnapshot::Characterisation c =
+        feed_->snapshot().characterisation.value_or(StatusSnapshot::Characterisation{});
+    c.point = c.point.value_or(0) + 1;
+    feed_->characterisation(c);
+}
+
+bool StatusWatch::plotWanted() {
+    return server_ && server_->takePlotWanted();
+}
+
+bool StatusWatch::plotWatched() const {
+    return server_ && server_->plotWatched();
+}
+
+void StatusWatch::publishPlot(QByteArray svg, QByteArray png) {
+    if (server_)
+        server_->publishPlot(std::move(svg), std::move(png));
+}
+
+void StatusWatch::ended(RunNotice::Kind how, const QString& text) {
+    if (tab_ == StatusFeed::kLifetimeTab)
+        feed_->lifetimeEnded(how, text);
+    else
+        feed_->sweepEnded(how, text);
+    const auto pending = [this] {
+        return (desktop_ && desktop_->pending() > 0) || (webhook_ && webhook_->pending() > 0);
+    };
+    if (!pending())
+        return;
+    const QDeadlineTimer deadline(kDeliveryMs);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!pending() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start(20);
+    loop.exec();
+}

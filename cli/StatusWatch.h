@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QVariant>
+
+#include "CliOptions.h"
+#include "common/Records.h"
+#include "status/RunNotice.h"
+#include "status/StatusFeed.h"
+
+class DesktopNotifier;
+class MessageSink;
+class StatusServer;
+class WebhookNotifier;
+
+// What quarvel-cli tells watchers of its run: the status server with --status-port (its address
+// printed at the start, never its token), a desktop notification where a session bus runs, and
+// the webhook of the per-user settings when one is set. The runner's one tab only.
+class StatusWatch {
+public:
+    StatusWatch(const CliOptions& options, bool lifetime);
+    ~StatusWatch();
+
+    // Starts the server when asked for; false with the problem printed when it cannot.
+    bool start(MessageSink& console);
+
+    StatusFeed& feed() { return *feed_; }
+    const QString& tab() const { return tab_; }
+
+    // A characterisation's progress (the worker's next_signal and measdata).
+    void sweepStarted(const QString& device);
+    void sweepPixel(const QString& pixel);
+    void sweepPoint();
+
+    // Whether a client asked for the plot since the last call; whether one watches it lately.
+    bool plotWanted();
+    bool plotWatched() const;
+    void publishPlot(QByteArray svg, QByteArray png);
+
+    // The run's end: the notice, then up to a few seconds for it to be delivered.
+    void ended(RunNotice::Kind how, const QString& text);
+
+private:
+    const CliOptions options_;
+    const QString tab_;
+    std::unique_ptr<StatusServer> server_;
+    std::unique_ptr<DesktopNotifier> desktop_;
+    std::unique_ptr<WebhookNotifier> webhook_;
+    std::unique_ptr<StatusFeed> feed_;
+};
