@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include "analysis/DataFileError.h"
+#include "analysis/LifetimeDataFile.h"
 #include "util/DataFiles.h"
 
 namespace DataFileReader {
@@ -34,8 +35,7 @@ Header headerOf(DataKind kind, const CsvTable& table, const QStringList& keys) {
 const std::array<Header, 2>& headers() {
     static const std::array<Header, 2> all{
         headerOf(DataKind::Ivl, DataFiles::ivlDataHeader(), Quantities::recordKeys()),
-        headerOf(DataKind::Lifetime, DataFiles::lifetimeDataHeader(),
-                 QStringList{QStringLiteral("time")} + Quantities::recordKeys())};
+        headerOf(DataKind::Lifetime, DataFiles::lifetimeDataHeader(), LifetimeDataFile::keys())};
     return all;
 }
 
@@ -106,26 +106,6 @@ QString rowFault(Line line, const Header& header) {
     return QStringLiteral("the line cannot be read.");
 }
 
-// Reads one row's cells into out[c][row]; false when the line is not a row of numbers.
-bool readRow(Line line, double* const* out, int count, qsizetype row) {
-    const char* p = line.begin;
-    for (int c = 0; c < count; ++c) {
-        double value = 0.0;
-        const auto [end, error] = std::from_chars(p, line.end, value);
-        if (error != std::errc())
-            return false;
-        if (c + 1 < count) {
-            if (end == line.end || *end != ',')
-                return false;
-            p = end + 1;
-        } else if (end != line.end) {
-            return false;
-        }
-        out[c][row] = value;
-    }
-    return true;
-}
-
 // A stretch of whole lines (it ends just after a line end), read into the rows from firstRow on.
 struct Stretch {
     const char* begin = nullptr;
@@ -141,7 +121,7 @@ struct Stretch {
         for (const char* p = begin; p < end; ++row) {
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
             const Line line = trimmed(p, newline);
-            if (!readRow(line, out, count, row)) {
+            if (!LifetimeDataFile::readCells(line.begin, line.end, out, count, row)) {
                 faultRow = row;
                 fault = rowFault(line, header);
                 return;

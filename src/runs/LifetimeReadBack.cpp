@@ -1,37 +1,20 @@
 #include "runs/LifetimeReadBack.h"
 
 #include <algorithm>
-#include <limits>
 
 #include <QDir>
 #include <QFile>
 
+#include "analysis/LifetimeDataFile.h"
 #include "common/Errors.h"
 #include "runs/FileWriter.h"
 
 namespace {
 
-std::optional<double> cellValue(const QByteArray& cell) {
-    // The writer's forms of the non-finite values.
-    if (cell == "nan")
-        return std::numeric_limits<double>::quiet_NaN();
-    if (cell == "inf")
-        return std::numeric_limits<double>::infinity();
-    if (cell == "-inf")
-        return -std::numeric_limits<double>::infinity();
-    bool ok = false;
-    const double value = cell.toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
-
-const QStringList& rowKeys() {
-    static const QStringList keys = QStringList{QStringLiteral("time")} + Quantities::recordKeys();
-    return keys;
-}
-
 struct Read {
     QList<CycleRecord> cycles;
     QString problem;
+    bool bad_row = false;
     bool end = false;
 };
 
@@ -51,58 +34,46 @@ LifetimeReadBack::LifetimeReadBack(const QStringList& files, const QList<int>& p
 }
 
 bool LifetimeReadBack::atEnd() const {
-    return std::all_of(files_.begin(), files_.end(), [](const File& file) { return file.done; });
+    return std::all_of(files_.begin(), files_.end(), [](const File& file) { return file.at.done; });
 }
 
 std::optional<PointRecord> LifetimeReadBack::rowOf(QByteArray line) {
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    const QList<QByteArray> cells = line.split(',');
-    const QStringList& keys = rowKeys();
-    if (cells.size() != keys.size())
+    const std::optional<LifetimeDataFile::Row> row = LifetimeDataFile::parseRow(std::move(line));
+    if (!row)
         return std::nullopt;
     PointRecord point;
-    for (int i = 0; i < keys.size(); ++i) {
-        const std::optional<double> value = cellValue(cells[i]);
-        if (!value)
-            return std::nullopt;
-        point.insert(keys[i], *value);
-    }
+    const QStringList& keys = LifetimeDataFile::keys();
+    for (int i = 0; i < keys.size(); ++i)
+        point.insert(keys[i], (*row)[std::size_t(i)]);
     return point;
+}
+
+QString LifetimeReadBack::badRowText(const QString& path, qint64 line) {
+    return QStringLiteral("The data file %1, line %2 is not a row this program writes; correct or delete "
+                          "that line (keep a copy of the file first).")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(line);
 }
 
 QList<CycleRecord> LifetimeReadBack::next(int most) {
     QList<CycleRecord> cycles;
+    const QStringList& keys = LifetimeDataFile::keys();
     for (File& file : files_) {
-        if (file.done)
-            continue;
-        QFile in(file.path);
-        if (!in.open(QIODevice::ReadOnly) || (file.offset >= 0 && !in.seek(file.offset)))
-            throw IOError(QStringLiteral("The data file %1 could not be read: %2")
-                              .arg(QDir::toNativeSeparators(file.path), in.errorString()));
-        if (file.offset < 0)
-            in.readLine(); // the header
         int k = 0;
-        while (k < most) {
-            const QByteArray line = in.readLine();
-            if (!line.endsWith('\n')) {
-                file.done = true; // the end, or a line cut off, which the resume has cut already
-                break;
-            }
-            // A row the writer could not have written is passed over, as the analysis does.
-            const std::optional<PointRecord> row = rowOf(line);
-            if (!row)
-                continue;
-            if (k >= cycles.size())
-                cycles.append(CycleRecord());
-            cycles[k].insert(file.pixel, *row);
-            ++k;
-        }
-        file.offset = in.pos();
-        if (in.atEnd())
-            file.done = true;
+        const LifetimeDataFile::Read read =
+            LifetimeDataFile::readRows(file.path, file.at, most, [&](const LifetimeDataFile::Row& row) {
+                PointRecord point;
+                for (int i = 0; i < keys.size(); ++i)
+                    point.insert(keys[i], row[std::size_t(i)]);
+                if (k >= cycles.size())
+                    cycles.append(CycleRecord());
+                cycles[k].insert(file.pixel, std::move(point));
+                ++k;
+            });
+        // Found in the one pass that reads the rows back anyway: the resume is refused before the
+        // instrument drives the device again.
+        if (read.bad_line > 0)
+            throw BadRowError(badRowText(file.path, read.bad_line));
     }
     cycles_ += cycles.size();
     return cycles;
@@ -125,6 +96,9 @@ void LifetimeReadBack::stream(FileWriter& writer, std::shared_ptr<LifetimeReadBa
         [reader, read, most](MessageSink&) {
             try {
                 read->cycles = reader->next(most);
+            } catch (const BadRowError& e) {
+                read->problem = QString::fromUtf8(e.what());
+                read->bad_row = true;
             } catch (const QuarvelError& e) {
                 read->problem = QString::fromUtf8(e.what());
             }
@@ -132,13 +106,13 @@ void LifetimeReadBack::stream(FileWriter& writer, std::shared_ptr<LifetimeReadBa
         },
         [&writer, reader, read, batch = std::move(batch), done = std::move(done)]() mutable {
             if (!read->problem.isEmpty()) {
-                done(read->problem);
+                done(read->problem, read->bad_row);
                 return;
             }
             const QList<CycleRecord> cycles = std::move(read->cycles);
             read.reset();
             if ((!cycles.isEmpty() && !batch(cycles)) || reader->atEnd()) {
-                done(QString());
+                done(QString(), false);
                 return;
             }
             stream(writer, std::move(reader), std::move(batch), std::move(done));

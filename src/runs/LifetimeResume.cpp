@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "analysis/LifetimeDataFile.h"
 #include "common/Errors.h"
 #include "common/SafeOpen.h"
 #include "models/LifeMeasurement.h"
 #include "runs/LifetimeJournal.h"
-#include "runs/LifetimeReadBack.h"
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
 #include "util/DataFiles.h"
@@ -21,8 +21,6 @@
 namespace LifetimeResume {
 
 namespace {
-
-constexpr qint64 kTailChunk = 64 * 1024;
 
 // Whether `name` is one the run creates for the pixel: "{device} Pixel {n} Lifetime.csv", or that
 // name numbered "... ({i}).csv" with i from 2, as a fresh path numbers it.
@@ -67,66 +65,6 @@ void checkDataFile(const QString& path) {
         throw IOError(QStringLiteral("The file %1 does not start with the lifetime header, so it is not "
                                      "this test's data file. Nothing was changed.")
                           .arg(shown));
-}
-
-// Offset just after the file's last line end, -1 when it holds none.
-qint64 endOfLastLine(QFile& file) {
-    qint64 end = file.size();
-    while (end > 0) {
-        const qint64 from = std::max<qint64>(0, end - kTailChunk);
-        if (!file.seek(from))
-            return -1;
-        const QByteArray chunk = file.read(end - from);
-        if (const int at = chunk.lastIndexOf('\n'); at >= 0)
-            return from + at + 1;
-        end = from;
-    }
-    return -1;
-}
-
-// A line cut off mid-write (no line end) goes; a file that never got a whole header gets it anew.
-void cutToWholeRows(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        throw IOError(
-            QStringLiteral("The data file %1 could not be opened: %2").arg(path, file.errorString()));
-    const qint64 size = file.size();
-    const qint64 whole = endOfLastLine(file);
-    if (whole == size && size > 0)
-        return;
-    bool ok = file.resize(std::max<qint64>(whole, 0));
-    if (ok && whole < 0) {
-        const QByteArray header = FileFunctions::csvText(DataFiles::lifetimeDataHeader());
-        ok = file.seek(0) && file.write(header) == header.size();
-    }
-    QString reason;
-    if (!ok || !file.flush() || !DurableSync::syncFile(file, &reason))
-        throw IOError(QStringLiteral("The data file %1 could not be cut back to its last whole row: %2")
-                          .arg(path, reason.isEmpty() ? file.errorString() : reason));
-}
-
-std::optional<double> lastTimeIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    file.seek(std::max<qint64>(0, size - kTailChunk));
-    QList<QByteArray> lines = file.read(kTailChunk).split('\n');
-    lines.removeLast(); // after the last line end: empty, or a line cut off
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
-        if (const std::optional<PointRecord> row = LifetimeReadBack::rowOf(*line))
-            return row->at(QStringLiteral("time"));
-    return std::nullopt;
-}
-
-int wholeRowsIn(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    qint64 lines = 0;
-    while (!file.atEnd())
-        lines += file.read(kTailChunk).count('\n');
-    return int(std::max<qint64>(0, lines - 1)); // without the header
 }
 
 } // namespace
@@ -211,9 +149,9 @@ Files prepare(const RunRecord& record, const QString& recordPath) {
     Files files;
     files.paths = record.dataFilePaths(recordPath);
     for (const QString& path : files.paths) {
-        cutToWholeRows(path);
-        files.rows << wholeRowsIn(path);
-        if (const std::optional<double> time = lastTimeIn(path))
+        LifetimeDataFile::cutToWholeRows(path);
+        files.rows << LifetimeDataFile::countRows(path);
+        if (const std::optional<double> time = LifetimeDataFile::lastTime(path))
             files.last = files.last ? std::max(*files.last, *time) : *time;
     }
     files.cycles = files.rows.isEmpty() ? 0 : *std::max_element(files.rows.begin(), files.rows.end());
@@ -223,7 +161,7 @@ Files prepare(const RunRecord& record, const QString& recordPath) {
 std::optional<double> lastRowTime(const RunRecord& record, const QString& recordPath) {
     std::optional<double> last;
     for (const QString& path : record.dataFilePaths(recordPath))
-        if (const std::optional<double> time = lastTimeIn(path))
+        if (const std::optional<double> time = LifetimeDataFile::lastTime(path))
             last = last ? std::max(*last, *time) : *time;
     return last;
 }
@@ -231,7 +169,7 @@ std::optional<double> lastRowTime(const RunRecord& record, const QString& record
 QList<int> rowCounts(const RunRecord& record, const QString& recordPath) {
     QList<int> counts;
     for (const QString& path : record.dataFilePaths(recordPath))
-        counts << wholeRowsIn(path);
+        counts << LifetimeDataFile::countRows(path);
     return counts;
 }
 

@@ -182,7 +182,15 @@ void LifetimeSession::prepared(const RunRecord& record, const std::shared_ptr<Pr
                 hooks_.readBack(cycles);
             return !stop_;
         },
-        [this, record, ready](const QString& problem) {
+        [this, record, ready](const QString& problem, bool badRow) {
+            if (badRow) {
+                // A row the run could not have written: the test's files are not what it wrote, so
+                // the device is not driven again, only switched off; the test stays interrupted.
+                ended_.resume_failed = true;
+                sink_.failure(LifetimeResume::resumeFailedText(problem));
+                switchOff(record.address, QString());
+                return;
+            }
             if (!problem.isEmpty())
                 sink_.failure(
                     QStringLiteral("The plot shows only the rows read back before this failure: %1 The "

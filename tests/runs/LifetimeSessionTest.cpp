@@ -24,6 +24,7 @@
 #include "runs/CollectingSink.h"
 #include "runs/FileWriter.h"
 #include "runs/LifetimeJournal.h"
+#include "runs/LifetimeReadBack.h"
 #include "runs/LifetimeResume.h"
 #include "runs/LifetimeSession.h"
 #include "runs/RunPointer.h"
@@ -239,6 +240,33 @@ TEST_F(Session, AResumeWhoseFilesCannotBeMadeReadySwitchesOffAndLeavesTheTestInt
     EXPECT_TRUE(red[0].contains("Its system is switched off")) << red[0].toStdString();
     EXPECT_TRUE(d.sink.lines.contains(LifetimeResume::switchedOffText(sim_.address())))
         << d.sink.lines.join('\n').toStdString();
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+}
+
+// A line in a data file that the run could not have written refuses the resume with the file and
+// the line's number: the device is only switched off, and the test stays interrupted.
+TEST_F(Session, AResumeRefusesADataFileLineThatIsNotARowNamingItsNumber) {
+    const QString record = cutOff(3);
+    QFile file(files_[1]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_GE(lines.size(), 4);
+    lines[2] = "12.0,3.0,not a number,1,2,3,4,5\r"; // line 3: the second row
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    Driver d;
+    const int mark = sim_.mark();
+    d.session.resume(record, RunRecord::read(record), claim(record));
+    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+    expectSwitchedOffLast(mark);
+    EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0);
+    EXPECT_TRUE(d.ended->resume_failed);
+    EXPECT_FALSE(d.ended->measured);
+    const QStringList red = d.sink.lines.filter("red: The lifetime test could not be resumed: ");
+    ASSERT_EQ(red.size(), 1) << d.sink.lines.join('\n').toStdString();
+    EXPECT_TRUE(red[0].contains(LifetimeReadBack::badRowText(files_[1], 3))) << red[0].toStdString();
     EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
 }
 

@@ -448,7 +448,7 @@ TEST(LifetimeReadBack, HandsTheRowsOverABatchAtATimeInCycleOrder) {
             }
             return true;
         },
-        [&](const QString& problem) { ended = problem; });
+        [&](const QString& problem, bool) { ended = problem; });
     ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
     EXPECT_EQ(ended, QString());
     EXPECT_EQ(expected, kRows);
@@ -462,7 +462,7 @@ TEST(LifetimeReadBack, HandsTheRowsOverABatchAtATimeInCycleOrder) {
     LifetimeReadBack::stream(
         writer, std::make_shared<LifetimeReadBack>(files, QList<int>{4, 7}),
         [&](const QList<CycleRecord>&) { return ++batches < 1; },
-        [&](const QString& problem) { ended = problem; });
+        [&](const QString& problem, bool) { ended = problem; });
     ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
     EXPECT_EQ(batches, 1);
 
@@ -471,9 +471,31 @@ TEST(LifetimeReadBack, HandsTheRowsOverABatchAtATimeInCycleOrder) {
     ended = QStringLiteral("not yet");
     LifetimeReadBack::stream(
         writer, std::make_shared<LifetimeReadBack>(files, QList<int>{4, 7}),
-        [&](const QList<CycleRecord>&) { return true; }, [&](const QString& problem) { ended = problem; });
+        [&](const QList<CycleRecord>&) { return true; },
+        [&](const QString& problem, bool) { ended = problem; });
     ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
     EXPECT_TRUE(ended.contains(QDir::toNativeSeparators(files[1]))) << ended.toStdString();
+
+    // A line the run could not have written ends the read-back as a bad row, with its number, after
+    // the rows before it are handed over.
+    writeBytes(files[1], kHeader + "0,1,2,3,4,5,6,7\r\n" + "1,1,2,3,4,5,6,7\r\n" + "2,1,oops,3,4,5,6,7\r\n");
+    ended = QStringLiteral("not yet");
+    bool badRow = false;
+    qint64 handed = 0;
+    LifetimeReadBack::stream(
+        writer, std::make_shared<LifetimeReadBack>(QStringList{files[1]}, QList<int>{7}),
+        [&](const QList<CycleRecord>& cycles) {
+            handed += cycles.size();
+            return true;
+        },
+        [&](const QString& problem, bool bad) {
+            badRow = bad;
+            ended = problem;
+        });
+    ASSERT_TRUE(TestSupport::waitFor([&] { return ended != QStringLiteral("not yet"); }));
+    EXPECT_TRUE(badRow);
+    EXPECT_EQ(ended, LifetimeReadBack::badRowText(files[1], 4));
+    EXPECT_LE(handed, 2);
 }
 
 // "Switch Off" at a system that nothing answers for: the test ends as interrupted, and its record
