@@ -40,7 +40,7 @@ QString LifetimeSession::rowsLostText(int rows) {
     return QStringLiteral("%1 row(s) could not be saved.").arg(rows);
 }
 
-void LifetimeSession::start(const SettingsDict& settings, const RunRecord& record, bool autoSave) {
+void LifetimeSession::begin(State state, bool autoSave) {
     ended_ = {};
     stop_ = false;
     fixed_reason_.clear();
@@ -48,7 +48,11 @@ void LifetimeSession::start(const SettingsDict& settings, const RunRecord& recor
     journal_.reset();
     rows_begun_ = false;
     auto_save_ = autoSave;
-    state_ = State::Starting;
+    state_ = state;
+}
+
+void LifetimeSession::start(const SettingsDict& settings, const RunRecord& record, bool autoSave) {
+    begin(State::Starting, autoSave);
     if (!autoSave) {
         created(settings, true);
         return;
@@ -103,14 +107,7 @@ void LifetimeSession::created(const SettingsDict& settings, bool ok) {
 
 void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
                              std::shared_ptr<RunPointer> pointer) {
-    ended_ = {};
-    stop_ = false;
-    fixed_reason_.clear();
-    files_.clear();
-    journal_.reset();
-    rows_begun_ = false;
-    auto_save_ = true;
-    state_ = State::ReadingBack;
+    begin(State::ReadingBack, true);
     sink_.message(LifetimeResume::readingBackText());
     // The files are cut back and read on the writer thread, where their rows are written too.
     auto ready = std::make_shared<Prepared>();

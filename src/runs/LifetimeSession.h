@@ -104,6 +104,8 @@ public:
 
 private:
     struct Prepared;
+    // Forgets what an earlier run left, before a start or a resume.
+    void begin(State state, bool autoSave);
     void prepared(const RunRecord& record, const std::shared_ptr<Prepared>& ready);
     void readBackDone(const RunRecord& record, const std::shared_ptr<Prepared>& ready);
     void created(const SettingsDict& settings, bool ok);

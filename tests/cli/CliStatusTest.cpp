@@ -30,16 +30,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QJsonValue dig(QJsonValue value, std::initializer_list<const char*> path) {
-    for (const char* step : path) {
-        bool index = false;
-        const int i = QByteArray(step).toInt(&index);
-        value =
-            index && value.isArray() ? value.toArray().at(i) : value.toObject().value(QLatin1String(step));
-    }
-    return value;
-}
+using TestSupport::dig;
 
 // One GET on a fresh connection: the status code and the body.
 struct Answer {

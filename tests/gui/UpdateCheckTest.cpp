@@ -185,7 +185,9 @@ TEST_F(UpdateFetchTest, EndlessBodyIsCutShort) {
     const UpdateOutcome outcome = run(server.url());
     EXPECT_EQ(outcome.kind, Kind::Error);
     EXPECT_TRUE(outcome.reason.contains("larger")) << outcome.reason.toStdString();
-    EXPECT_LT(server.bodyBytesSent(), 32LL * 1024 * 1024);
+    // The server fills the loopback buffers until the abort reaches it, which under load can be tens of
+    // megabytes; a download that did not stop would run to the server's own cap of 256 MB.
+    EXPECT_LT(server.bodyBytesSent(), 128LL * 1024 * 1024);
 }
 
 // A server that never answers: the time limit ends the check, and the event loop keeps turning

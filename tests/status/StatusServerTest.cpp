@@ -19,17 +19,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The value at a path of keys (and array indices, as numbers) in a JSON document.
-QJsonValue dig(QJsonValue value, std::initializer_list<const char*> path) {
-    for (const char* step : path) {
-        bool index = false;
-        const int i = QByteArray(step).toInt(&index);
-        value =
-            index && value.isArray() ? value.toArray().at(i) : value.toObject().value(QLatin1String(step));
-    }
-    return value;
-}
+using TestSupport::dig;
 
 StatusSnapshot lifetimeSnapshot(int cycles) {
     StatusSnapshot s;

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QThread>
 
 namespace TestSupport {
@@ -39,6 +41,16 @@ QList<QByteArray> fileLines(const QString& path) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
+}
+
+QJsonValue dig(QJsonValue value, std::initializer_list<const char*> path) {
+    for (const char* step : path) {
+        bool index = false;
+        const int i = QByteArray(step).toInt(&index);
+        value =
+            index && value.isArray() ? value.toArray().at(i) : value.toObject().value(QLatin1String(step));
+    }
+    return value;
 }
 
 } // namespace TestSupport

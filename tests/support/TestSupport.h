@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 
 #include <QByteArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 
@@ -22,5 +24,9 @@ QByteArray fileBytes(const QString& path);
 // Its lines split at LF, each as written (a CR before the LF kept), without the empty piece after a
 // last LF.
 QList<QByteArray> fileLines(const QString& path);
+
+// The value at a path of keys (and array indices, as numbers) in a JSON document; undefined where
+// the path leads nowhere.
+QJsonValue dig(QJsonValue value, std::initializer_list<const char*> path);
 
 } // namespace TestSupport
