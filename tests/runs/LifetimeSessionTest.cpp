@@ -137,6 +137,20 @@ protected:
             << commands.mid(off).join(" | ").toStdString();
     }
 
+    // A resume that could not go on: only the switch-off reached the device, the run measured
+    // nothing, and the test stays interrupted. Returns the one red line that says why.
+    QString expectResumeRefusedAndSwitchedOff(Driver& d, int mark, const QString& record) const {
+        EXPECT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+        expectSwitchedOffLast(mark);
+        EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0);
+        EXPECT_TRUE(d.ended && d.ended->resume_failed);
+        EXPECT_TRUE(d.ended && !d.ended->measured);
+        EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+        const QStringList red = d.sink.lines.filter("red: The lifetime test could not be resumed: ");
+        EXPECT_EQ(red.size(), 1) << d.sink.lines.join('\n').toStdString();
+        return red.value(0);
+    }
+
     SimulatorFixture sim_;
     QTemporaryDir dir_;
     QStringList files_;
@@ -228,19 +242,12 @@ TEST_F(Session, AResumeWhoseFilesCannotBeMadeReadySwitchesOffAndLeavesTheTestInt
     Driver d;
     const int mark = sim_.mark();
     d.session.resume(record, RunRecord::read(record), claim(record));
-    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
-    expectSwitchedOffLast(mark);
-    EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0);
-    EXPECT_TRUE(d.ended->resume_failed);
-    EXPECT_FALSE(d.ended->measured);
-    const QStringList red = d.sink.lines.filter("red: The lifetime test could not be resumed: ");
-    ASSERT_EQ(red.size(), 1) << d.sink.lines.join('\n').toStdString();
-    EXPECT_TRUE(red[0].contains(QDir::toNativeSeparators(files_[1])) || red[0].contains(files_[1]))
-        << red[0].toStdString();
-    EXPECT_TRUE(red[0].contains("Its system is switched off")) << red[0].toStdString();
+    const QString red = expectResumeRefusedAndSwitchedOff(d, mark, record);
+    EXPECT_TRUE(red.contains(QDir::toNativeSeparators(files_[1])) || red.contains(files_[1]))
+        << red.toStdString();
+    EXPECT_TRUE(red.contains("Its system is switched off")) << red.toStdString();
     EXPECT_TRUE(d.sink.lines.contains(LifetimeResume::switchedOffText(sim_.address())))
         << d.sink.lines.join('\n').toStdString();
-    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
 }
 
 // A line in a data file that the run could not have written refuses the resume with the file and
@@ -259,15 +266,8 @@ TEST_F(Session, AResumeRefusesADataFileLineThatIsNotARowNamingItsNumber) {
     Driver d;
     const int mark = sim_.mark();
     d.session.resume(record, RunRecord::read(record), claim(record));
-    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
-    expectSwitchedOffLast(mark);
-    EXPECT_EQ(sim_.commands(mark).filter("smu1 set enabled 1").size(), 0);
-    EXPECT_TRUE(d.ended->resume_failed);
-    EXPECT_FALSE(d.ended->measured);
-    const QStringList red = d.sink.lines.filter("red: The lifetime test could not be resumed: ");
-    ASSERT_EQ(red.size(), 1) << d.sink.lines.join('\n').toStdString();
-    EXPECT_TRUE(red[0].contains(LifetimeReadBack::badRowText(files_[1], 3))) << red[0].toStdString();
-    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+    const QString red = expectResumeRefusedAndSwitchedOff(d, mark, record);
+    EXPECT_TRUE(red.contains(LifetimeReadBack::badRowText(files_[1], 3))) << red.toStdString();
 }
 
 // "Abort" while the files of a new test are being created: the run never starts, nothing reaches
