@@ -60,7 +60,6 @@ int IvlCommand::statusOf(const SweepSession::Ended& ended) {
         console_.message(QStringLiteral("No data to save."));
     else if (!ended.saved)
         recover(data);
-    console_.message(QStringLiteral("Measurement finished"));
 
     if (ended.failed || (!data.empty() && !ended.saved))
         return Failed;

@@ -24,7 +24,11 @@ LifetimeCommand::LifetimeCommand(const CliOptions& options, Console& console, QO
                        for (const CycleRecord& cycle : cycles)
                            plotEarlier(QVariant::fromValue(cycle));
                    },
-                   [this](WorkerSignals* worker_signals, const SettingsDict*) { follow(worker_signals); },
+                   [this](WorkerSignals* worker_signals, const SettingsDict*) {
+                       follow(worker_signals);
+                       if (const std::optional<LifetimeSession::Resumed>& resumed = session_.resumed())
+                           resumeProgress(resumed->origin, resumed->cycles);
+                   },
                    [this](const LifetimeSession::Ended& ended) { conclude(statusOf(ended)); },
                    [this](const PixelEvents& events, bool earlier) {
                        // Those of the run before the cut-off were told then; the plot marks them.
@@ -112,6 +116,13 @@ void LifetimeCommand::requestStop() {
 
 int LifetimeCommand::statusOf(const LifetimeSession::Ended& ended) {
     const bool stopped = stopSignal_ != 0;
+    if (!ended.unreachable.isEmpty()) {
+        // Left as it was: the record still running, its files untouched, resumable again.
+        runMessages().failure(LifetimeResume::unreachableText(
+            resumedRecord_.address, ended.unreachable,
+            LifetimeResume::unreachableInRunner(recordPath_, resumedRecord_.address)));
+        return stopped ? StopSignals::exitStatusFor(stopSignal_) : Failed;
+    }
     if (!ended.began) {
         // Refused (the files said why), or stopped while the files were being created.
         if (!stopped)
@@ -122,10 +133,10 @@ int LifetimeCommand::statusOf(const LifetimeSession::Ended& ended) {
     if (ended.resume_failed)
         return Refused;
     if (ended.measured || stopped) {
+        // The session's last line says how the run ended; this, how far it got.
         if (stopped)
             console_.message(
-                QStringLiteral("Measurement stopped after %1 cycle(s); every completed cycle is saved.")
-                    .arg(ended.cycles));
+                QStringLiteral("%1 cycle(s) measured; every completed cycle is saved.").arg(ended.cycles));
         else
             console_.message(QStringLiteral("%1 cycle(s) measured.").arg(ended.cycles));
     }

@@ -86,6 +86,12 @@ int RunCommand::exec() {
     return status_;
 }
 
+void RunCommand::resumeProgress(const QDateTime& origin, int cycles) {
+    if (progress_)
+        progress_->resumeFrom(origin, cycles);
+    refreshProgress();
+}
+
 void RunCommand::follow(WorkerSignals* worker_signals) {
     running_ = true;
     connect(worker_signals, &WorkerSignals::next_signal, this, [this](const QString& text) {

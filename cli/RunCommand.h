@@ -56,6 +56,9 @@ protected:
     // For the session's started hook: the progress line, the plot and the run's error follow the
     // run, and its return starts the bound on the writer.
     void follow(WorkerSignals* worker_signals);
+    // The run goes on with a resumed test: the progress line counts from its time 0 and its earlier
+    // cycles.
+    void resumeProgress(const QDateTime& origin, int cycles);
     // What was measured before this run (a resumed test's rows, its pixels' marks), for the plot
     // and the status watchers.
     void plotEarlier(const QVariant& record);

@@ -28,7 +28,11 @@ QString timeText(const QDateTime& time) {
 
 InterruptedRuns::InterruptedRuns(QWidget& window, InstrumentQueries& queries, LifePresenter& life,
                                  LifetimeView& lifeView, QObject* parent)
-    : QObject(parent), window_(window), queries_(queries), life_(life), life_view_(lifeView) {}
+    : QObject(parent), window_(window), queries_(queries), life_(life), life_view_(lifeView) {
+    connect(&life_, &LifePresenter::resume_unreachable_signal, this, &InterruptedRuns::resumeUnreachable);
+    // A resume that went on (or ended otherwise) is the lifetime tab's: its pointer goes with its end.
+    connect(&life_, &LifePresenter::finish_signal, this, [this] { resuming_.reset(); });
+}
 
 InterruptedRuns::~InterruptedRuns() = default;
 
@@ -63,9 +67,28 @@ void InterruptedRuns::check() {
         }
         return std::function<void()>([this, found] {
             found_ << found;
+            if (asked_again_ && found_.isEmpty() && !question_)
+                ViewMessages<LifetimeView>(life_view_).message(noneText());
+            asked_again_ = false;
             askNext();
         });
     });
+}
+
+void InterruptedRuns::askAgain() {
+    found_ << kept_;
+    kept_.clear();
+    emit resumable_changed(false);
+    asked_again_ = true;
+    check();
+}
+
+void InterruptedRuns::resumeUnreachable() {
+    if (!resuming_)
+        return;
+    kept_ << *resuming_;
+    resuming_.reset();
+    emit resumable_changed(true);
 }
 
 QString InterruptedRuns::questionText(const RunRecord& record, const std::optional<QDateTime>& lastRow) {
@@ -111,6 +134,8 @@ void InterruptedRuns::answered(const Found& found, bool resume) {
     question_.clear();
     if (resume) {
         log().info(QStringLiteral("Resuming %1").arg(found.path));
+        resuming_ = found;
+        emit resuming();
         life_.resumeMeasurement(found.path, found.record, found.pointer);
     } else {
         log().info(QStringLiteral("Switching off the system of %1").arg(found.path));

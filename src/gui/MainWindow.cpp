@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -34,7 +35,11 @@
 #include "presenters/LifePresenter.h"
 #include "presenters/MenuBarPresenter.h"
 #include "presenters/RemoteStatusPresenter.h"
+#include "presenters/ViewMessages.h"
+#include "quellith/InstrumentHolds.h"
+#include "runs/CollectingSink.h"
 #include "runs/FileWriter.h"
+#include "runs/LifetimeResume.h"
 #include "runs/RunControl.h"
 #include "runs/SaveFlow.h"
 #include "status/StatusSettings.h"
@@ -78,6 +83,7 @@ MainWindow::MainWindow() {
     interrupted_runs =
         new InterruptedRuns(*this, *instrument_queries, *life_presenter, *main_view->lifetime_view, this);
     connectSignals();
+    updateFileMenu();
     initUI();
     getDeviceAddresses();
     // Once the window is up: a lifetime test that a crash or a power cut ended is put to the user.
@@ -105,6 +111,19 @@ MainWindow::~MainWindow() {
 void MainWindow::connectSignals() {
     SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::search_signal, this,
                        &MainWindow::getDeviceAddresses);
+    SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::switch_off_signal, this,
+                       &MainWindow::switchSystemOff);
+    SlotGuard::connect(menu_bar_presenter, &MenuBarPresenter::resume_signal, this,
+                       &MainWindow::resumeInterrupted);
+    connect(menu_bar_view->file_menu, &QMenu::aboutToShow, this, &MainWindow::updateFileMenu);
+    connect(main_view, &QTabWidget::currentChanged, this, &MainWindow::updateFileMenu);
+    for (TabView* tab :
+         {static_cast<TabView*>(main_view->ivl_view), static_cast<TabView*>(main_view->lifetime_view)})
+        connect(tab, &TabView::address_signal, this, &MainWindow::updateFileMenu);
+    connect(interrupted_runs, &InterruptedRuns::resumable_changed, this, &MainWindow::updateFileMenu);
+    // A resumed test is shown where it runs, and where its messages go.
+    connect(interrupted_runs, &InterruptedRuns::resuming, this,
+            [this] { main_view->setCurrentWidget(main_view->lifetime_view); });
     // Every top-level window is closed, this one through its guarded close (whose failures the
     // application's event delivery reports).
     connect(menu_bar_presenter, &MenuBarPresenter::exit_signal, this,
@@ -127,6 +146,8 @@ void MainWindow::connectSignals() {
                            &MainWindow::getDeviceAddresses);
         SlotGuard::connect(presenter, &MeasurementPresenter::run_started_signal, run_status,
                            &RunStatus::runStarted);
+        SlotGuard::connect(presenter, &MeasurementPresenter::run_resumed_signal, run_status,
+                           &RunStatus::runResumed);
         SlotGuard::connect(presenter, &MeasurementPresenter::run_next_signal, run_status, &RunStatus::next);
         SlotGuard::connect(presenter, &MeasurementPresenter::run_data_signal, run_status, &RunStatus::data);
         SlotGuard::connect(presenter, &MeasurementPresenter::finish_signal, run_status,
@@ -401,11 +422,62 @@ void MainWindow::stopMeasurements() {
 void MainWindow::measurementStarted() {
     ivl_presenter->setEnabled(false);
     life_presenter->setEnabled(false);
+    run_holds_ = true;
+    updateFileMenu();
 }
 
 void MainWindow::measurementFinished() {
     ivl_presenter->setEnabled(true);
     life_presenter->setEnabled(true);
+    run_holds_ = false;
+    updateFileMenu();
+}
+
+TabView* MainWindow::currentTab() const {
+    if (main_view->currentWidget() == main_view->lifetime_view)
+        return main_view->lifetime_view;
+    return main_view->ivl_view;
+}
+
+void MainWindow::updateFileMenu() {
+    menu_bar_view->switch_off_action->setEnabled(!run_holds_ && !switching_off_ &&
+                                                 !currentTab()->address().isEmpty());
+    menu_bar_view->resume_action->setEnabled(!run_holds_ && interrupted_runs->resumable());
+}
+
+QString MainWindow::heldText(const QString& address) {
+    return QStringLiteral("The system at %1 is driven by a run: stop the run to switch the system off.")
+        .arg(address);
+}
+
+void MainWindow::switchSystemOff() {
+    TabView* tab = currentTab();
+    const QString address = tab->address();
+    if (address.isEmpty() || run_holds_ || switching_off_)
+        return;
+    switching_off_ = true;
+    updateFileMenu();
+    logger.info(QStringLiteral("Switching off the system at %1 from the menu").arg(address));
+    instrument_queries->ask([this, tab, address] {
+        auto sink = std::make_shared<CollectingSink>();
+        // A run of this process that holds the system (one started since) is not cut into.
+        if (quellith::InstrumentHolds::heldByRun(address))
+            sink->failure(heldText(address));
+        else
+            LifetimeResume::switchOffSystem(address, *sink);
+        return std::function<void()>([this, tab, sink] {
+            switching_off_ = false;
+            ViewMessages<TabView> messages(*tab);
+            sink->replayTo(messages);
+            updateFileMenu();
+        });
+    });
+}
+
+void MainWindow::resumeInterrupted() {
+    // Both run on the query thread in turn: the tabs list the system before the question comes.
+    getDeviceAddresses();
+    interrupted_runs->askAgain();
 }
 
 // The search runs on the query thread, the one started while the window is built too: probing
@@ -437,6 +509,7 @@ void MainWindow::setDeviceAddresses(const OrderedMap<int, QString>& addresses) {
     known_systems = addresses;
     ivl_presenter->setDeviceAddresses(addresses);
     life_presenter->setDeviceAddresses(addresses);
+    updateFileMenu();
 }
 
 // The lookup's errors are not caught here: an address that cannot be opened or does not answer is

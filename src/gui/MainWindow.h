@@ -26,6 +26,7 @@ class MenuBarPresenter;
 class RemoteStatusPresenter;
 class MenuBarView;
 class MeasurementPresenter;
+class TabView;
 class QThreadPool;
 class RunStatus;
 class UpdateCheck;
@@ -137,6 +138,17 @@ private:
     QMessageBox::StandardButton ask(const QString& title, const QString& text);
     void showUpdateOutcome(const UpdateOutcome& outcome);
     void setDeviceAddresses(const OrderedMap<int, QString>& addresses);
+    // File > "Switch System Off": the sequence quarvel-cli switch-off sends, to the address the
+    // current tab shows, on the query thread; that tab's log says how it went. Usable while no run
+    // holds a system and an address is listed.
+    void switchSystemOff();
+    // File > "Resume Interrupted Test...": a search first (the system may be up now), then the
+    // question again.
+    void resumeInterrupted();
+    // The File menu's entries that depend on the runs and the selected system.
+    void updateFileMenu();
+    TabView* currentTab() const;
+    static QString heldText(const QString& address);
     void reportSearchNotes(const SearchNotes& notes);
     void setRiserID(const QString& address, int riser_id);
 
@@ -161,6 +173,8 @@ private:
     // What the last search found: a system that a run holds keeps its entry without being asked
     // again.
     OrderedMap<int, QString> known_systems;
+    bool run_holds_ = false;     // from a tab's start to its end: a run holds the system
+    bool switching_off_ = false; // a switch-off from the menu is under way
 
     // The unattended end: its status, since when it waits for the runs, and the timer that watches
     // them.

@@ -20,6 +20,13 @@ void RunStatus::runStarted(RunProgress::Kind kind, const SettingsDict& settings)
     refresh();
 }
 
+void RunStatus::runResumed(const QDateTime& origin, int cycles) {
+    if (!progress_)
+        return;
+    progress_->resumeFrom(origin, cycles);
+    refresh();
+}
+
 void RunStatus::next(const QString& pixel) {
     if (!progress_)
         return;

@@ -20,6 +20,9 @@ public:
     explicit RunStatus(QStatusBar* bar);
 
     void runStarted(RunProgress::Kind kind, const SettingsDict& settings);
+    // The run started last goes on with a resumed test: progress from its time 0 and its earlier
+    // cycles.
+    void runResumed(const QDateTime& origin, int cycles);
     // The run's worker signals next_signal and measdata.
     void next(const QString& pixel);
     void data(const QVariant& record);

@@ -76,11 +76,11 @@ ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const Messa
             try {
                 initialiseDevice(pixel);
             } catch (const SerialPortError&) {
-                message_callback(ModelMessages::communicationError());
+                message_callback.failure(ModelMessages::communicationError());
                 trySwitchOff();
                 return result;
             } catch (const ConnectionError& error) {
-                message_callback(QString::fromUtf8(error.what()));
+                message_callback.failure(QString::fromUtf8(error.what()));
                 trySwitchOff();
                 return result;
             }

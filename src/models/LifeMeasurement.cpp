@@ -81,6 +81,20 @@ QString LifeMeasurement::switchOffSystem(const QString& address) {
     return model.switchOffBounded();
 }
 
+QString LifeMeasurement::whyUnreachable(const QString& address) {
+    LifeMeasurement model;
+    model.address = address;
+    model.port = quellith::portForAddress(address);
+    const quellith::InstrumentHolds::RunHold hold(address);
+    try {
+        Device device = model.openConnection(SwitchOffReplyLimit);
+        model.requireHolder(device);
+        return {};
+    } catch (const QuarvelError& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
 bool LifeMeasurement::run(const SettingsDict& dict, const std::optional<Resume>& resume,
                           const MessageCallback& message_callback, const DataCallback& data_callback) {
     stop = false;

@@ -64,6 +64,10 @@ public:
     // The switch-off sequence sent to the system at an address that no run drives, bounded whether
     // or not anything answers: the failure's text, empty when the sequence went out.
     static QString switchOffSystem(const QString& address);
+    // Whether the system at an address answers, asked before an interrupted test is resumed into its
+    // files: why not (a refused connection, no reply, no device holder), empty when it answers.
+    // Bounded as the switch-off is; changes nothing on the system.
+    static QString whyUnreachable(const QString& address);
 
     // The settings intake. Refuses (SettingsError) a negative or non-finite duration or interval
     // and a hold voltage beyond the panel's bound, before any instrument contact.

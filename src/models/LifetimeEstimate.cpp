@@ -70,10 +70,10 @@ double LifetimeEstimate::expectedEnd() const {
     // Cycles that take longer than the interval run back to back: the remaining ones then follow
     // at the pace measured so far. (Cycles on time arrive an interval apart, give or take the
     // 10 ms the run polls its clock in.)
-    if (total_ > 0 && cycles_ >= 2 && cycles_ < total_) {
+    if (total_ > 0 && cycles_ >= 2 && cycles() < total_) {
         const double pace = (lastArrival_ - firstArrival_) / (cycles_ - 1);
         if (pace > interval_ * 1.01)
-            lastCycle = std::max(lastCycle, lastArrival_ + (total_ - cycles_) * pace);
+            lastCycle = std::max(lastCycle, lastArrival_ + (total_ - cycles()) * pace);
     }
     return lastCycle + switchOff_;
 }
@@ -83,7 +83,7 @@ QString LifetimeEstimate::text(double now, const QDateTime& startedAt) const {
         return QString();
     const QDateTime wallNow = startedAt.addMSecs(qint64(std::llround(now * 1000.0)));
     const QDateTime end = startedAt.addMSecs(qint64(std::llround(expectedEnd() * 1000.0)));
-    return QStringList{ProgressText::elapsedHours(now, duration_), ProgressText::cycleOf(cycles_, total_),
+    return QStringList{ProgressText::elapsedHours(now, duration_), ProgressText::cycleOf(cycles(), total_),
                        ProgressText::endsAbout(end, wallNow)}
         .join(ProgressText::separator());
 }

@@ -20,7 +20,9 @@ public:
 
     bool valid() const { return valid_; }
     double duration() const { return duration_; }
-    int cycles() const { return cycles_; }
+    int cycles() const { return earlier_ + cycles_; }
+    // Cycles measured before this run began (a resumed test's), counted with its own.
+    void countEarlier(int cycles) { earlier_ = cycles; }
     // Cycles a run of the whole duration measures; 0 when that depends on how long cycles take
     // (interval 0).
     int totalCycles() const { return total_; }
@@ -43,7 +45,8 @@ private:
     double switchOff_ = 0.0;
 
     double offset_ = 0.0; // when a cycle is reported, less its time on the run's clock
-    int cycles_ = 0;
+    int cycles_ = 0;      // reported by this run
+    int earlier_ = 0;     // measured before it
     double firstArrival_ = 0.0;
     double lastArrival_ = 0.0;
 };

@@ -6,6 +6,19 @@
 // a run (sent through message_callback) and the texts of the settings they refuse.
 namespace ModelMessages {
 
+// --- Where a run stands: its first and last lines ---
+inline QString measurementStarted() {
+    return QStringLiteral("Measurement started");
+}
+// The run reached its end.
+inline QString measurementFinished() {
+    return QStringLiteral("Measurement finished");
+}
+// "Abort", a close or a signal ended the run.
+inline QString measurementStopped() {
+    return QStringLiteral("Measurement stopped");
+}
+
 // --- Messages of a run ---
 inline QString communicationError() {
     return QStringLiteral("Error communicating with system.");

@@ -1,5 +1,7 @@
 #include "models/RunProgress.h"
 
+#include <algorithm>
+
 #include "common/Records.h"
 
 RunProgress::RunProgress(Kind kind, const SettingsDict& settings) : startedAt_(QDateTime::currentDateTime()) {
@@ -11,7 +13,15 @@ RunProgress::RunProgress(Kind kind, const SettingsDict& settings) : startedAt_(Q
 }
 
 double RunProgress::elapsed() const {
-    return clock_.nsecsElapsed() / 1e9;
+    return base_ + clock_.nsecsElapsed() / 1e9;
+}
+
+void RunProgress::resumeFrom(const QDateTime& origin, int cycles) {
+    base_ = std::max(0.0, double(origin.msecsTo(QDateTime::currentDateTime())) / 1000.0 -
+                              clock_.nsecsElapsed() / 1e9);
+    startedAt_ = origin;
+    if (lifetime_)
+        lifetime_->countEarlier(cycles);
 }
 
 void RunProgress::next(const QString&) {

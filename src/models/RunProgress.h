@@ -19,6 +19,10 @@ public:
 
     RunProgress(Kind kind, const SettingsDict& settings);
 
+    // A resumed lifetime test: the clock counts from the test's time 0, and the cycles its files
+    // hold count too, so that elapsed time, cycles and the end are those of the whole test.
+    void resumeFrom(const QDateTime& origin, int cycles);
+
     // The worker's next_signal and measdata.
     void next(const QString& pixel);
     void data(const QVariant& record);
@@ -29,6 +33,7 @@ public:
 
 private:
     QElapsedTimer clock_;
+    double base_ = 0.0; // seconds of the test before this clock started
     QDateTime startedAt_;
     std::optional<SweepEstimate> sweep_;
     std::optional<LifetimeEstimate> lifetime_;

@@ -75,7 +75,6 @@ void IVLPresenter::sessionEnded(const SweepSession::Ended& ended) {
     if (!result_.empty() && !(ended.save_tried && ended.saved))
         markUnsaved();
     emit finish_signal();
-    messages_.message(QStringLiteral("Measurement finished"));
 }
 
 void IVLPresenter::markUnsaved() {

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "models/ModelMessages.h"
+#include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "status/StatusFeed.h"
 #include "util/ThreadWorker.h"
@@ -43,6 +44,11 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
                    },
                    [this](const LifetimeSession::Ended& ended) {
                        announceEnd(ended);
+                       if (!ended.unreachable.isEmpty()) {
+                           messages_.failure(LifetimeResume::unreachableText(
+                               resume_address_, ended.unreachable, LifetimeResume::unreachableInWindow()));
+                           emit resume_unreachable_signal();
+                       }
                        emit finish_signal();
                    },
                    [this](const PixelEvents& events, bool earlier) { pixelEvents(events, earlier); }}) {
@@ -75,6 +81,7 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
     view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
     view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
     beginFeed(record.settings);
+    resume_address_ = record.address;
     session_.resume(recordPath, record, std::move(pointer));
 }
 
@@ -94,6 +101,8 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
             });
     });
     announceRun(RunProgress::Kind::Lifetime, *measuring, worker_signals);
+    if (const std::optional<LifetimeSession::Resumed>& resumed = session_.resumed())
+        emit run_resumed_signal(resumed->origin, resumed->cycles);
 }
 
 void LifePresenter::setStatusFeed(StatusFeed* feed) {

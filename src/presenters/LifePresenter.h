@@ -52,6 +52,10 @@ public:
     // snapshots fill the live figures.
     void setStatusFeed(StatusFeed* feed);
 
+signals:
+    // The resume asked for last found its system down: the test is as it was, to be resumed again.
+    void resume_unreachable_signal();
+
 private:
     void sessionStarted(WorkerSignals* worker_signals, const SettingsDict* measuring);
     void beginFeed(const SettingsDict& settings);
@@ -61,4 +65,5 @@ private:
 
     LifetimeSession session_;
     StatusFeed* feed_ = nullptr;
+    QString resume_address_; // the system of the test resumed last
 };

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -80,6 +81,9 @@ signals:
     // only start_signal and finish_signal). Its progress follows as the worker reports it, until
     // finish_signal.
     void run_started_signal(RunProgress::Kind kind, const SettingsDict& settings);
+    // The run announced last goes on with a cut-off test: its progress counts from the test's time 0
+    // and its earlier cycles.
+    void run_resumed_signal(const QDateTime& origin, int cycles);
     void run_next_signal(const QString& pixel);
     void run_data_signal(const QVariant& record);
 

@@ -16,6 +16,8 @@ MenuBarPresenter::MenuBarPresenter(MenuBarView* view, QObject* parent)
       about_dialog(std::make_unique<AboutDialog>()) {
     setObjectName(QStringLiteral("menu_bar_presenter"));
     connect(view->search_action, &QAction::triggered, this, &MenuBarPresenter::search_signal);
+    connect(view->resume_action, &QAction::triggered, this, &MenuBarPresenter::resume_signal);
+    connect(view->switch_off_action, &QAction::triggered, this, &MenuBarPresenter::switch_off_signal);
     connect(view->exit_action, &QAction::triggered, this, &MenuBarPresenter::exit_signal);
     connect(view->update_action, &QAction::triggered, this, &MenuBarPresenter::update_signal);
     connect(view->manual_action, &QAction::triggered, this, &MenuBarPresenter::openManual);

@@ -9,9 +9,9 @@ class AboutDialog;
 class LicenseDialog;
 class MenuBarView;
 
-// Gives the menu bar's actions their effects: four signals for the main window (search, exit,
-// update check, the data viewer), the user manual in the browser, the licence and About windows,
-// and the update-on-start-up switch kept in the per-user settings store.
+// Gives the menu bar's actions their effects: six signals for the main window (search, resume,
+// switch-off, exit, update check, the data viewer), the user manual in the browser, the licence and
+// About windows, and the update-on-start-up switch kept in the per-user settings store.
 class MenuBarPresenter : public QObject {
     Q_OBJECT
 
@@ -43,6 +43,10 @@ public:
 
 signals:
     void search_signal();
+    // File > "Resume Interrupted Test...".
+    void resume_signal();
+    // File > "Switch System Off": the switch-off sequence to the selected system.
+    void switch_off_signal();
     void exit_signal();
     void update_signal();
     // "Open Data Files...".

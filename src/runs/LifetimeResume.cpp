@@ -173,13 +173,27 @@ QList<int> rowCounts(const RunRecord& record, const QString& recordPath) {
     return counts;
 }
 
+namespace {
+
+// The sequence and what happened, told to the sink: the failure's text, empty when it went out.
+QString sendSwitchOff(const QString& address, MessageSink& sink) {
+    const QString failure = LifeMeasurement::switchOffSystem(address);
+    if (failure.isEmpty())
+        sink.message(switchedOffText(address));
+    else
+        sink.failure(switchOffFailedText(address, failure));
+    return failure;
+}
+
+} // namespace
+
+bool switchOffSystem(const QString& address, MessageSink& sink) {
+    return sendSwitchOff(address, sink).isEmpty();
+}
+
 bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_ptr<RunPointer> pointer,
                MessageSink& sink) {
-    const QString failure = LifeMeasurement::switchOffSystem(record.address);
-    if (failure.isEmpty())
-        sink.message(switchedOffText(record.address));
-    else
-        sink.failure(switchOffFailedText(record.address, failure));
+    const QString failure = sendSwitchOff(record.address, sink);
     // Ended either way: the question is not asked again for a system nobody can reach.
     // The record keeps why the sequence did not go out: the system may still hold the device.
     LifetimeJournal::adopt(record, recordPath, std::move(pointer), rowCounts(record, recordPath))
@@ -212,6 +226,23 @@ QString resumeFailedText(const QString& problem) {
                "stays interrupted: mend or restore its data files and resume it again, or end it "
                "with \"Switch Off\" (quarvel-cli switch-off).")
         .arg(problem);
+}
+
+QString unreachableText(const QString& address, const QString& cause, const QString& whatToDo) {
+    return QStringLiteral("The lifetime test was not resumed: the system at %1 does not answer. %2 The test, "
+                          "its record and its data files are as they were. %3")
+        .arg(address, cause, whatToDo);
+}
+
+QString unreachableInWindow() {
+    return QStringLiteral("Start the system, then choose Resume again (File > Resume Interrupted Test...), "
+                          "or choose Switch Off.");
+}
+
+QString unreachableInRunner(const QString& recordPath, const QString& address) {
+    return QStringLiteral("Start the system, then run quarvel-cli lifetime --resume \"%1\" again, or switch "
+                          "it off with quarvel-cli switch-off --address %2.")
+        .arg(recordPath, address);
 }
 
 QString endPassedText(const QDateTime& end) {

@@ -80,6 +80,11 @@ QList<int> rowCounts(const RunRecord& record, const QString& recordPath);
 bool switchOff(const RunRecord& record, const QString& recordPath, std::shared_ptr<RunPointer> pointer,
                MessageSink& sink);
 
+// The switch-off sequence to the system at an address that no run of this process drives (bounded,
+// whether or not anything answers), and what happened to the sink: File > "Switch System Off",
+// quarvel-cli switch-off and every switch-off of an interrupted test. Returns whether it went out.
+bool switchOffSystem(const QString& address, MessageSink& sink);
+
 // The texts of resuming and switching off, shared by the window and quarvel-cli.
 QString readingBackText(); // the rows already in the files are read back (long for a long test)
 QString resumedText();     // "Measurement resumed"
@@ -89,5 +94,10 @@ QString endPassedText(const QDateTime& end);                                 // 
 // The files of the test could not be made ready (`problem` says why): its system is switched off
 // and the test stays interrupted, to be resumed once its files are mended, or switched off for good.
 QString resumeFailedText(const QString& problem);
+// The system did not answer before the resume (`cause` says how): nothing was touched. `whatToDo`
+// says how to try again in the window (unreachableInWindow) or the runner (unreachableInRunner).
+QString unreachableText(const QString& address, const QString& cause, const QString& whatToDo);
+QString unreachableInWindow();
+QString unreachableInRunner(const QString& recordPath, const QString& address);
 
 } // namespace LifetimeResume

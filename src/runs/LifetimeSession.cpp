@@ -1,6 +1,7 @@
 #include "runs/LifetimeSession.h"
 
 #include "common/Errors.h"
+#include "models/ModelMessages.h"
 #include "runs/FileWriter.h"
 #include "runs/LifetimeJournal.h"
 #include "runs/LifetimeReadBack.h"
@@ -19,8 +20,9 @@ const QString PIXEL_LIST = QStringLiteral("pixel_list");
 
 // What the writer thread found in an interrupted test's files.
 struct LifetimeSession::Prepared {
-    QString refused; // why the record or its files are not what the run left
-    QString problem; // why the run's own files could not be made ready
+    QString refused;     // why the record or its files are not what the run left
+    QString unreachable; // why the test's system does not answer
+    QString problem;     // why the run's own files could not be made ready
     LifetimeResume::Files files;
     LifetimeResume::Restart restart;
     bool end_passed = false;
@@ -46,6 +48,7 @@ void LifetimeSession::begin(State state, bool autoSave) {
     fixed_reason_.clear();
     files_.clear();
     journal_.reset();
+    resumed_.reset();
     rows_begun_ = false;
     auto_save_ = autoSave;
     state_ = state;
@@ -102,7 +105,7 @@ void LifetimeSession::created(const SettingsDict& settings, bool ok) {
                    return model->measurement(setting_dict, message, data, next);
                },
                settings),
-           QStringLiteral("Measurement started"), &settings);
+           ModelMessages::measurementStarted(), &settings);
 }
 
 void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
@@ -124,6 +127,15 @@ void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
             } catch (const QuarvelError& e) {
                 ready->refused = QString::fromUtf8(e.what());
                 return;
+            }
+            // Before any file is cut: a system that is not up yet leaves the test as it was. A test
+            // whose end has passed is only switched off, and that goes first, reachable or not.
+            const LifetimeResume::Restart early = LifetimeResume::restartAt(
+                record, QDateTime::currentDateTime(), LifetimeResume::lastRowTime(record, recordPath));
+            if (!LifetimeResume::endPassed(record, early)) {
+                ready->unreachable = LifeMeasurement::whyUnreachable(record.address);
+                if (!ready->unreachable.isEmpty())
+                    return;
             }
             try {
                 ready->files = LifetimeResume::prepare(record, recordPath);
@@ -148,6 +160,12 @@ void LifetimeSession::resume(const QString& recordPath, const RunRecord& record,
 void LifetimeSession::prepared(const RunRecord& record, const std::shared_ptr<Prepared>& ready) {
     if (!ready->refused.isEmpty()) {
         sink_.failure(QStringLiteral("The lifetime test could not be resumed: %1").arg(ready->refused));
+        finished();
+        return;
+    }
+    if (!ready->unreachable.isEmpty()) {
+        // Nothing driven, nothing written: the driver says what to do (its users resume differently).
+        ended_.unreachable = ready->unreachable;
         finished();
         return;
     }
@@ -213,6 +231,10 @@ void LifetimeSession::readBackDone(const RunRecord& record, const std::shared_pt
         return;
     }
     LifeMeasurement::Resume resume{ready->restart.offset, ready->restart.at, ready->files.cycles};
+    // Time 0 counted back from the test's time now, on the clock the run's cycle times follow.
+    const double now =
+        resume.offset + std::chrono::duration<double>(std::chrono::steady_clock::now() - resume.at).count();
+    resumed_ = Resumed{QDateTime::currentDateTime().addMSecs(-qint64(now * 1000.0)), resume.cycles};
     resume.switched_out = record.switchedOutPixels();
     resume.open = record.openPixels();
     // The rules go on from the rows read back once more on the worker, before the instrument is
@@ -234,10 +256,17 @@ void LifetimeSession::readBackDone(const RunRecord& record, const std::shared_pt
 void LifetimeSession::switchOff(const QString& address, const QString& reason) {
     fixed_reason_ = reason;
     launch(new Worker([address](const MessageCallback& message, const DataCallback&, const NextCallback&) {
-               const QString failure = LifeMeasurement::switchOffSystem(address);
-               message(failure.isEmpty() ? LifetimeResume::switchedOffText(address)
-                                         : LifetimeResume::switchOffFailedText(address, failure));
-               return failure.isEmpty();
+               // The worker's messages, as the sink the shared switch-off tells.
+               class Messages : public MessageSink {
+               public:
+                   explicit Messages(const MessageCallback& callback) : callback_(callback) {}
+                   void message(const QString& text) override { callback_(text); }
+                   void failure(const QString& text) override { callback_.failure(text); }
+
+               private:
+                   const MessageCallback& callback_;
+               } sink(message);
+               return LifetimeResume::switchOffSystem(address, sink);
            }),
            QString(), nullptr);
 }
@@ -382,9 +411,15 @@ void LifetimeSession::endRecord(const QString& reason, std::optional<QString> er
         writer_.post([end](MessageSink& sink) { end(0, sink); }, then, what);
 }
 
+// The run's last line: how it ended. A run that failed has said so in red; one that only switched a
+// resumed test's system off, what it did.
 void LifetimeSession::finished() {
     state_ = State::Idle;
     ended_.stopped = stop_;
+    if (ended_.began && ended_.stopped)
+        sink_.message(ModelMessages::measurementStopped());
+    else if (ended_.measured && ended_.reached_end)
+        sink_.message(ModelMessages::measurementFinished());
     if (hooks_.ended)
         hooks_.ended(ended_);
 }

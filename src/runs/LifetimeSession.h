@@ -49,11 +49,21 @@ public:
         bool reached_end = false;   // the run reached its duration
         bool end_passed = false;    // a resumed test whose end had passed: only switched off
         bool resume_failed = false; // a resumed test's files could not be made ready: only switched off
-        QString reason;             // the record's end reason (RunRecord::Finished, ...)
+        // A resumed test whose system did not answer: why not. Nothing was touched (record still
+        // running, pointer held by the caller, files as they were) and nothing was driven.
+        QString unreachable;
+        QString reason; // the record's end reason (RunRecord::Finished, ...)
         std::optional<QString> error;
         std::optional<QString> run_error; // the worker's error report's text, when one ended the run
         int cycles = 0;                   // cycles measured by this run
         int lost_rows = 0;                // rows that never reached their file
+    };
+
+    // Where a resumed test's run counts from: its time 0 on the wall clock and the cycles its files
+    // held, so that its progress is that of the whole test.
+    struct Resumed {
+        QDateTime origin;
+        int cycles = 0;
     };
 
     struct Hooks {
@@ -78,7 +88,9 @@ public:
     // A new test on these settings; `record` is its record as begun by the driver (program, board,
     // riser). Without automatic saving there are no files, no record and no pointer.
     void start(const SettingsDict& settings, const RunRecord& record, bool autoSave);
-    // Goes on with an interrupted test whose pointer this process holds.
+    // Goes on with an interrupted test whose pointer this process holds. Its system is asked first:
+    // one that does not answer (after a power cut the computer is often back first) ends the session
+    // with Ended::unreachable, leaving the test as it was, to be resumed again.
     void resume(const QString& recordPath, const RunRecord& record, std::shared_ptr<RunPointer> pointer);
     // "Abort", a close, a signal or the session's end, in whatever state.
     void stop();
@@ -94,6 +106,8 @@ public:
     bool autoSave() const { return auto_save_; }
     const QStringList& dataFiles() const { return files_; }
     int heldRows() const { return rows_.held(); }
+    // The resumed test the running run goes on with; none for a new test.
+    const std::optional<Resumed>& resumed() const { return resumed_; }
 
     // Waits at most `deadline` for the writer: every row and the record's end written (the session
     // then ends). False when something is still on its way; FileWriter::unfinished names it.
@@ -136,4 +150,5 @@ private:
     Ended ended_;
     QString fixed_reason_; // the end reason of a run that only switches off
     QString last_message_; // the run's last message, which tells why a run gave up
+    std::optional<Resumed> resumed_;
 };

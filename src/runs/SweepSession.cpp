@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "models/IVLMeasurement.h"
+#include "models/ModelMessages.h"
 #include "runs/FileWriter.h"
 #include "runs/MessageSink.h"
 #include "runs/SaveFlow.h"
@@ -42,7 +43,7 @@ void SweepSession::start(const SettingsDict& settings, const RunRecord& record) 
             [this](const QVariant& data) { sweep_.data(data.value<PixelRecord>()); });
     connect(signals_, &WorkerSignals::result, this,
             [this](const QVariant& results) { sweep_.returned(results.value<ResultsByPixel>()); });
-    sink_.message(QStringLiteral("Measurement started"));
+    sink_.message(ModelMessages::measurementStarted());
     if (hooks_.started)
         hooks_.started(signals_, settings);
     run_.start(worker, &sink_);
@@ -97,8 +98,11 @@ void SweepSession::onEnded() {
         QStringLiteral("the data and settings files of the characterisation run"));
 }
 
+// The run's last line, after its save: an aborted sweep is not called finished.
 void SweepSession::finished() {
     running_ = false;
+    sink_.message(ended_.stopped ? ModelMessages::measurementStopped()
+                                 : ModelMessages::measurementFinished());
     if (hooks_.ended)
         hooks_.ended(ended_);
 }

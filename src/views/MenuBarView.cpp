@@ -36,6 +36,14 @@ MenuBarView::MenuBarView(QWidget* parent) : QMenuBar(parent) {
     search_action = makeAction(file_menu, "search_action", QStringLiteral("&Search for Test Systems"),
                                IconFont::icon(Set::MaterialDesign, QStringLiteral("refresh")),
                                QStringLiteral("Search for connected Kandrel Systems over USB and Ethernet"));
+    resume_action =
+        makeAction(file_menu, "resume_action", QStringLiteral("&Resume Interrupted Test..."),
+                   IconFont::icon(Set::MaterialDesign, QStringLiteral("play-circle-outline")),
+                   QStringLiteral("Go on with a lifetime test whose resume found its system down"));
+    switch_off_action = makeAction(
+        file_menu, "switch_off_action", QStringLiteral("Switch System &Off"),
+        IconFont::icon(Set::MaterialDesign, QStringLiteral("power")),
+        QStringLiteral("Switch the selected system's output off, with its pixels and light sensors"));
     remote_status_action =
         makeAction(file_menu, "remote_status_action", QStringLiteral("Remote &Status..."),
                    IconFont::icon(Set::MaterialDesign, QStringLiteral("access-point-network")),

@@ -19,6 +19,8 @@ public:
 
     QAction* open_action = nullptr;
     QAction* search_action = nullptr;
+    QAction* resume_action = nullptr;
+    QAction* switch_off_action = nullptr;
     QAction* remote_status_action = nullptr;
     QAction* exit_action = nullptr;
     QAction* manual_action = nullptr;

@@ -28,6 +28,7 @@
 #include "QuarvelVersion.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
+#include "runs/LifetimeResume.h"
 #include "runs/RunPointer.h"
 #include "runs/RunRecord.h"
 #include "util/DataFiles.h"
@@ -271,7 +272,8 @@ TEST_F(CliRun, LifetimeAppendsARowPerCycleAndStopsCleanlyOnSigterm) {
     const QList<QByteArray> rows = fileLines(file);
     EXPECT_EQ(rows[0],
               "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
-    const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
+    const QRegularExpression cycles(
+        QStringLiteral("  (\\d+) cycle\\(s\\) measured; every completed cycle is saved"));
     const auto match = cycles.match(cli.out());
     ASSERT_TRUE(match.hasMatch()) << cli.out().toStdString();
     EXPECT_EQ(rows.size() - 1, match.captured(1).toInt());
@@ -404,7 +406,8 @@ TEST_F(CliRun, LifetimeRowsRefusedWhileTheSaveFolderIsGoneAreWrittenLate) {
     ASSERT_TRUE(match.hasMatch()) << cli.out().toStdString();
     EXPECT_GE(match.captured(1).toInt(), 3);
     EXPECT_EQ(match.captured(2), QDir::toNativeSeparators(file));
-    const QRegularExpression cycles(QStringLiteral("Measurement stopped after (\\d+) cycle"));
+    const QRegularExpression cycles(
+        QStringLiteral("  (\\d+) cycle\\(s\\) measured; every completed cycle is saved"));
     const auto stopped = cycles.match(cli.out());
     ASSERT_TRUE(stopped.hasMatch()) << cli.out().toStdString();
     const QList<QByteArray> rows = fileLines(file);
@@ -799,6 +802,45 @@ TEST_F(CliRun, ALifetimeTestKilledMidRunGoesOnThroughTheRunner) {
         EXPECT_EQ(cli.exitCode(), 2) << c.record.toStdString();
         EXPECT_TRUE(cli.err().contains(c.message)) << cli.err().toStdString();
     }
+}
+
+// A resume while the system is not up yet (after a power cut the computer is often back first):
+// exit status 1 with the real cause and what to do, the record and every byte of the files as they
+// were; once the system is up the same command goes on with the test.
+TEST_F(CliRun, AResumeWithTheSystemDownExitsOneAndTheTestStaysResumable) {
+    const QString record = killedTest(QStringLiteral("Down"), 2);
+    const QString file = data_ + QStringLiteral("/Down Pixel 1 Lifetime.csv");
+    const QByteArray rows = TestSupport::fileBytes(file);
+    const QByteArray json = TestSupport::fileBytes(record);
+    sim_.stop();
+    {
+        Cli down({"lifetime", "--resume", record});
+        ASSERT_TRUE(down.finish(60s));
+        EXPECT_EQ(down.exitCode(), 1) << down.all().toStdString();
+        EXPECT_TRUE(down.err().contains(QStringLiteral("does not answer"))) << down.all().toStdString();
+        EXPECT_TRUE(down.err().contains(QStringLiteral("Connection refused"))) << down.all().toStdString();
+        EXPECT_TRUE(down.err().contains(LifetimeResume::unreachableInRunner(record, sim_.address())))
+            << down.all().toStdString();
+        EXPECT_FALSE(down.all().contains(QStringLiteral("Measurement"))) << down.all().toStdString();
+    }
+    EXPECT_EQ(TestSupport::fileBytes(file), rows);
+    EXPECT_EQ(TestSupport::fileBytes(record), json);
+
+    ASSERT_TRUE(sim_.restart()) << sim_.lastError().toStdString();
+    Cli up({"lifetime", "--resume", record});
+    ASSERT_TRUE(TestSupport::waitFor(
+        [&] {
+            return up.out().contains(LifetimeResume::resumedText()) &&
+                   TestSupport::fileBytes(file).size() > rows.size();
+        },
+        120s))
+        << up.all().toStdString();
+    up.signal(SIGINT);
+    ASSERT_TRUE(up.finish(60s));
+    EXPECT_EQ(up.exitCode(), 130) << up.all().toStdString();
+    const RunRecord after = RunRecord::read(record);
+    EXPECT_EQ(after.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(after.resumed.size(), 1);
 }
 
 // A test resumed after its end (its time 0 plus its duration) measures nothing more: it says so,

@@ -201,7 +201,9 @@ TEST(IvlRun, AbortWithAutomaticSavingMarksThePartialResultsForSaveData) {
     // Not saved, so marked: closing asks, and No keeps the window.
     EXPECT_EQ(w.window().mainView()->getTabTitles().first, "&Characterisation*");
     const QList<LogLine> lines = logLines(w.ivl().ivl_message);
-    EXPECT_EQ(lines.last().text, "Measurement finished");
+    // Aborted, not finished.
+    EXPECT_EQ(lines.last().text, "Measurement stopped");
+    EXPECT_EQ(lineIndex(lines, "Measurement finished"), -1);
     EXPECT_EQ(lineIndex(lines, "No data to save."), -1);
     EXPECT_FALSE(w.window().close());
     EXPECT_EQ(w.closeQuestions, QStringList{"Unsaved Data|There is unsaved data, close anyway?"});
@@ -301,6 +303,7 @@ TEST(LifeRun, CreatesNumberedFilesBeforeTheRunAndAbortLeavesEveryCompletedCycle)
     for (const char* old : {"Life Pixel 1 Lifetime.csv", "Life Pixel 2 Lifetime.csv"})
         EXPECT_EQ(fileBytes(path(data, old)), QByteArray("old\r\n"));
     EXPECT_EQ(lineIndex(logLines(w.life().life_message), "Measurement finished"), -1);
+    EXPECT_EQ(logLines(w.life().life_message).last().text, "Measurement stopped");
 
     // The record beside the numbered settings file says the test was stopped, and how far it got.
     const RunRecord record = RunRecord::read(path(data, "Settings/Life Lifetime Run (2).json"));

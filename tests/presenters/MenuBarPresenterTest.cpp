@@ -84,6 +84,14 @@ TEST_F(MenuBarPresenterTest, EachActionHasItsEffect) {
     // "Open Data Files..." asks the main window for the data viewer.
     view.open_action->trigger();
     EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
+    // The two File entries that the main window carries out.
+    QSignalSpy resume(&presenter, &MenuBarPresenter::resume_signal);
+    QSignalSpy switchOff(&presenter, &MenuBarPresenter::switch_off_signal);
+    view.resume_action->trigger();
+    view.switch_off_action->trigger();
+    EXPECT_EQ(resume.count(), 1);
+    EXPECT_EQ(switchOff.count(), 1);
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1}));
     presenter.closeChildWindows();
     EXPECT_FALSE(presenter.licenseDialog()->isVisible() || presenter.aboutDialog()->isVisible());
     // Nothing here changed the stored switch.

@@ -13,13 +13,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include "InterruptedTest.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 #include "models/EngineTimings.h"
 #include "models/LifeMeasurement.h"
+#include "models/ModelMessages.h"
 #include "models/SettingsDefaults.h"
 #include "runs/CollectingSink.h"
 #include "runs/FileWriter.h"
@@ -98,25 +101,9 @@ protected:
     // with their rows, a record still "running" and a pointer whose process is gone. Returns the record's
     // path.
     QString cutOff(int rows) {
-        const SettingsDict s = settings(1.0);
-        TextSink sink;
-        bool ok = false;
-        QString settingsFile;
-        files_ = SaveFlow::createLifetimeFiles(s, sink, &ok, &settingsFile);
-        EXPECT_TRUE(ok) << sink.lines.join('\n').toStdString();
-        QByteArray text;
-        for (int r = 0; r < rows; ++r)
-            text += QByteArray::number((r + 1) * 0.002) + ",3,0.0001,12.5,100,400,10,9\r\n";
-        for (const QString& file : files_) {
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::Append));
-            f.write(text);
-        }
-        std::unique_ptr<LifetimeJournal> journal = LifetimeJournal::begin(
-            RunRecord::begin(RunRecord::Kind::Lifetime, "quarvel", s), settingsFile, files_, sink);
-        journal->fixTimeOrigin(QDateTime::currentDateTime().addSecs(-60), sink);
-        journal->rowsWritten(QList<int>{rows, rows});
-        return journal->path(); // dropped without its end: the record stays "running"
+        const InterruptedTest::Made made = InterruptedTest::cutOff(settings(1.0), rows);
+        files_ = made.files;
+        return made.record;
     }
 
     std::shared_ptr<RunPointer> claim(const QString& record) const {
@@ -203,6 +190,8 @@ TEST_P(StopResumed, EndsWithTheSwitchOffAndNothingDrivingTheDeviceAfterIt) {
     ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
     EXPECT_FALSE(d.session.active());
     expectSwitchedOffLast(mark);
+    EXPECT_EQ(d.sink.lines.last(), ModelMessages::measurementStopped())
+        << d.sink.lines.join('\n').toStdString();
     // The rows read back reach the plot only when the test goes on.
     EXPECT_EQ(d.readBack, c.state == State::ReadingBack ? 0 : rows);
     EXPECT_EQ(d.ended->reason, RunRecord::Stopped);
@@ -233,6 +222,80 @@ INSTANTIATE_TEST_SUITE_P(EveryState, StopResumed,
                          [](const ::testing::TestParamInfo<StopCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A new test's last line says how it ended: "finished" at its end, "stopped" after "Abort".
+TEST_F(Session, ATestsLastLineSaysWhetherItFinishedOrWasStopped) {
+    struct Case {
+        const char* name;
+        double hours;
+        bool abort;
+        QString last;
+    };
+    for (const Case& c : {Case{"end", 0.0005, false, ModelMessages::measurementFinished()},
+                          Case{"abort", 1.0, true, ModelMessages::measurementStopped()}}) {
+        Driver d;
+        d.session.start(settings(c.hours),
+                        RunRecord::begin(RunRecord::Kind::Lifetime, "quarvel", settings(c.hours)), true);
+        if (c.abort) {
+            ASSERT_TRUE(TestSupport::waitFor([&] { return d.cycles >= 1; }, 120s)) << c.name;
+            d.session.stop();
+        }
+        ASSERT_TRUE(d.waitEnded()) << c.name << ": " << d.sink.lines.join('\n').toStdString();
+        EXPECT_EQ(d.ended->reached_end, !c.abort) << c.name;
+        EXPECT_EQ(d.sink.lines.last(), c.last) << c.name << ": " << d.sink.lines.join('\n').toStdString();
+        EXPECT_EQ(d.sink.lines.filter(QRegularExpression("^Measurement (finished|stopped)$")).size(), 1)
+            << c.name << ": " << d.sink.lines.join('\n').toStdString();
+    }
+}
+
+// A resume while the system is not up yet (after a power cut the computer is often back first):
+// nothing is driven and nothing touched, not the record, its pointer or a byte of the files; the
+// session says why, and the same test resumes once the system answers, counting on from its start.
+TEST_F(Session, AResumeWithTheSystemDownTouchesNothingAndGoesOnOnceItIsUp) {
+    const QString record = cutOff(3);
+    const std::shared_ptr<RunPointer> pointer = claim(record);
+    const QStringList paths = QStringList(files_) << record;
+    QList<QByteArray> before;
+    for (const QString& path : paths)
+        before << TestSupport::fileBytes(path);
+    sim_.stop();
+
+    Driver d;
+    d.session.resume(record, RunRecord::read(record), pointer);
+    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+    EXPECT_TRUE(d.ended->unreachable.contains("Connection refused")) << d.ended->unreachable.toStdString();
+    EXPECT_FALSE(d.ended->began);
+    EXPECT_FALSE(d.ended->resume_failed);
+    EXPECT_TRUE(d.ended->reason.isEmpty());
+    EXPECT_FALSE(d.session.resumed().has_value());
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(TestSupport::fileBytes(paths[i]), before[i]) << paths[i].toStdString();
+    EXPECT_EQ(RunRecord::read(record).end_reason, RunRecord::Running);
+    // The pointer is still held: no one else takes the test meanwhile.
+    QString reason;
+    EXPECT_EQ(RunPointer::claim(RunRecord::read(record), record, &reason), nullptr);
+    EXPECT_TRUE(d.sink.lines.filter(QRegularExpression("^(red: )?Measurement")).isEmpty())
+        << d.sink.lines.join('\n').toStdString();
+
+    ASSERT_TRUE(sim_.restart()) << sim_.lastError().toStdString();
+    d.ended.reset();
+    d.session.resume(record, RunRecord::read(record), pointer);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return d.cycles >= 1; }, 120s))
+        << d.sink.lines.join('\n').toStdString();
+    ASSERT_TRUE(d.session.resumed().has_value());
+    EXPECT_EQ(d.session.resumed()->cycles, 3);
+    // Time 0 as the record has it, a minute before the cut-off test was made.
+    EXPECT_NEAR(double(d.session.resumed()->origin.secsTo(QDateTime::currentDateTime())), 60.0, 30.0);
+    d.session.stop();
+    ASSERT_TRUE(d.waitEnded()) << d.sink.lines.join('\n').toStdString();
+    EXPECT_TRUE(d.ended->measured);
+    EXPECT_TRUE(d.sink.lines.contains(LifetimeResume::resumedText()));
+    EXPECT_EQ(d.sink.lines.last(), ModelMessages::measurementStopped());
+    const RunRecord after = RunRecord::read(record);
+    EXPECT_EQ(after.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(after.resumed.size(), 1);
+    EXPECT_GT(after.cycles[0], 3);
+}
 
 // The files of the test cannot be made ready: the device the cut-off run left powered is switched
 // off, the user learns what to do next, and the test stays interrupted for another try.

@@ -48,8 +48,14 @@ bool SimulatorFixture::start(const Options& options) {
     return false;
 }
 
+bool SimulatorFixture::restart() {
+    const Options options = options_;
+    return tryStart(options, ip_);
+}
+
 bool SimulatorFixture::tryStart(const Options& options, const QString& ip) {
     stop();
+    options_ = options;
     error_.clear();
     output_.clear();
     mode_ = options.mode;

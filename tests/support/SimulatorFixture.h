@@ -44,6 +44,9 @@ public:
     bool start(const Options& options);
     bool start(const QStringList& args = {}) { return start(Options{Mode::Tcp, false, args}); }
     void stop();
+    // Started again as it was last started, on the same address: a system switched off and on again
+    // (its command log starts afresh). False with lastError() on failure.
+    bool restart();
     bool isRunning() const;
 
     // What the application would be given: "127.0.0.x" on TCP, "/dev/pts/N" in serial mode.
@@ -83,6 +86,7 @@ private:
 
     std::unique_ptr<QProcess> process_;
     Mode mode_ = Mode::Tcp;
+    Options options_; // as last started
     QString ip_;
     QString serial_path_;
     QString log_path_;

@@ -65,6 +65,10 @@ TEST(MenuBarView, MenusAndActionsInOrder) {
                     false},
                    {"search_action", "&Search for Test Systems", "",
                     "Search for connected Kandrel Systems over USB and Ethernet", false},
+                   {"resume_action", "&Resume Interrupted Test...", "",
+                    "Go on with a lifetime test whose resume found its system down", false},
+                   {"switch_off_action", "Switch System &Off", "",
+                    "Switch the selected system's output off, with its pixels and light sensors", false},
                    {"remote_status_action", "Remote &Status...", "",
                     "Watch tests from a browser and get notified when they end", false},
                    kSeparator,
@@ -84,16 +88,18 @@ TEST(MenuBarView, MenusAndActionsInOrder) {
     const QList<QAction*> help = view.help_menu->actions();
     EXPECT_EQ(view.open_action, file[0]);
     EXPECT_EQ(view.search_action, file[1]);
-    EXPECT_EQ(view.remote_status_action, file[2]);
-    EXPECT_EQ(view.exit_action, file[4]);
+    EXPECT_EQ(view.resume_action, file[2]);
+    EXPECT_EQ(view.switch_off_action, file[3]);
+    EXPECT_EQ(view.remote_status_action, file[4]);
+    EXPECT_EQ(view.exit_action, file[6]);
     EXPECT_EQ(view.manual_action, help[0]);
     EXPECT_EQ(view.update_action, help[2]);
     EXPECT_EQ(view.start_up_action, help[3]);
     EXPECT_EQ(view.license_action, help[5]);
     EXPECT_EQ(view.about_action, help[6]);
-    for (QAction* action : {view.open_action, view.search_action, view.remote_status_action, view.exit_action,
-                            view.manual_action, view.update_action, view.start_up_action, view.license_action,
-                            view.about_action})
+    for (QAction* action : {view.open_action, view.search_action, view.resume_action, view.switch_off_action,
+                            view.remote_status_action, view.exit_action, view.manual_action,
+                            view.update_action, view.start_up_action, view.license_action, view.about_action})
         EXPECT_EQ(view.findChild<QAction*>(action->objectName()), action)
             << action->objectName().toStdString();
 }
@@ -123,6 +129,8 @@ TEST(MenuBarView, IconsByNameAndColour) {
     const QColor plain = IconFont::DEFAULT_COLOUR;
     for (const Row& row : {Row{view.open_action, Set::MaterialDesign, "folder-open-outline", plain},
                            Row{view.search_action, Set::MaterialDesign, "refresh", plain},
+                           Row{view.resume_action, Set::MaterialDesign, "play-circle-outline", plain},
+                           Row{view.switch_off_action, Set::MaterialDesign, "power", plain},
                            Row{view.remote_status_action, Set::MaterialDesign, "access-point-network", plain},
                            Row{view.exit_action, Set::MaterialDesign, "close-thick", plain},
                            Row{view.manual_action, Set::MaterialDesign, "help-circle-outline", button_text},
