@@ -125,8 +125,12 @@ void LifePresenter::beginFeed(const SettingsDict& settings) {
 }
 
 void LifePresenter::announceEnd(const LifetimeSession::Ended& ended) {
-    if (!feed_ || !ended.measured)
+    if (!feed_)
         return;
+    if (!ended.measured) {
+        feed_->lifetimeIdle();
+        return;
+    }
     if (ended.stopped)
         feed_->lifetimeEnded(RunNotice::Kind::Stopped,
                              QStringLiteral("stopped; the instrument is switched off."));

@@ -175,6 +175,14 @@ void StatusFeed::lifetimeEnding() {
     publish();
 }
 
+void StatusFeed::lifetimeIdle() {
+    if (!snapshot_.lifetime)
+        return;
+    snapshot_.lifetime->state = QStringLiteral("idle");
+    snapshot_.lifetime->pixels.clear();
+    publish();
+}
+
 void StatusFeed::lifetimeEnded(RunNotice::Kind how, const QString& text) {
     if (!snapshot_.lifetime)
         return;

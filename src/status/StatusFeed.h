@@ -42,6 +42,9 @@ public:
     // resumed test's).
     void pixelEvents(const PixelEvents& events, bool announce = true);
     void lifetimeEnding();
+    // A start or resume that measured nothing (refused, its system not answering, or only switched
+    // off): the tab is idle again with no pixel measuring, and nobody is notified.
+    void lifetimeIdle();
     // The end of the test, and the notice of it.
     void lifetimeEnded(RunNotice::Kind how, const QString& text);
 

@@ -5,13 +5,17 @@
 //   recovery_window answer <button> <question file> <log file>: waits for the start-up question
 //       "Interrupted Lifetime Test", writes its text to <question file>, presses <button> ("Resume"
 //       or "Switch Off") and runs on until it is killed
+//   recovery_window menu <button> <question file> <log file>: as answer, and once a resume was refused
+//       (the File menu offers "Resume Interrupted Test..."), opens the File menu, for a screenshot
 // Both write the lifetime tab's message log to <log file> as it grows.
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QMenu>
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -29,6 +33,7 @@
 #include "util/ZelvanWidgets.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
+#include "views/MenuBarView.h"
 
 namespace {
 
@@ -45,7 +50,7 @@ void writeFile(const QString& path, const QString& text) {
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::fputs("usage: recovery_window start <address> <folder> <log file>\n"
-                   "       recovery_window answer <button> <question file> <log file>\n",
+                   "       recovery_window answer|menu <button> <question file> <log file>\n",
                    stderr);
         return 2;
     }
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
         life.life_save->directory_box->setText(QString::fromLocal8Bit(argv[3]));
         life.life_save->device_box->setText(QStringLiteral("OLED 7"));
         life.life_controls->start_btn->click();
-    } else if (mode == QStringLiteral("answer")) {
+    } else if (mode == QStringLiteral("answer") || mode == QStringLiteral("menu")) {
         const QString button = QString::fromLocal8Bit(argv[2]);
         const QString questionFile = QString::fromLocal8Bit(argv[3]);
         auto* poll = new QTimer(&app);
@@ -97,6 +102,17 @@ int main(int argc, char** argv) {
                     b->click();
         });
         poll->start(20);
+        if (mode == QStringLiteral("menu")) {
+            auto* refused = new QTimer(&app);
+            QObject::connect(refused, &QTimer::timeout, [&window, refused] {
+                MenuBarView* menu = window.menuBarView();
+                if (!menu->resume_action->isEnabled())
+                    return;
+                refused->stop();
+                menu->setActiveAction(menu->file_menu->menuAction());
+            });
+            refused->start(50);
+        }
     } else {
         std::fputs("unknown mode\n", stderr);
         return 2;

@@ -22,6 +22,7 @@
 #include "views/Controls.h"
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
+#include "views/LiveFiguresTable.h"
 #include "views/MainView.h"
 #include "views/MenuBarView.h"
 
@@ -100,6 +101,8 @@ TEST(WindowResume, ASystemThatIsDownLeavesTheTestAsItWasAndTheMenuResumesItOnceI
     EXPECT_TRUE(w.ivl().ivl_controls->start_btn->isEnabled());
     EXPECT_TRUE(w.life().life_controls->start_btn->isEnabled());
     EXPECT_TRUE(menu->resume_action->isEnabled());
+    // No pixel is shown as measuring.
+    EXPECT_EQ(w.life().life_figures->rowCount(), 0);
 
     // --- Up again: asked again from the menu, without a restart.
     ASSERT_TRUE(w.sim().restart()) << w.sim().lastError().toStdString();
