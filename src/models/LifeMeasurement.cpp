@@ -97,6 +97,8 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
+    clearReadingWarnings();
+    ReadingChecks checks(ReadingChecks::Run::Lifetime, lux_range_index);
     PixelEvents events = startRules(resume);
     if (!pixel_list.isEmpty() && remaining_pixels.isEmpty()) {
         // A resumed test whose rules had already ended it: nothing is left to measure.
@@ -185,11 +187,13 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
                 return switchOffAtStop();
             PointRecord point;
             bool reading = true;
+            int readOn = led_i_range; // the range the point was read on, before the adjustment after it
             const auto outcome = reach([&] {
                 if (multiPixel)
                     pixelOn(pixel);
                 reading = true;
                 point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
+                readOn = led_i_range;
                 if (singlePixel && led_auto_range)
                     compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             });
@@ -204,6 +208,8 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
             readings << reading;
+            if (std::optional<ReadingWarning> warning = checks.point(pixel, timed, reading, readOn))
+                warnOfReadings(*warning, message_callback);
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 if (const auto off = reach([&] { disableLuxSensor(pixel); });
