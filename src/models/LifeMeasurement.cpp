@@ -276,7 +276,8 @@ bool LifeMeasurement::switchOffWithin(std::chrono::milliseconds limit) {
 }
 
 PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
-    pixel_rules_.emplace(rules, pixel_list.size() > 1);
+    // Several pixels are read on the fixed range, or with automatic ranging on range 1.
+    pixel_rules_.emplace(rules, pixel_list.size() > 1, RangeTables::efficiencyThreshold(led_i_range));
     PixelEvents events;
     if (!resume)
         return events;
