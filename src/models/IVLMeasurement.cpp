@@ -124,9 +124,8 @@ bool IVLMeasurement::measureStep(int pixel, double volts, PixelRecord& record,
     PointMath::appendPoint(record, *point);
     // Each report is a copy of the record as it stands now; the sweep goes on growing its own.
     data_callback(QVariant::fromValue(record));
-    // The range it was read on: the adjustment after the point comes later.
     if (watch)
-        if (std::optional<ReadingWarning> warning = watch->checks.point(pixel, *point, reading, led_i_range))
+        if (std::optional<ReadingWarning> warning = watch->checks.point(pixel, *point, reading))
             warnOfReadings(*warning, watch->message_callback);
     return true;
 }

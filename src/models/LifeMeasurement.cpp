@@ -187,13 +187,11 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
                 return switchOffAtStop();
             PointRecord point;
             bool reading = true;
-            int readOn = led_i_range; // the range the point was read on, before the adjustment after it
             const auto outcome = reach([&] {
                 if (multiPixel)
                     pixelOn(pixel);
                 reading = true;
                 point = measurePoint(lux_map.at(pixel).lux_sensor, reading);
-                readOn = led_i_range;
                 if (singlePixel && led_auto_range)
                     compliance = autoRangeLED(point.at(QStringLiteral("Current")));
             });
@@ -208,7 +206,7 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
             readings << reading;
-            if (std::optional<ReadingWarning> warning = checks.point(pixel, timed, reading, readOn))
+            if (std::optional<ReadingWarning> warning = checks.point(pixel, timed, reading))
                 warnOfReadings(*warning, message_callback);
             record.insert(pixel, std::move(timed));
             if (multiPixel)

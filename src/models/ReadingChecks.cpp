@@ -28,13 +28,13 @@ double ReadingChecks::positionOf(const PointRecord& point) const {
     return run_ == Run::Sweep ? point.value(VOLTAGE) : point.value(TIME);
 }
 
-std::optional<ReadingWarning> ReadingChecks::point(int pixel, const PointRecord& point, bool reading,
-                                                   int range) {
+std::optional<ReadingWarning> ReadingChecks::point(int pixel, const PointRecord& point, bool reading) {
     Pixel& state = pixels_[pixel];
     const double at = positionOf(point);
     state.last_at = at;
     ++state.points;
-    const bool none = reading && std::abs(point.value(CURRENT)) <= RangeTables::efficiencyThreshold(range);
+    const bool none = reading && std::abs(point.value(CURRENT)) <=
+                                     RangeTables::efficiencyThreshold(RangeTables::SmallestRange);
     if (!none)
         state.drew_current = true;
 

@@ -42,14 +42,14 @@ using ReadingWarnings = QList<ReadingWarning>;
 // The pixel is saturated from the first point of that stretch.
 //
 // No current. A point draws no current when its one-shot found a reading whose magnitude is at or
-// below the resolution of the range it was read on (i_accuracy, the threshold under which no
-// efficiency is computed). With automatic ranging a pixel without current is followed down to the
-// smallest range, so this is that range's 10 nA; on a coarser range (a fixed one, or range 1 on
-// which several pixels of a lifetime test are read) a smaller current cannot be told from none. A
-// point without a reading (compliance: far too much current) clears the pixel. A sweep judges at
-// its end, when every point of the whole sweep drew nothing; a lifetime test judges its first
-// kNoCurrentPoints cycles (later failures are the pixel rules' "open"). A pixel that is only dim
-// draws current and is never flagged.
+// below the resolution of the smallest range (10 nA, its i_accuracy). Automatic ranging follows a
+// pixel without current down to that range; on a range too coarse to resolve it (a fixed one, or
+// range 1, on which several pixels of a lifetime test are read) the channel's own noise is larger,
+// and a pixel without current cannot be told from one that draws a little: nothing is said rather
+// than a false alarm. A point without a reading (compliance: far too much current) clears the
+// pixel. A sweep judges at its end, when every point of the whole sweep drew nothing; a lifetime
+// test judges its first kNoCurrentPoints cycles (later failures are the pixel rules' "open"). A
+// pixel that is only dim draws current and is never flagged.
 class ReadingChecks {
 public:
     enum class Run { Sweep, Lifetime };
@@ -63,10 +63,9 @@ public:
     static double rangeTop(int lux_range_index);
 
     // One measured point of a pixel ("voltage", "Current", "Illuminance", "White Count", and
-    // "time" in a lifetime test); `reading`: its one-shot found one; `range`: the current range
-    // number it was read on (0, the over-range state, counts as range 1). What it decides, if
-    // anything, once per pixel and kind.
-    std::optional<ReadingWarning> point(int pixel, const PointRecord& point, bool reading, int range);
+    // "time" in a lifetime test); `reading`: its one-shot found one. What it decides, if anything,
+    // once per pixel and kind.
+    std::optional<ReadingWarning> point(int pixel, const PointRecord& point, bool reading);
     // The pixel's sweep has ended with every point measured: whether it drew no current through it.
     std::optional<ReadingWarning> sweepEnded(int pixel);
 

@@ -22,7 +22,6 @@ struct Point {
     double illuminance;
     double white;
     bool reading = true;
-    int range = 5;
 };
 
 struct Decided {
@@ -103,12 +102,7 @@ TEST(ReadingChecks, EachWarningComesOnceFromThePointThatShowsIt) {
          1,
          {{0.0, 4e-12, 0, 0}, {1.0, 0.0, 0, 0, false}},
          {}},
-        {"a coarse range cannot tell a few microamperes from none",
-         Run::Sweep,
-         1,
-         {{0.0, 2e-6, 0, 0, true, 1}, {1.0, -1e-6, 0, 0, true, 1}},
-         {{-1, Kind::NoCurrent, 1.0, "Pixel 1 draws no current: check its contact"}}},
-        {"the same microamperes on the smallest range",
+        {"microamperes, on whatever range: current",
          Run::Sweep,
          1,
          {{0.0, 2e-6, 0, 0}, {1.0, -1e-6, 0, 0}},
@@ -147,7 +141,7 @@ TEST(ReadingChecks, EachWarningComesOnceFromThePointThatShowsIt) {
                                      {"White Count", p.white},
                                      {"Current Efficiency", 0.0},
                                      {"Power Efficiency", 0.0}};
-            take(int(i), checks.point(1, record, p.reading, p.range));
+            take(int(i), checks.point(1, record, p.reading));
         }
         if (c.run == Run::Sweep)
             take(-1, checks.sweepEnded(1));
@@ -174,8 +168,8 @@ TEST(ReadingChecks, PixelsAreJudgedApartAndEachWarningOnce) {
     for (int i = 0; i < 6; ++i) {
         const double volts = 5.0 + 0.1 * i;
         // Pixel 1 pinned throughout (and a second stretch later), pixel 2 alternating with pixel 1.
-        warnings += checks.point(1, point(volts, kLit, kTop, 40000 + i), true, 2).has_value();
-        warnings += checks.point(2, point(volts, 1e-9, i % 2 ? kTop : 0.0, 0), true, 5).has_value();
+        warnings += checks.point(1, point(volts, kLit, kTop, 40000 + i), true).has_value();
+        warnings += checks.point(2, point(volts, 1e-9, i % 2 ? kTop : 0.0, 0), true).has_value();
     }
     EXPECT_EQ(warnings, 1); // pixel 1 saturated; pixel 2 never at the top twice running
     EXPECT_EQ(checks.sweepEnded(1), std::nullopt);

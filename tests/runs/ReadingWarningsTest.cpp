@@ -150,16 +150,29 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SweepReadings,
                          ::testing::Values(SweepCase{"Clipped", 1, true}, SweepCase{"Held", 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ReadingWarnings, ALifetimeTestTellsTheSaturatedSensorFromItsFirstCycleAndTheDeadPixel) {
+// One pixel at a time, so that automatic ranging follows a pixel without current down to the range
+// that resolves its absence (several pixels are read on range 1, whose noise hides it).
+struct LifeCase {
+    const char* name;
+    int pixel;
+    const char* line;
+    const char* list; // the record's list that names the pixel
+};
+
+class LifetimeReadings : public ReadingWarnings, public ::testing::WithParamInterface<LifeCase> {};
+
+TEST_P(LifetimeReadings, TellTheSaturatedSensorFromItsFirstCycleAndTheDeadPixelOnce) {
+    const LifeCase& c = GetParam();
     TextSink sink;
     LifeMeasurement model;
     QThreadPool pool;
     FileWriter writer{sink};
     SettingsDict settings = SettingsDefaults::initialLifetime();
-    setCommon(settings, 1, "Life");
+    setCommon(settings, 1, c.name);
+    settings.set("DEVICE", "pixel_list", QList<int>{c.pixel});
     settings.set("LIFETIME", "hold_v", 6.0);
     settings.set("LIFETIME", "interval", 0.0);
-    settings.set("LIFETIME", "duration", 0.004); // 14 s: a few cycles of two pixels
+    settings.set("LIFETIME", "duration", 0.002); // 7 s of cycles back to back
     QStringList files;
     std::optional<LifetimeSession::Ended> ended;
     LifetimeSession session(
@@ -175,24 +188,34 @@ TEST_F(ReadingWarnings, ALifetimeTestTellsTheSaturatedSensorFromItsFirstCycleAnd
     pool.waitForDone();
     ASSERT_EQ(ended->reason, RunRecord::Finished) << sink.red.join('\n').toStdString();
     ASSERT_GE(ended->cycles, ReadingChecks::kNoCurrentPoints);
+    EXPECT_EQ(sink.red, QStringList{QString::fromLatin1(c.line)});
 
-    EXPECT_EQ(sink.red,
-              (QStringList{"Pixel 1: light sensor saturated from 0.0 h; choose a larger illuminance range",
-                           "Pixel 2 draws no current: check its contact"}));
-    // The first cycle's time, as pixel 1's data file holds it.
-    ASSERT_EQ(files.size(), 2);
+    // The first cycle's time, as the data file holds it; the file keeps its columns.
+    ASSERT_EQ(files.size(), 1);
     const QList<QByteArray> rows = TestSupport::fileLines(files[0]);
     ASSERT_GE(rows.size(), 2);
-    const double firstTime = rows[1].split(',').value(0).toDouble();
-
-    const QStringList records = QDir(settingsFolder()).entryList({"Life Lifetime Run*.json"});
-    ASSERT_EQ(records.size(), 1);
-    const QJsonObject record = readJson(QDir(settingsFolder()).filePath(records[0]));
-    EXPECT_EQ(entriesOf(record, "saturated", "time_s"), (std::map<int, double>{{1, firstTime}}));
-    EXPECT_EQ(entriesOf(record, "no_current", "time_s"), (std::map<int, double>{{2, -1}}));
-    // The data files keep their columns.
     EXPECT_EQ(rows[0],
               "Time (s),V (V),I (A),Illuminance (lx),Luminance (cd/m^2),White Count,CE (cd/A),PE (lm/W)\r");
+    const double firstTime = rows[1].split(',').value(0).toDouble();
+
+    const QStringList records =
+        QDir(settingsFolder()).entryList({QStringLiteral("%1 Lifetime Run*.json").arg(c.name)});
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject record = readJson(QDir(settingsFolder()).filePath(records[0]));
+    const bool saturated = QString::fromLatin1(c.list) == "saturated";
+    using Entries = std::map<int, double>;
+    const Entries bright = saturated ? Entries{{c.pixel, firstTime}} : Entries{};
+    const Entries dead = saturated ? Entries{} : Entries{{c.pixel, -1}};
+    EXPECT_EQ(entriesOf(record, "saturated", "time_s"), bright);
+    EXPECT_EQ(entriesOf(record, "no_current", "time_s"), dead);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Pixels, LifetimeReadings,
+    ::testing::Values(
+        LifeCase{"Bright", 1, "Pixel 1: light sensor saturated from 0.0 h; choose a larger illuminance range",
+                 "saturated"},
+        LifeCase{"Dead", 2, "Pixel 2 draws no current: check its contact", "no_current"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
