@@ -44,8 +44,10 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
                    [this](const LifetimeSession::Ended& ended) {
                        starting_fresh_ = false;
                        announceEnd(ended);
-                       if (keeping_ && !shown_.isEmpty())
+                       if (keeping_ && !shown_.isEmpty()) {
                            markUnsaved();
+                           messages_.message(UNSAVED_ROWS_TEXT);
+                       }
                        keeping_ = false;
                        emit finish_signal();
                    },

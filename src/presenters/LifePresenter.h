@@ -28,6 +28,9 @@ public:
     static inline const QString SAVING_OFF_TITLE = QStringLiteral("Saving Off");
     static inline const QString SAVING_OFF_TEXT =
         QStringLiteral("Save During Measurement is off: the rows will only be shown. Start anyway?");
+    // Said at the end of such a test that showed rows.
+    static inline const QString UNSAVED_ROWS_TEXT =
+        QStringLiteral("The rows of this test are not saved; \"Save Data\" saves them.");
 
     // Unsaved rows of the last test are given up, and a test without automatic saving started, only
     // when the user agrees; the rows stay until a new test has started measuring.

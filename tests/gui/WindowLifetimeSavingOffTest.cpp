@@ -28,6 +28,7 @@ const QString SAVING_OFF_QUESTION =
 const QString UNSAVED_START_QUESTION =
     QStringLiteral("Unsaved Data|There is unsaved data, start a new measurement anyway?");
 const QString CLOSE_QUESTION = QStringLiteral("Unsaved Data|There is unsaved data, close anyway?");
+const QString UNSAVED_ROWS = QStringLiteral("The rows of this test are not saved; \"Save Data\" saves them.");
 const QString MARKED = QStringLiteral("&Lifetime*");
 const QString UNMARKED = QStringLiteral("&Lifetime");
 const QByteArray LIFE_HEADER =
@@ -123,6 +124,7 @@ TEST(LifetimeSavingOff, RowsShownUntilAbortAreAskedAboutUntilSaveDataWritesThem)
     EXPECT_EQ(lifeTitle(w), MARKED);
     EXPECT_TRUE(presenter->unsaved());
     EXPECT_TRUE(QDir(w.dataDir()).isEmpty());
+    EXPECT_GE(lineIndex(logLines(w.life().life_message), UNSAVED_ROWS), 0) << log(w).toStdString();
 
     // Closing asks, and No keeps the window and the rows.
     EXPECT_FALSE(w.window().close());
