@@ -7,6 +7,7 @@
 #include "views/IVLView.h"
 
 class IVLMeasurement;
+class StatusFeed;
 
 // Connects the characterisation tab's view with a sweep session (SweepSession), which owns the run
 // from its start to its end: the tab hands it the settings and the user's stop, draws the curves,
@@ -28,6 +29,9 @@ public:
     const ResultsByPixel& result() const { return result_; }
     bool running() const override { return session_.running(); }
 
+    // Watchers of the tab: the feed learns of every start, pixel, point, message and end.
+    void setStatusFeed(StatusFeed* feed);
+
 private:
     void sessionStarted(WorkerSignals* worker_signals, const SettingsDict& settings);
     // The ended run's results: saved with automatic saving on (unless the run was aborted), marked
@@ -37,6 +41,7 @@ private:
     void saveResults(std::function<void(bool saved)> then);
 
     IVLMeasurement& model_;
+    StatusFeed* feed_ = nullptr;
     SweepSession session_;
     ResultsByPixel result_;
 };
