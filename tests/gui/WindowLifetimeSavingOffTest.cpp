@@ -16,6 +16,7 @@
 #include "views/LifetimeSettings.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
+#include "views/MenuBarView.h"
 
 using namespace std::chrono_literals;
 
@@ -126,9 +127,11 @@ TEST(LifetimeSavingOff, RowsShownUntilAbortAreAskedAboutUntilSaveDataWritesThem)
     EXPECT_TRUE(QDir(w.dataDir()).isEmpty());
     EXPECT_GE(lineIndex(logLines(w.life().life_message), UNSAVED_ROWS), 0) << log(w).toStdString();
 
-    // Closing asks, and No keeps the window and the rows.
+    // Closing asks, and No keeps the window and the rows; File > Exit (Ctrl+Q) asks alike.
     EXPECT_FALSE(w.window().close());
     EXPECT_EQ(w.closeQuestions, QStringList{CLOSE_QUESTION});
+    w.window().menuBarView()->exit_action->trigger();
+    EXPECT_EQ(w.closeQuestions, (QStringList{CLOSE_QUESTION, CLOSE_QUESTION}));
     EXPECT_TRUE(w.window().isVisible());
     // "Measure" asks before it gives them up; No leaves them.
     const int mark = w.sim().mark();
@@ -156,7 +159,7 @@ TEST(LifetimeSavingOff, RowsShownUntilAbortAreAskedAboutUntilSaveDataWritesThem)
 
     // Saved: closing asks nothing more.
     EXPECT_TRUE(w.window().close());
-    EXPECT_EQ(w.closeQuestions, QStringList{CLOSE_QUESTION});
+    EXPECT_EQ(w.closeQuestions, (QStringList{CLOSE_QUESTION, CLOSE_QUESTION}));
 }
 
 TEST(LifetimeSavingOff, SaveDataAfterTheEndWritesTheFilesASavingTestWrites) {
