@@ -211,4 +211,21 @@ TEST(LifetimeSavingOff, SaveDataAfterTheEndWritesTheFilesASavingTestWrites) {
     EXPECT_TRUE(fileBytes(path(w.dataDir(), "Off Pixel 3 Lifetime.csv")).endsWith("\r\n"));
 }
 
+// A signal or the session's end asks nobody: the test is stopped as "Abort" does and the rows it
+// showed are saved as "Save Data" would save them.
+TEST(LifetimeSavingOff, AnUnattendedEndSavesTheShownRows) {
+    WindowOnSimulator w;
+    REQUIRE_WINDOW(w);
+    Shown shown(w);
+    w.setLife({2}, 0.0, 3.0, false, "Ended");
+    w.measure(w.life());
+    ASSERT_TRUE(TestSupport::waitFor([&] { return shown.cycles.size() >= 2; }, 120s)) << log(w).toStdString();
+    w.window().endProgram(QStringLiteral("SIGTERM"), 143);
+    ASSERT_TRUE(TestSupport::waitFor([&] { return w.window().ended(); }, 60s));
+    EXPECT_TRUE(w.closeQuestions.isEmpty());
+    EXPECT_FALSE(w.window().lifePresenter()->unsaved());
+    expectShownRows(path(w.dataDir(), "Ended Pixel 2 Lifetime.csv"), 2, shown.cycles);
+    EXPECT_TRUE(QFileInfo::exists(path(w.dataDir(), "Settings/Ended Lifetime Settings.csv")));
+}
+
 } // namespace
