@@ -25,16 +25,13 @@ IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& po
                                    [this](const SweepSession::Ended& ended) { sessionEnded(ended); }}) {
     findSettingsProfiles();
     connectCommonViewSignals();
-    SlotGuard::connect(&view_, &IVLView::data_save_signal, this, &IVLPresenter::saveData);
     SlotGuard::connect(&view_, &IVLView::axis_signal, this, &IVLPresenter::plottingChanged);
     result_ = {};
     loadSettings(default_name_);
 }
 
 void IVLPresenter::startMeasurement() {
-    if (unsaved_ &&
-        !view_.askQuestion(UNSAVED_DATA_TITLE,
-                           QStringLiteral("There is unsaved data, start a new measurement anyway?")))
+    if (!mayGiveUpUnsaved())
         return;
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
@@ -99,16 +96,6 @@ void IVLPresenter::sessionEnded(const SweepSession::Ended& ended) {
     if (!result_.empty() && !(ended.save_tried && ended.saved))
         markUnsaved();
     emit finish_signal();
-}
-
-void IVLPresenter::markUnsaved() {
-    unsaved_ = true;
-    emit unsaved_signal();
-}
-
-void IVLPresenter::markSaved() {
-    unsaved_ = false;
-    emit saved_signal();
 }
 
 void IVLPresenter::saveData() {
