@@ -197,7 +197,7 @@ TEST_F(IVLRunTest, RefusedSettingsAndAnEmptyPixelListSendNothing) {
     EXPECT_TRUE(sim.commands().isEmpty());
 }
 
-TEST_F(IVLRunTest, UnreachableInstrumentEndsTheRunWithAMessage) {
+TEST_F(IVLRunTest, UnreachableInstrumentEndsTheRunWithAFailureMessage) {
     struct Case {
         QString address;
         QString message; // empty: the connection error's own text
@@ -216,6 +216,8 @@ TEST_F(IVLRunTest, UnreachableInstrumentEndsTheRunWithAMessage) {
             EXPECT_FALSE(failed.messages[0].isEmpty());
         else
             EXPECT_EQ(failed.messages[0], c.message);
+        // A failure the run handles itself: red in the window, on standard error from quarvel-cli.
+        EXPECT_EQ(failed.failures, failed.messages);
         EXPECT_TRUE(failed.result->value<ResultsByPixel>().empty());
     }
 }

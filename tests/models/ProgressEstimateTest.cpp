@@ -8,6 +8,7 @@
 #include "models/EngineTimings.h"
 #include "models/LifetimeEstimate.h"
 #include "models/ProgressText.h"
+#include "models/RunProgress.h"
 #include "models/SettingsDefaults.h"
 #include "models/SweepEstimate.h"
 
@@ -187,6 +188,31 @@ TEST(LifetimeEstimate, CyclesLongerThanTheIntervalSetThePace) {
     // Cycle 3 arrived at 275 s; four more follow at 90 s each.
     EXPECT_NEAR(e.expectedEnd(), 275 + 4 * 90 + EngineTimings::seconds(EngineTimings::kSwitchOff, false),
                 1e-9);
+}
+
+// A resumed test counts the cycles its files held, and its end stays where the first run put it.
+TEST(LifetimeEstimate, AResumedTestCountsOnFromItsEarlierCycles) {
+    LifetimeEstimate e(lifetimeSettings(2, 30, {1}));
+    e.countEarlier(3);
+    EXPECT_EQ(e.cycles(), 3);
+    // The first cycle of the resumed run is the test's fourth, due at 1.5 h of the test's time.
+    e.cycleMeasured(5404.0, 5400.02);
+    EXPECT_EQ(e.cycles(), 4);
+    const double switchOff = EngineTimings::seconds(EngineTimings::kSwitchOff, false);
+    EXPECT_NEAR(e.expectedEnd(), 3.98 + 7200 + switchOff, 1e-9);
+    const QDateTime start(QDate(2024, 6, 3), QTime(9, 0));
+    EXPECT_EQ(e.text(5404.0, start),
+              QString::fromUtf8("Elapsed 1.50 h of 2 h · cycle 4 of 5 · ends about 11:00"));
+}
+
+// The progress of a resumed test runs on the test's clock: from its time 0, with its earlier cycles.
+TEST(RunProgress, AResumedTestsProgressCountsFromTheTestsStart) {
+    RunProgress progress(RunProgress::Kind::Lifetime, lifetimeSettings(2, 30, {1}));
+    progress.resumeFrom(QDateTime::currentDateTime().addSecs(-1800), 3);
+    EXPECT_NEAR(progress.elapsed(), 1800.0, 60.0);
+    const QString text = progress.text();
+    EXPECT_TRUE(text.startsWith("Elapsed 0.5")) << text.toStdString();
+    EXPECT_TRUE(text.contains("cycle 3 of 5")) << text.toStdString();
 }
 
 TEST(LifetimeEstimate, IntervalZeroAndEmptyCycles) {
