@@ -9,10 +9,10 @@
 #include "AnalyseCommand.h"
 #include "CliOptions.h"
 #include "DiscoverCommand.h"
-#include "ProfileSettings.h"
 #include "Progress.h"
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
+#include "models/ProfileSettings.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 
