@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "common/Errors.h"
 #include "common/TextForm.h"
@@ -116,32 +117,34 @@ SettingsDict readSettings(const IniStore::Profile& profile, Tab tab, const IniSt
         const IniStore::Section stored =
             profile.contains(section) ? profile.at(section) : IniStore::Section();
         const QList<SettingsDefaults::Entry> entries = SettingsDefaults::entries(section);
-        for (const auto& [key, text] : stored) {
-            const bool known = std::any_of(entries.begin(), entries.end(),
-                                           [&key](const SettingsDefaults::Entry& e) { return e.key == key; });
-            if (!known)
-                found << QStringLiteral("[%1] %2 = %3%4: no such setting.")
-                             .arg(section, key, text, lineOf(lines, section, key));
-        }
+        std::map<QString, QString> refused; // key -> why
         for (const SettingsDefaults::Entry& entry : entries) {
             const std::optional<SettingValue> absent = SettingsDefaults::absentValue(section, entry.key);
             SettingValue value = entry.initial;
             if (!absent) {
                 // Not restored from a profile (address, axis choices): the panel keeps its value.
             } else if (stored.contains(entry.key)) {
-                const QString& text = stored.at(entry.key);
                 try {
-                    value = convert(section, entry.key, text, entry.initial);
+                    value = convert(section, entry.key, stored.at(entry.key), entry.initial);
                 } catch (const Refusal& refusal) {
-                    found << QStringLiteral("[%1] %2 = %3%4: %5.")
-                                 .arg(section, entry.key, text, lineOf(lines, section, entry.key),
-                                      refusal.why);
+                    refused[entry.key] = refusal.why;
                     value = *absent;
                 }
             } else {
                 value = *absent;
             }
             dict.set(section, entry.key, value);
+        }
+        // In the order of the file.
+        for (const auto& [key, text] : stored) {
+            const bool known = std::any_of(entries.begin(), entries.end(),
+                                           [&key](const SettingsDefaults::Entry& e) { return e.key == key; });
+            const auto why = refused.find(key);
+            if (known && why == refused.end())
+                continue;
+            found << QStringLiteral("[%1] %2 = %3%4: %5.")
+                         .arg(section, key, text, lineOf(lines, section, key),
+                              known ? why->second : QStringLiteral("no such setting"));
         }
     }
     if (tab == Tab::Lifetime) {

@@ -153,8 +153,7 @@ private:
     void refuseProfile(const QString& name, const QStringList& problems) {
         messages_.failure(QStringLiteral("Error loading settings."));
         messages_.failure(
-            QStringLiteral(
-                "Settings profile \"%1\" was not applied and no setting changed. Correct %2 in %3:")
+            QStringLiteral("Settings profile \"%1\" was not applied; nothing was changed. Correct %2 in %3:")
                 .arg(name,
                      problems.size() == 1 ? QStringLiteral("this problem")
                                           : QStringLiteral("these %1 problems").arg(problems.size()),

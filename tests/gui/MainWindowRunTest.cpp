@@ -767,7 +767,7 @@ TEST(Profiles, ACorruptProfileChangesNothingAndListsEveryProblemAtOnce) {
     const QList<LogLine> lines = logLines(v.life_message);
     const QStringList expected{
         "Error loading settings.",
-        QStringLiteral("Settings profile \"Corrupt\" was not applied and no setting changed. Correct these 6 "
+        QStringLiteral("Settings profile \"Corrupt\" was not applied; nothing was changed. Correct these 6 "
                        "problems in %1:")
             .arg(QDir::toNativeSeparators(FileFunctions::profileFile(folder, "Corrupt"))),
         "Line 7 \"hold_v 3.0\": not a \"key = value\" line.",
