@@ -69,7 +69,7 @@ int RunCommand::exec() {
             device, settings_.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")),
             settings_.real(QStringLiteral("LIFETIME"), QStringLiteral("duration")));
     else
-        watch_->sweepStarted(device);
+        watch_->feed().sweepStarted(settings_);
     if (options_.plot || options_.status_port)
         plot_ = std::make_unique<RunPlot>(
             progressKind() == RunProgress::Kind::Sweep ? RunPlot::Kind::Sweep : RunPlot::Kind::Lifetime,
@@ -93,7 +93,7 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
         if (plot_)
             plot_->next(text);
         if (progressKind() == RunProgress::Kind::Sweep)
-            watch_->sweepPixel(text);
+            watch_->feed().sweepPixel(text);
         refreshProgress();
     });
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& record) {
@@ -108,7 +108,7 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
                                 plot_->render(PlotExport::Format::Png));
         }
         if (progressKind() == RunProgress::Kind::Sweep)
-            watch_->sweepPoint();
+            watch_->feed().sweepPoint(record.value<PixelRecord>());
         else if (record.userType() == qMetaTypeId<CycleRecord>())
             watch_->feed().lifetimeCycle(record.value<CycleRecord>());
         refreshProgress();
@@ -117,6 +117,8 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
     // The run has returned: its last rows and its record go to the disk within the bound.
     connect(worker_signals, &WorkerSignals::finished, this, [this] {
         running_ = false;
+        if (progressKind() == RunProgress::Kind::Sweep)
+            watch_->feed().sweepEnding();
         bound(RunControl::WRITE_BOUND);
     });
 }

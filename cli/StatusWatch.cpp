@@ -60,31 +60,6 @@ bool StatusWatch::start(MessageSink& console) {
     return true;
 }
 
-void StatusWatch::sweepStarted(const QString& device) {
-    StatusSnapshot::Characterisation c;
-    c.state = QStringLiteral("running");
-    c.device = device;
-    c.point = 0;
-    feed_->characterisation(c);
-}
-
-void StatusWatch::sweepPixel(const QString& pixel) {
-    StatusSnapshot::Characterisation c =
-        feed_->snapshot().characterisation.value_or(StatusSnapshot::Characterisation{});
-    bool ok = false;
-    const int number = pixel.toInt(&ok);
-    c.pixel = ok ? std::optional<int>(number) : std::nullopt;
-    c.point = 0;
-    feed_->characterisation(c);
-}
-
-void StatusWatch::sweepPoint() {
-    StatusSnapshot::Characterisation c =
-        feed_->snapshot().characterisation.value_or(StatusSnapshot::Characterisation{});
-    c.point = c.point.value_or(0) + 1;
-    feed_->characterisation(c);
-}
-
 bool StatusWatch::plotWanted() {
     return server_ && server_->takePlotWanted();
 }

@@ -29,11 +29,6 @@ public:
     StatusFeed& feed() { return *feed_; }
     const QString& tab() const { return tab_; }
 
-    // A characterisation's progress (the worker's next_signal and measdata).
-    void sweepStarted(const QString& device);
-    void sweepPixel(const QString& pixel);
-    void sweepPoint();
-
     // Whether a client asked for the plot since the last call; whether one watches it lately.
     bool plotWanted();
     bool plotWatched() const;

@@ -64,10 +64,11 @@ MainWindow::MainWindow() {
     life_presenter = new LifePresenter(*main_view->lifetime_view, *life_model, *thread_pool, this);
     remote_status_presenter = new RemoteStatusPresenter(this);
     life_presenter->setStatusFeed(&remote_status_presenter->feed());
-    remote_status_presenter->setPlotDrawer([plot = main_view->lifetime_view->life_plot] {
-        return RemoteStatusPresenter::Pictures{PlotExport::render(plot->plot, PlotExport::Format::Svg),
-                                               PlotExport::render(plot->plot, PlotExport::Format::Png)};
-    });
+    ivl_presenter->setStatusFeed(&remote_status_presenter->feed());
+    remote_status_presenter->setPlotDrawer(
+        [plot = main_view->lifetime_view->life_plot](PlotExport::Format format) {
+            return PlotExport::render(plot->plot, format);
+        });
     // Off unless the user switched it on; a server that cannot start says why in the log and
     // in the dialog when it is opened next.
     remote_status_presenter->apply(StatusSettings::load());

@@ -1,6 +1,7 @@
 #include "presenters/IVLPresenter.h"
 
 #include "models/IVLMeasurement.h"
+#include "status/StatusFeed.h"
 #include "util/ThreadWorker.h"
 
 IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& pool, QObject* parent)
@@ -60,6 +61,13 @@ void IVLPresenter::sessionStarted(WorkerSignals* worker_signals, const SettingsD
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& data) {
         SlotGuard::invoke([&] { view_.plotData(data.value<PixelRecord>()); });
     });
+    if (feed_) {
+        feed_->sweepStarted(settings);
+        connect(worker_signals, &WorkerSignals::next_signal, feed_, &StatusFeed::sweepPixel);
+        connect(worker_signals, &WorkerSignals::measdata, feed_,
+                [feed = feed_](const QVariant& data) { feed->sweepPoint(data.value<PixelRecord>()); });
+        connect(worker_signals, &WorkerSignals::finished, feed_, &StatusFeed::sweepEnding);
+    }
     announceRun(RunProgress::Kind::Sweep, settings, worker_signals);
 }
 
@@ -67,7 +75,23 @@ void IVLPresenter::stopMeasurement() {
     session_.stop();
 }
 
+void IVLPresenter::setStatusFeed(StatusFeed* feed) {
+    feed_ = feed;
+    if (!feed_) {
+        messages_.setAlso({});
+        return;
+    }
+    messages_.setAlso([feed](const QString& text, bool failure) {
+        feed->message(StatusFeed::kCharacterisationTab, text, failure);
+    });
+}
+
 void IVLPresenter::sessionEnded(const SweepSession::Ended& ended) {
+    if (feed_)
+        feed_->sweepEnded(ended.failed || ended.early ? RunNotice::Kind::Failed
+                          : ended.stopped             ? RunNotice::Kind::Stopped
+                                                      : RunNotice::Kind::Finished,
+                          ended.record.error.value_or(QString()));
     result_ = ended.results;
     // Nothing measured before the error: the error dialog says all there is. Results that could not
     // be saved, and those of an aborted run or of a run without automatic saving, are kept for

@@ -7,6 +7,7 @@
 #include "views/IVLView.h"
 
 class IVLMeasurement;
+class StatusFeed;
 
 // Connects the characterisation tab's view with a sweep session (SweepSession), which owns the run
 // from its start to its end: the tab hands it the settings and the user's stop, draws the curves,
@@ -33,6 +34,9 @@ public:
     bool unsaved() const { return unsaved_; }
     bool running() const override { return session_.running(); }
 
+    // Watchers of the tab: the feed learns of every start, pixel, point, message and end.
+    void setStatusFeed(StatusFeed* feed);
+
 signals:
     void unsaved_signal();
     void saved_signal();
@@ -48,6 +52,7 @@ private:
     void markSaved();
 
     IVLMeasurement& model_;
+    StatusFeed* feed_ = nullptr;
     SweepSession session_;
     ResultsByPixel result_;
     bool unsaved_ = false;

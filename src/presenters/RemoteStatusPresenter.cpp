@@ -24,8 +24,7 @@ RemoteStatusPresenter::RemoteStatusPresenter(QObject* parent)
     connect(&feed_, &StatusFeed::snapshot_signal, this, [this](const StatusSnapshot& s) {
         if (s.lifetime && s.lifetime->cycles != drawnCycles_ && server_->plotWatched() && drawer_) {
             drawnCycles_ = s.lifetime->cycles;
-            const Pictures p = drawer_();
-            server_->publishPlot(p.svg, p.png);
+            drawBoth();
         }
     });
 }
@@ -104,8 +103,14 @@ void RemoteStatusPresenter::onDialogApply() {
 }
 
 void RemoteStatusPresenter::drawIfAsked() {
-    if (drawer_ && server_->takePlotWanted()) {
-        const Pictures p = drawer_();
-        server_->publishPlot(p.svg, p.png);
-    }
+    if (drawer_ && server_->takePlotWanted())
+        drawBoth();
+}
+
+QByteArray RemoteStatusPresenter::draw(PlotExport::Format format) const {
+    return drawer_ ? drawer_(format) : QByteArray();
+}
+
+void RemoteStatusPresenter::drawBoth() {
+    server_->publishPlot(draw(PlotExport::Format::Svg), draw(PlotExport::Format::Png));
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "plots/PlotExport.h"
 #include "status/StatusFeed.h"
 #include "status/StatusSettings.h"
 
@@ -23,17 +24,16 @@ class QWidget;
 class RemoteStatusPresenter : public QObject {
     Q_OBJECT
 public:
-    struct Pictures {
-        QByteArray svg;
-        QByteArray png;
-    };
-    using PlotDrawer = std::function<Pictures()>;
+    // The lifetime plot's picture in a format (PNG or SVG), drawn on this thread.
+    using PlotDrawer = std::function<QByteArray(PlotExport::Format format)>;
 
     explicit RemoteStatusPresenter(QObject* parent = nullptr);
     ~RemoteStatusPresenter() override;
 
     StatusFeed& feed() { return feed_; }
     void setPlotDrawer(PlotDrawer drawer) { drawer_ = std::move(drawer); }
+    // The picture a client of the status page gets, drawn now; empty without a drawer.
+    QByteArray draw(PlotExport::Format format) const;
 
     // The stored choices: the server started or stopped, the notifiers set. The problem as text
     // (also logged), empty when all went well.
@@ -47,6 +47,7 @@ public:
 private:
     void onDialogApply();
     void drawIfAsked();
+    void drawBoth();
 
     StatusFeed feed_;
     std::unique_ptr<StatusServer> server_;

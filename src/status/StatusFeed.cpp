@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "QuarvelVersion.h"
+#include "models/SweepEstimate.h"
 #include "status/DesktopNotifier.h"
 #include "status/StatusServer.h"
 #include "status/WebhookNotifier.h"
@@ -198,10 +199,40 @@ void StatusFeed::lifetimeEnded(RunNotice::Kind how, const QString& text) {
     notify({how, title, device.isEmpty() ? text : device + QStringLiteral(": ") + text});
 }
 
-void StatusFeed::characterisation(const StatusSnapshot::Characterisation& state) {
+void StatusFeed::sweepStarted(const SettingsDict& settings) {
     if (!snapshot_.characterisation)
         return;
-    snapshot_.characterisation = state;
+    StatusSnapshot::Characterisation& c = snapshot_.characterisation.emplace();
+    c.state = QStringLiteral("running");
+    c.device = settings.text(QStringLiteral("SAVE"), QStringLiteral("device"));
+    // Settings the sweep would refuse give no count: the run says why in its messages.
+    if (const SweepEstimate estimate(settings); estimate.valid())
+        c.points = estimate.pointsPerPixel();
+    publish();
+}
+
+void StatusFeed::sweepPixel(const QString& pixel) {
+    if (!snapshot_.characterisation)
+        return;
+    StatusSnapshot::Characterisation& c = *snapshot_.characterisation;
+    bool ok = false;
+    const int number = pixel.toInt(&ok);
+    c.pixel = ok ? std::optional<int>(number) : std::nullopt;
+    c.point = 0;
+    publish();
+}
+
+void StatusFeed::sweepPoint(const PixelRecord& record) {
+    if (!snapshot_.characterisation)
+        return;
+    snapshot_.characterisation->point = int(record.value(QStringLiteral("voltage")).size());
+    publish();
+}
+
+void StatusFeed::sweepEnding() {
+    if (!snapshot_.characterisation || snapshot_.characterisation->state == QLatin1String("idle"))
+        return;
+    snapshot_.characterisation->state = QStringLiteral("ending");
     publish();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include "common/Records.h"
+#include "common/SettingsDict.h"
 #include "status/LiveFigures.h"
 #include "status/RunNotice.h"
 #include "status/StatusSnapshot.h"
@@ -44,8 +45,13 @@ public:
     // The end of the test, and the notice of it.
     void lifetimeEnded(RunNotice::Kind how, const QString& text);
 
-    // A characterisation's state and progress; its end.
-    void characterisation(const StatusSnapshot::Characterisation& state);
+    // A characterisation handed to the worker with these settings (the device label and the
+    // points per pixel come from them); the pixel it announces (the worker's next_signal) and the
+    // pixel's record so far (measdata); the run returned and its results are being saved; its end.
+    void sweepStarted(const SettingsDict& settings);
+    void sweepPixel(const QString& pixel);
+    void sweepPoint(const PixelRecord& record);
+    void sweepEnding();
     void sweepEnded(RunNotice::Kind how, const QString& text);
 
     void message(const QString& tab, const QString& text, bool error);

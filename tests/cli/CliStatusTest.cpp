@@ -1,7 +1,8 @@
 // quarvel-cli's status server against a lifetime test on the simulator: the address it prints
 // (never the token), the document and events as cycles arrive, the token it asks for, the page in
 // a real browser (headless chromium) updating as the next cycle comes while stalled clients hang
-// on, a pixel that its rules switch out, and the webhook that hears of it and of the end.
+// on, a pixel that its rules switch out, and the webhook that hears of it and of the end; and a
+// sweep's state, pixel and points as it runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -243,6 +244,64 @@ TEST(CliStatus, ALifetimeTestWatchedThroughItsStatusServer) {
               QStringLiteral("stopped"));
     EXPECT_FALSE(out.contains(token));
     EXPECT_FALSE(out.contains("SECRET"));
+}
+
+TEST(CliStatus, ASweepShowsItsStatePixelAndPointsThroughItsStatusServer) {
+    const QString cli = TestSupport::binaryPath(QStringLiteral("cli/quarvel-cli"));
+    SimulatorFixture sim;
+    ASSERT_TRUE(sim.start(QStringList{QStringLiteral("--riser"), QStringLiteral("70")}))
+        << sim.lastError().toStdString();
+    QTemporaryDir dir;
+    const QString profile = dir.filePath(QStringLiteral("ivl.ini"));
+    {
+        QFile f(profile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Pixels 2 and 7, 0 to 3 V by 0.1 V and back: 61 points each.
+        f.write(QStringLiteral("[SYSTEM]\r\naddress = \r\nled_i_range = 0\r\nlux_range = 0\r\nosr = 0\r\n\r\n"
+                               "[IVL]\r\nmeas_light = 1\r\nstart_v = 0.0\r\nend_v = 3.0\r\ninc_v = 0.1\r\n"
+                               "settle_time = 0.0\r\nhysteresis = 1\r\n\r\n"
+                               "[DEVICE]\r\npixel_list = [2, 7]\r\npixel_area = 1.0\r\ninverted = 0\r\n\r\n"
+                               "[SAVE]\r\nauto_save = 1\r\ndirectory = %1\r\ndevice = Swept\r\n\r\n")
+                    .arg(dir.path())
+                    .toUtf8());
+    }
+    QProcess process;
+    QByteArray out;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&process, &QProcess::readyRead, [&] { out += process.readAll(); });
+    process.start(cli,
+                  {QStringLiteral("ivl"), QStringLiteral("--profile"), profile, QStringLiteral("--address"),
+                   sim.address(), QStringLiteral("--status-port"), QStringLiteral("0")});
+    const QRegularExpression line(QStringLiteral("Status page: http://127\\.0\\.0\\.1:(\\d+)/"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(
+        TestSupport::waitFor([&] { return (match = line.match(QString::fromUtf8(out))).hasMatch(); }, 30s))
+        << out.toStdString();
+    const int port = match.captured(1).toInt();
+    QList<QJsonObject> seen;
+    TestSupport::waitFor(
+        [&] {
+            const Answer a = get(QStringLiteral("127.0.0.1"), port, "/api/status");
+            const QJsonObject status = QJsonDocument::fromJson(a.body).object();
+            if (a.status == 200 && dig(status, {"characterisation", "point"}).toInt() > 0)
+                seen << status;
+            return process.state() == QProcess::NotRunning ||
+                   (!seen.isEmpty() && dig(seen.last(), {"characterisation", "pixel"}).toInt() == 7);
+        },
+        120s);
+    ASSERT_FALSE(seen.isEmpty()) << out.toStdString();
+    EXPECT_FALSE(seen.first().contains(QStringLiteral("lifetime")));
+    EXPECT_EQ(dig(seen.first(), {"characterisation", "pixel"}).toInt(), 2);
+    EXPECT_EQ(dig(seen.last(), {"characterisation", "pixel"}).toInt(), 7) << out.toStdString();
+    for (const QJsonObject& status : seen) {
+        const QJsonObject c = status[QStringLiteral("characterisation")].toObject();
+        EXPECT_EQ(c[QStringLiteral("state")].toString(), QStringLiteral("running"));
+        EXPECT_EQ(c[QStringLiteral("device")].toString(), QStringLiteral("Swept"));
+        EXPECT_EQ(c[QStringLiteral("points")].toInt(), 61);
+        EXPECT_LE(c[QStringLiteral("point")].toInt(), 61);
+    }
+    ASSERT_TRUE(TestSupport::waitFor([&] { return process.state() == QProcess::NotRunning; }, 120s));
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestSupport.h"
 #include "analysis/FigureJson.h"
+#include "models/SettingsDefaults.h"
 #include "status/StatusFeed.h"
 #include "status/StatusServer.h"
 #include "status/WebhookNotifier.h"
@@ -110,6 +111,55 @@ TEST(StatusFeedTest, TheDocumentHoldsEveryPixelWithTheAnalysisUnitsFiguresOfAllI
     EXPECT_TRUE(c[QStringLiteral("pixel")].isNull());
     EXPECT_EQ(doc[QStringLiteral("software")][QStringLiteral("program")].toString(),
               QStringLiteral("quarvel"));
+}
+
+TEST(StatusFeedTest, ACharacterisationShowsItsStatePixelAndPointsAsTheyArrive) {
+    StatusFeed feed(QStringLiteral("quarvel"), true, true);
+    QSignalSpy published(&feed, &StatusFeed::snapshot_signal);
+    const auto part = [&] { return feed.snapshot().toJson()[QStringLiteral("characterisation")].toObject(); };
+    // 0 to 1 V by 0.1 V and back: 21 points per pixel.
+    SettingsDict settings = SettingsDefaults::initialCharacterisation();
+    settings.set("SYSTEM", "address", QStringLiteral("127.0.0.1"));
+    settings.set("IVL", "start_v", 0.0);
+    settings.set("IVL", "end_v", 1.0);
+    settings.set("IVL", "inc_v", 0.1);
+    settings.set("IVL", "hysteresis", 1);
+    settings.set("DEVICE", "pixel_list", QList<int>{2, 5});
+    settings.set("SAVE", "device", QStringLiteral("Sweep A"));
+    feed.sweepStarted(settings);
+    EXPECT_EQ(part(), (QJsonObject{{"state", "running"},
+                                   {"device", "Sweep A"},
+                                   {"pixel", QJsonValue::Null},
+                                   {"point", QJsonValue::Null},
+                                   {"points", 21}}));
+    feed.sweepPixel(QStringLiteral("2"));
+    EXPECT_EQ(part()[QStringLiteral("pixel")].toInt(), 2);
+    EXPECT_EQ(part()[QStringLiteral("point")].toInt(), 0);
+    PixelRecord record;
+    record.insert(QStringLiteral("voltage"), {0.0, 0.1, 0.2});
+    feed.sweepPoint(record);
+    EXPECT_EQ(part()[QStringLiteral("point")].toInt(), 3);
+    // The next pixel starts from no point.
+    feed.sweepPixel(QStringLiteral("5"));
+    EXPECT_EQ(part()[QStringLiteral("pixel")].toInt(), 5);
+    EXPECT_EQ(part()[QStringLiteral("point")].toInt(), 0);
+    feed.sweepEnding();
+    EXPECT_EQ(part()[QStringLiteral("state")].toString(), QStringLiteral("ending"));
+    feed.sweepEnded(RunNotice::Kind::Finished, {});
+    EXPECT_EQ(part()[QStringLiteral("state")].toString(), QStringLiteral("idle"));
+    // Every change was handed on; a late "ending" after the end changes nothing.
+    EXPECT_EQ(published.size(), 6);
+    feed.sweepEnding();
+    EXPECT_EQ(part()[QStringLiteral("state")].toString(), QStringLiteral("idle"));
+
+    // Settings the sweep refuses (no step) leave the count unknown.
+    settings.set("IVL", "inc_v", 0.0);
+    feed.sweepStarted(settings);
+    EXPECT_TRUE(part()[QStringLiteral("points")].isNull());
+    // A program without the tab has no such part.
+    StatusFeed lifetimeOnly(QStringLiteral("quarvel-cli"), true, false);
+    lifetimeOnly.sweepStarted(settings);
+    EXPECT_FALSE(lifetimeOnly.snapshot().toJson().contains(QStringLiteral("characterisation")));
 }
 
 TEST(StatusFeedTest, KeepsTheLastFiftyMessagesAndOnlyTheTabsTheProgramHas) {
