@@ -248,6 +248,10 @@ shoot_runs() {
     run_shot ivl "$SIM_ADDRESS" "$out/ivl-hysteresis-finished.png"
     fresh_home runs-lifetime
     run_shot lifetime "$SIM_ADDRESS" "$out/lifetime-running.png"
+    fresh_home runs-lifetime-saving-off
+    run_shot lifetime-saving-off "$SIM_ADDRESS" "$out/lifetime-saving-off-question.png"
+    fresh_home runs-lifetime-unsaved
+    run_shot lifetime-unsaved "$SIM_ADDRESS" "$out/lifetime-unsaved-rows.png"
 
     # A simulator of its own, whose pixel 2 shorts some 20 s after it starts: in the test's second
     # or third cycle. It answers the window's search on a port of its own, so that the search finds

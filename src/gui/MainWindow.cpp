@@ -134,6 +134,9 @@ void MainWindow::connectSignals() {
     }
     SlotGuard::connect(ivl_presenter, &IVLPresenter::unsaved_signal, main_view, &MainView::setIVLUnsaved);
     SlotGuard::connect(ivl_presenter, &IVLPresenter::saved_signal, main_view, &MainView::setIVLSaved);
+    SlotGuard::connect(life_presenter, &LifePresenter::unsaved_signal, main_view,
+                       &MainView::setLifetimeUnsaved);
+    SlotGuard::connect(life_presenter, &LifePresenter::saved_signal, main_view, &MainView::setLifetimeSaved);
     // Only the characterisation tab's address decides the riser: both tabs are filled from one
     // search, and a second lookup of the same board for the lifetime tab would only repeat it.
     SlotGuard::connect(ivl_presenter, &IVLPresenter::riser_signal, this, &MainWindow::getRiserID);
@@ -212,8 +215,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->setAccepted(ended_);
         return;
     }
-    // A characterisation save still on the writer thread decides whether data are unsaved.
+    // A save still on a writer thread decides whether data are unsaved (the rows of a running
+    // lifetime test are left to the close's own wait).
     ivl_presenter->finishWriting();
+    if (!life_presenter->running())
+        life_presenter->finishWriting();
     QString title;
     QString text;
     // Only one question: while a measurement runs (or starts), unsaved data are not asked about.
@@ -221,7 +227,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         title = QStringLiteral("Close?");
         text = QStringLiteral("Measurement is still running, close anyway?");
     } else if (unsavedData()) {
-        title = IVLPresenter::UNSAVED_DATA_TITLE;
+        title = MeasurementPresenter::UNSAVED_DATA_TITLE;
         text = QStringLiteral("There is unsaved data, close anyway?");
     }
     if (title.isEmpty()) {
@@ -355,23 +361,33 @@ void MainWindow::finishEnd(bool runsEnded) {
 bool MainWindow::writeWhatIsLeft() {
     if (!writeWithin(end_clock_))
         return false;
-    if (!ivl_presenter->unsaved())
-        return true;
-    // Nobody is there to press "Save Data": the results are saved as it would save them, where the
-    // save panel names a folder and a label.
-    const SettingsDict settings = main_view->ivl_view->getSettings();
-    if (const QString problem = SaveFlow::checkSaveFields(settings); !problem.isEmpty()) {
-        logger.warning(QStringLiteral("Unsaved characterisation results are lost: %1").arg(problem));
-        return true;
+    // Nobody is there to press "Save Data": what either tab holds unsaved is saved as it would save
+    // it, where the save panel names a folder and a label.
+    struct Unsaved {
+        MeasurementPresenter* presenter;
+        SettingsDict settings;
+        const char* what;
+    };
+    for (const Unsaved& tab :
+         {Unsaved{ivl_presenter, main_view->ivl_view->getSettings(), "characterisation results"},
+          Unsaved{life_presenter, main_view->lifetime_view->getSettings(), "lifetime rows"}}) {
+        if (!tab.presenter->unsaved())
+            continue;
+        const QString what = QString::fromLatin1(tab.what);
+        if (const QString problem = SaveFlow::checkSaveFields(tab.settings); !problem.isEmpty()) {
+            logger.warning(QStringLiteral("Unsaved %1 are lost: %2").arg(what, problem));
+            continue;
+        }
+        tab.presenter->saveData();
+        if (!writeWithin(end_clock_))
+            return false;
+        if (!tab.presenter->unsaved())
+            logger.info(
+                QStringLiteral("Unsaved %1 saved to %2")
+                    .arg(what, tab.settings.text(QStringLiteral("SAVE"), QStringLiteral("directory"))));
+        else
+            logger.warning(QStringLiteral("Unsaved %1 could not be saved").arg(what));
     }
-    ivl_presenter->saveData();
-    if (!writeWithin(end_clock_))
-        return false;
-    if (!ivl_presenter->unsaved())
-        logger.info(QStringLiteral("Unsaved characterisation results saved to %1")
-                        .arg(settings.text(QStringLiteral("SAVE"), QStringLiteral("directory"))));
-    else
-        logger.warning(QStringLiteral("Unsaved characterisation results could not be saved"));
     return true;
 }
 

@@ -102,8 +102,8 @@ public slots:
     void checkForUpdates();
     // Ends the program without asking anything, for what ends it from outside (a signal, the
     // session's end): a running measurement is stopped as "Abort" does, its switch-off and every
-    // row it delivered are waited for, unsaved characterisation results are saved as "Save Data"
-    // would, and the application then quits with `status`. Returns at once; the end is bound to
+    // row it delivered are waited for, unsaved data of either tab are saved as "Save Data" would,
+    // and the application then quits with `status`. Returns at once; the end is bound to
     // END_BOUND, and every step is logged. Asked again while ending, it only repeats the stop.
     void endProgram(const QString& reason, int status);
 

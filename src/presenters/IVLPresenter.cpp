@@ -25,16 +25,13 @@ IVLPresenter::IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& po
                                    [this](const SweepSession::Ended& ended) { sessionEnded(ended); }}) {
     findSettingsProfiles();
     connectCommonViewSignals();
-    SlotGuard::connect(&view_, &IVLView::data_save_signal, this, &IVLPresenter::saveData);
     SlotGuard::connect(&view_, &IVLView::axis_signal, this, &IVLPresenter::plottingChanged);
     result_ = {};
     loadSettings(default_name_);
 }
 
 void IVLPresenter::startMeasurement() {
-    if (unsaved_ &&
-        !view_.askQuestion(UNSAVED_DATA_TITLE,
-                           QStringLiteral("There is unsaved data, start a new measurement anyway?")))
+    if (!mayGiveUpUnsaved())
         return;
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
@@ -100,16 +97,6 @@ void IVLPresenter::sessionEnded(const SweepSession::Ended& ended) {
         markUnsaved();
     emit finish_signal();
     messages_.message(QStringLiteral("Measurement finished"));
-}
-
-void IVLPresenter::markUnsaved() {
-    unsaved_ = true;
-    emit unsaved_signal();
-}
-
-void IVLPresenter::markSaved() {
-    unsaved_ = false;
-    emit saved_signal();
 }
 
 void IVLPresenter::saveData() {

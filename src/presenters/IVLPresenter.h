@@ -18,28 +18,19 @@ class IVLPresenter : public TabPresenter<IVLView> {
 public:
     IVLPresenter(IVLView& view, IVLMeasurement& model, QThreadPool& pool, QObject* parent = nullptr);
 
-    // The title of the questions asked before unsaved results would be lost.
-    static inline const QString UNSAVED_DATA_TITLE = QStringLiteral("Unsaved Data");
-
     // Results not saved yet are given up only when the user agrees; a start that the save fields
     // refuse leaves the previous results and their mark as they were.
     void startMeasurement() override;
     void stopMeasurement() override;
     // Saves the results of the last run on the writer thread (the "Save Data" button).
-    void saveData();
+    void saveData() override;
     void plottingChanged();
 
     const ResultsByPixel& result() const { return result_; }
-    // The results of the last run are neither saved nor given up.
-    bool unsaved() const { return unsaved_; }
     bool running() const override { return session_.running(); }
 
     // Watchers of the tab: the feed learns of every start, pixel, point, message and end.
     void setStatusFeed(StatusFeed* feed);
-
-signals:
-    void unsaved_signal();
-    void saved_signal();
 
 private:
     void sessionStarted(WorkerSignals* worker_signals, const SettingsDict& settings);
@@ -48,12 +39,9 @@ private:
     void sessionEnded(const SweepSession::Ended& ended);
     // `then` learns, once the files are written or have failed, whether the data were saved.
     void saveResults(std::function<void(bool saved)> then);
-    void markUnsaved();
-    void markSaved();
 
     IVLMeasurement& model_;
     StatusFeed* feed_ = nullptr;
     SweepSession session_;
     ResultsByPixel result_;
-    bool unsaved_ = false;
 };

@@ -42,7 +42,13 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
                        sessionStarted(worker_signals, measuring);
                    },
                    [this](const LifetimeSession::Ended& ended) {
+                       starting_fresh_ = false;
                        announceEnd(ended);
+                       if (keeping_ && !shown_.isEmpty()) {
+                           markUnsaved();
+                           messages_.message(UNSAVED_ROWS_TEXT);
+                       }
+                       keeping_ = false;
                        emit finish_signal();
                    },
                    [this](const PixelEvents& events, bool earlier) { pixelEvents(events, earlier); }}) {
@@ -54,19 +60,29 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
 LifePresenter::~LifePresenter() = default;
 
 void LifePresenter::startMeasurement() {
+    if (!mayGiveUpUnsaved())
+        return;
+    const bool autoSave =
+        view_.getSettings().integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0;
+    if (!autoSave && !view_.askQuestion(SAVING_OFF_TITLE, SAVING_OFF_TEXT))
+        return;
     emit start_signal();
     const SettingsDict settings = view_.getSettings();
     view_.resetPlot(settings.intList(DEVICE, PIXEL_LIST));
     saveLastUsed(settings);
     view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
     beginFeed(settings);
-    session_.start(settings, beginRecord(RunRecord::Kind::Lifetime, settings),
-                   settings.integer(QStringLiteral("SAVE"), QStringLiteral("auto_save")) != 0);
+    starting_fresh_ = true;
+    session_.start(settings, beginRecord(RunRecord::Kind::Lifetime, settings), autoSave);
 }
 
 void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord& record,
                                       std::shared_ptr<RunPointer> pointer) {
     emit start_signal();
+    // The rows of an earlier test without saving stay for "Save Data"; the resumed test's go to
+    // its files.
+    starting_fresh_ = false;
+    keeping_ = false;
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {
@@ -84,10 +100,21 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
         return;
     if (feed_)
         feed_->earlierEnd();
+    if (starting_fresh_) {
+        // The new test measures: the rows of the one before are given up (the user agreed).
+        starting_fresh_ = false;
+        keeping_ = !session_.autoSave();
+        shown_.clear();
+        shown_settings_ = *measuring;
+        if (unsaved())
+            markSaved();
+    }
     connect(worker_signals, &WorkerSignals::measdata, this, [this](const QVariant& data) {
         if (data.userType() == qMetaTypeId<CycleRecord>())
             SlotGuard::invoke([&] {
                 const CycleRecord cycle = data.value<CycleRecord>();
+                if (keeping_)
+                    shown_.append(cycle);
                 view_.plotData(cycle);
                 if (feed_)
                     feed_->lifetimeCycle(cycle);
@@ -144,6 +171,17 @@ void LifePresenter::pixelEvents(const PixelEvents& events, bool earlier) {
         else
             messages_.message(event.text);
     }
+}
+
+void LifePresenter::saveData() {
+    auto saved = std::make_shared<bool>(false);
+    writer_.post([saved, cycles = shown_, save = view_.getSettings(), run = shown_settings_](
+                     MessageSink& sink) { *saved = SaveFlow::saveLifetimeRows(cycles, save, run, sink); },
+                 [this, saved] {
+                     if (*saved)
+                         markSaved();
+                 },
+                 QStringLiteral("the data and settings files of the lifetime test's shown rows"));
 }
 
 void LifePresenter::stopMeasurement() {

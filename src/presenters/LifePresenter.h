@@ -16,14 +16,30 @@ class StatusFeed;
 
 // Connects the lifetime tab's view with a lifetime session (LifetimeSession), which owns the run
 // from its start or resume to its end: the tab hands it the settings and the user's stop, plots
-// what it measures and what a resumed test's files hold, and shows its messages.
+// what it measures and what a resumed test's files hold, and shows its messages. The rows of a
+// test run without automatic saving are kept, and marked while unsaved, for "Save Data".
 class LifePresenter : public TabPresenter<LifetimeView> {
     Q_OBJECT
 public:
     LifePresenter(LifetimeView& view, LifeMeasurement& model, QThreadPool& pool, QObject* parent = nullptr);
     ~LifePresenter() override;
 
+    // Asked before a test whose rows would only be shown.
+    static inline const QString SAVING_OFF_TITLE = QStringLiteral("Saving Off");
+    static inline const QString SAVING_OFF_TEXT =
+        QStringLiteral("Save During Measurement is off: the rows will only be shown. Start anyway?");
+    // Said at the end of such a test that showed rows.
+    static inline const QString UNSAVED_ROWS_TEXT =
+        QStringLiteral("The rows of this test are not saved; \"Save Data\" saves them.");
+
+    // Unsaved rows of the last test are given up, and a test without automatic saving started, only
+    // when the user agrees; the rows stay until a new test has started measuring.
     void startMeasurement() override;
+    // Saves the rows of the last test without automatic saving on the writer thread, as a saving
+    // test would have written them ("Save Data").
+    void saveData() override;
+    // The cycles kept for "Save Data".
+    int shownCycles() const { return int(shown_.size()); }
     void stopMeasurement() override;
     using TabPresenter::finishWriting;
     // Waits for the rows on their way to the files and the record's end, at most `deadline`.
@@ -61,4 +77,11 @@ private:
 
     LifetimeSession session_;
     StatusFeed* feed_ = nullptr;
+    // A new test from "Measure" that has not reached the worker yet; its run keeps its rows when
+    // it saves none.
+    bool starting_fresh_ = false;
+    bool keeping_ = false;
+    // The rows of the last test without automatic saving, and the settings they were measured with.
+    QList<CycleRecord> shown_;
+    SettingsDict shown_settings_;
 };

@@ -21,6 +21,11 @@ class MeasurementPresenter : public QObject {
 public:
     using QObject::QObject;
 
+    // The title of the questions asked before unsaved data would be lost.
+    static inline const QString UNSAVED_DATA_TITLE = QStringLiteral("Unsaved Data");
+    static inline const QString UNSAVED_START_TEXT =
+        QStringLiteral("There is unsaved data, start a new measurement anyway?");
+
     // Enables or disables the tab's controls ("Abort" stays usable).
     virtual void setEnabled(bool enabled) = 0;
     // Board number -> address, as the instrument search found them.
@@ -38,6 +43,10 @@ public:
     bool finishWriting() { return finishWriting(RunControl::WRITE_BOUND); }
     // What the tab's file work still has to write, for the user.
     virtual QStringList unwritten() const = 0;
+    // What the last run measured is neither saved nor given up ("Save Data" would save it).
+    bool unsaved() const { return unsaved_; }
+    // Saves what the last run measured without saving, on the tab's writer thread ("Save Data").
+    virtual void saveData() = 0;
 
     // The riser id the lookup found at an address, kept for the run records (and for the lookups
     // that leave an instrument alone while a run holds it).
@@ -64,6 +73,14 @@ protected:
             record.riser_id = riser->second;
         return record;
     }
+    void markUnsaved() {
+        unsaved_ = true;
+        emit unsaved_signal();
+    }
+    void markSaved() {
+        unsaved_ = false;
+        emit saved_signal();
+    }
     // The board numbers of the last search, by address.
     void noteBoards(const OrderedMap<int, QString>& addresses) {
         boards_.clear();
@@ -76,6 +93,9 @@ signals:
     void finish_signal();
     void refresh_signal();
     void riser_signal(const QString& address);
+    // The tab holds data that are not saved / no longer holds any.
+    void unsaved_signal();
+    void saved_signal();
     // A run has been handed to the worker with these settings (a start refused before that sends
     // only start_signal and finish_signal). Its progress follows as the worker reports it, until
     // finish_signal.
@@ -84,6 +104,7 @@ signals:
     void run_data_signal(const QVariant& record);
 
 private:
+    bool unsaved_ = false;
     std::map<QString, int> boards_;
     std::map<QString, int> risers_;
 };

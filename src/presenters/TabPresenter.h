@@ -128,6 +128,11 @@ public:
     }
 
 protected:
+    // Unsaved data are given up only when the user agrees: false when the start should not go on.
+    bool mayGiveUpUnsaved() {
+        return !unsaved() || view_.askQuestion(UNSAVED_DATA_TITLE, UNSAVED_START_TEXT);
+    }
+
     // The view signals both tabs have, to their operations. Guarded: a failing operation is
     // reported and the view carries on.
     void connectCommonViewSignals() {
@@ -139,6 +144,7 @@ protected:
         SlotGuard::connect(&view_, &View::profile_save_signal, this, &Self::getProfileName);
         SlotGuard::connect(&view_, &View::delete_signal, this, &Self::deleteProfile);
         SlotGuard::connect(&view_, &View::directory_signal, this, &Self::updateDirectory);
+        SlotGuard::connect(&view_, &View::data_save_signal, this, &MeasurementPresenter::saveData);
         SlotGuard::connect(&view_, &View::address_signal, this, &MeasurementPresenter::getRiserID);
     }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QVector>
 
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -161,8 +162,42 @@ void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QS
     }
 }
 
-QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
-                                QString* settingsFile) {
+namespace {
+
+// What follows from a lifetime file that cannot be written, when the files are those of a test about
+// to start or the rows of a test that only showed them.
+struct LifetimeConsequences {
+    QString dataFile;
+    QString settingsFile;
+};
+
+const LifetimeConsequences& startConsequences() {
+    static const LifetimeConsequences texts{
+        QStringLiteral("The measurement does not start."),
+        QStringLiteral("The measurement goes on without a settings file and run record, so it cannot be "
+                       "resumed after a crash.")};
+    return texts;
+}
+
+const LifetimeConsequences& shownRowsConsequences() {
+    static const LifetimeConsequences texts{
+        QStringLiteral("The rows are not saved; they are kept for another \"Save Data\"."),
+        QStringLiteral("The data files are saved without a settings file.")};
+    return texts;
+}
+
+bool writeLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile,
+                           const QString& consequence) {
+    return writeSettingsFile(
+        settings, settings, DataFiles::lifetimeSettingsFileName(saveText(settings, "device")),
+        &DataFiles::lifetimeSettingsTable,
+        {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
+         QStringLiteral("Error saving measurement settings."), consequence},
+        sink, settingsFile);
+}
+
+QStringList createLifetimeFilesFor(const SettingsDict& settings, MessageSink& sink, bool* ok,
+                                   QString* settingsFile, const LifetimeConsequences& consequences) {
     *ok = false;
     if (const QString problem = checkSaveFields(settings); !problem.isEmpty()) {
         sink.failure(problem);
@@ -182,25 +217,61 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
             files << DataFiles::saveFresh(target, DataFiles::lifetimeDataHeader());
         } catch (const IOError& e) {
             fileFailure(sink, QStringLiteral("Error saving data."),
-                        QString::fromUtf8(e.what()) + QLatin1Char('.'),
-                        QStringLiteral("The measurement does not start."));
+                        QString::fromUtf8(e.what()) + QLatin1Char('.'), consequences.dataFile);
             return {};
         }
     }
-    saveLifetimeSettings(settings, sink, settingsFile);
+    writeLifetimeSettings(settings, sink, settingsFile, consequences.settingsFile);
     *ok = true;
     return files;
 }
 
+} // namespace
+
+QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink, bool* ok,
+                                QString* settingsFile) {
+    return createLifetimeFilesFor(settings, sink, ok, settingsFile, startConsequences());
+}
+
 bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile) {
-    return writeSettingsFile(
-        settings, settings, DataFiles::lifetimeSettingsFileName(saveText(settings, "device")),
-        &DataFiles::lifetimeSettingsTable,
-        {QStringLiteral("Error saving settings"), QStringLiteral("Error saving measurement settings"),
-         QStringLiteral("Error saving measurement settings."),
-         QStringLiteral("The measurement goes on without a settings file and run record, so it cannot be "
-                        "resumed after a crash.")},
-        sink, settingsFile);
+    return writeLifetimeSettings(settings, sink, settingsFile, startConsequences().settingsFile);
+}
+
+bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& saveSettings,
+                      const SettingsDict& runSettings, MessageSink& sink) {
+    if (cycles.isEmpty()) {
+        sink.failure(QStringLiteral("No data to save."));
+        return false;
+    }
+    // The run's settings describe the rows; only where they go is taken from the panel now.
+    SettingsDict settings = runSettings;
+    settings.setSection(QStringLiteral("SAVE"), saveSettings.section(QStringLiteral("SAVE")));
+    bool ok = false;
+    const QStringList files = createLifetimeFilesFor(settings, sink, &ok, nullptr, shownRowsConsequences());
+    if (!ok)
+        return false;
+    // Each file's rows in one append, in cycle order: one sync per file, not one per row.
+    const QList<int> pixels = settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
+    QVector<QByteArray> rows(files.size());
+    for (const CycleRecord& cycle : cycles)
+        for (const auto& [pixel, point] : cycle) {
+            const int file = int(pixels.indexOf(pixel));
+            if (file < 0 || file >= files.size())
+                throw SettingsError(
+                    QStringLiteral("Pixel %1 was measured but is not in the pixel list.").arg(pixel));
+            rows[file] += FileFunctions::csvText(DataFiles::lifetimeDataRow(point));
+        }
+    for (int file = 0; file < files.size(); ++file) {
+        try {
+            FileFunctions::appendCsvText(rows[file], files[file]);
+        } catch (const IOError& e) {
+            fileFailure(sink, QStringLiteral("Error saving data."),
+                        QString::fromUtf8(e.what()) + QLatin1Char('.'), shownRowsConsequences().dataFile);
+            return false;
+        }
+    }
+    sink.message(QStringLiteral("Data saved to %1").arg(saveText(settings, "directory")));
+    return true;
 }
 
 } // namespace SaveFlow

@@ -44,4 +44,13 @@ QStringList createLifetimeFiles(const SettingsDict& settings, MessageSink& sink,
                                 QString* settingsFile = nullptr);
 bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QString* settingsFile = nullptr);
 
+// Lifetime rows that a test without automatic saving only showed, saved after its end: the data
+// files and the settings file as the start of a saving test creates them, then every cycle's rows,
+// as that test would have appended them. The save directory and the device label come from the
+// SAVE section of `saveSettings`, the rest from `runSettings`, the settings the rows were measured
+// with. Returns false (its message given) when nothing is saved or a data file could not take its
+// rows; a settings-file failure is reported but does not count as lost data.
+bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& saveSettings,
+                      const SettingsDict& runSettings, MessageSink& sink);
+
 } // namespace SaveFlow

@@ -23,7 +23,6 @@ IVLView::IVLView(QWidget* parent)
 
     connect(ivl_system->lux_range_box, qOverload<int>(&QComboBox::currentIndexChanged), ivl_settings,
             &IVSettings::luxRangeChanged);
-    connect(ivl_save, &SaveDataSettings::save_data_signal, this, &IVLView::data_save_signal);
     connect(ivl_plot, &IVLPlot::axis_signal, this, &IVLView::axis_signal);
     ivl_plot->plot_menu->setSaveLocation([this] { return saveLocation(); });
 }

@@ -27,7 +27,6 @@ public:
     IVLPlot* const ivl_plot;
 
 signals:
-    void data_save_signal();
     // The plot's quantity on one of its axes was changed.
     void axis_signal();
 

@@ -9,7 +9,8 @@
 #include "views/TabView.h"
 
 // The lifetime tab: lifetime settings (which also choose the plot's quantities), a save panel
-// for saving during the run, and the lifetime plot.
+// for saving during the run (and "Save Data" for the rows of a run without saving), and the
+// lifetime plot.
 class LifetimeView : public TabView {
     Q_OBJECT
 public:

@@ -25,6 +25,14 @@ void MainView::setIVLSaved() {
     setTabText(0, IVL_TAB_TEXT);
 }
 
+void MainView::setLifetimeUnsaved() {
+    setTabText(1, LIFETIME_TAB_TEXT + QLatin1Char('*'));
+}
+
+void MainView::setLifetimeSaved() {
+    setTabText(1, LIFETIME_TAB_TEXT);
+}
+
 std::pair<QString, QString> MainView::getTabTitles() const {
     return {tabText(0), tabText(1)};
 }

@@ -8,8 +8,8 @@ class IVLView;
 class LifetimeView;
 
 // The main window's tab container: the characterisation tab (index 0) and the lifetime tab
-// (index 1). It marks unsaved characterisation data in the tab text and writes the update
-// check's outcome into both tabs' message logs.
+// (index 1). It marks unsaved data of either tab in its tab text and writes the update check's
+// outcome into both tabs' message logs.
 class MainView : public QTabWidget {
     Q_OBJECT
 
@@ -21,6 +21,8 @@ public:
 
     void setIVLUnsaved();
     void setIVLSaved();
+    void setLifetimeUnsaved();
+    void setLifetimeSaved();
     // The texts of tabs 0 and 1.
     std::pair<QString, QString> getTabTitles() const;
 

@@ -50,12 +50,12 @@ SaveDataSettings::SaveDataSettings(const QString& meas_type, QWidget* parent)
     grid->addLayout(autoRow, 0, 0, 1, 2);
     PanelSupport::addRow(grid, 1, QStringLiteral("Save Directory"), directory_box);
     PanelSupport::addRow(grid, 2, QStringLiteral("Device Label"), device_box);
-    if (iv) {
-        save_btn = new BlueButton(QStringLiteral("Save Data"));
-        save_btn->setObjectName(QStringLiteral("save_btn"));
-        grid->addWidget(save_btn, 3, 0, 1, 2);
-        connect(save_btn, &QPushButton::clicked, this, &SaveDataSettings::save_data_signal);
-    }
+    // Both tabs save what a run measured without saving: the characterisation results after the
+    // run, the lifetime rows that were only shown.
+    save_btn = new BlueButton(QStringLiteral("Save Data"));
+    save_btn->setObjectName(QStringLiteral("save_btn"));
+    grid->addWidget(save_btn, 3, 0, 1, 2);
+    connect(save_btn, &QPushButton::clicked, this, &SaveDataSettings::save_data_signal);
     grid->setColumnStretch(1, 1);
 
     connect(directory_box->open, &QAction::triggered, this,

@@ -10,9 +10,9 @@ class DirectoryLineEdit;
 class QRadioButton;
 class SaveLineEdit;
 
-// The SAVE section: automatic saving, the save directory and the device label. Built in the mode
-// "IV" (characterisation tab: saving after the run, with a "Save Data" button) or "Life" (lifetime
-// tab: saving during the run).
+// The SAVE section: automatic saving, the save directory and the device label, and the "Save Data"
+// button for what a run measured without saving. Built in the mode "IV" (characterisation tab:
+// saving after the run) or "Life" (lifetime tab: saving during the run).
 class SaveDataSettings : public QGroupBox {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
     QRadioButton* auto_save_off;
     DirectoryLineEdit* directory_box;
     SaveLineEdit* device_box;
-    BlueButton* save_btn = nullptr; // "IV" mode only
+    BlueButton* save_btn;
 
 signals:
     // The directory field's text, when its folder icon is clicked.

@@ -33,6 +33,7 @@ TabView::TabView(const QString& meas_type, QWidget* parent)
             emit address_signal(address);
     });
     connect(save, &SaveDataSettings::directory_signal, this, &TabView::directory_signal);
+    connect(save, &SaveDataSettings::save_data_signal, this, &TabView::data_save_signal);
 }
 
 void TabView::layOut(QGroupBox* measurement_panel, QWidget* plot) {

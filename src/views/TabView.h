@@ -73,6 +73,8 @@ signals:
     void profile_save_signal();
     void delete_signal(const QString& profile_name);
     void directory_signal(const QString& directory);
+    // "Save Data": what the last run measured without saving should be saved now.
+    void data_save_signal();
     // The address box's current text changed to a non-empty text.
     void address_signal(const QString& address);
 

@@ -7,6 +7,10 @@
 //   run_preview lifetime-rules <address> <folder> <ready file>: the same with its rules set, held
 //       once a pixel has been switched out and the others have gone on for a few cycles (the
 //       simulator shorts a pixel mid-test)
+//   run_preview lifetime-saving-off <address> <folder> <ready file>: the question "Measure" asks
+//       with saving off, held open
+//   run_preview lifetime-unsaved <address> <folder> <ready file>: a test with saving off, aborted
+//       after a few cycles: its rows shown and marked unsaved, "Save Data" beside them
 // The ready file is written once the state has been reached and painted.
 #include <cstdio>
 
@@ -14,6 +18,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -33,7 +38,8 @@
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::fputs(
-            "usage: run_preview ivl|ivl-running|lifetime|lifetime-rules <address> <folder> <ready file>\n",
+            "usage: run_preview ivl|ivl-running|lifetime|lifetime-rules|lifetime-saving-off|lifetime-unsaved "
+            "<address> <folder> <ready file>\n",
             stderr);
         return 2;
     }
@@ -43,10 +49,19 @@ int main(int argc, char** argv) {
     app.setStyleSheet(ZelvanRC::styleSheet());
     const QString mode = QString::fromLocal8Bit(argv[1]);
     const bool rules = mode == QStringLiteral("lifetime-rules");
-    const bool lifetime = mode == QStringLiteral("lifetime") || rules;
+    const bool savingOff =
+        mode == QStringLiteral("lifetime-saving-off") || mode == QStringLiteral("lifetime-unsaved");
+    const bool lifetime = mode == QStringLiteral("lifetime") || rules || savingOff;
     const QString address = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
     const QString ready = QString::fromLocal8Bit(argv[4]);
+    const auto markReady = [ready] {
+        QTimer::singleShot(1500, [ready] {
+            QFile f(ready);
+            if (f.open(QIODevice::WriteOnly))
+                f.write("ready\n");
+        });
+    };
 
     MainWindow window;
     const OrderedMap<int, QString> own{{1, address}};
@@ -71,13 +86,37 @@ int main(int argc, char** argv) {
             life.life_settings->stop_at_box->setCurrentText(QStringLiteral("LT95"));
             life.life_settings->switch_out_box->setChecked(true);
         }
+        if (savingOff) {
+            life.life_save->auto_save_off->setChecked(true);
+            // The question is held open for the picture, or answered Yes.
+            auto* answer = new QTimer(&window);
+            answer->setInterval(50);
+            QObject::connect(answer, &QTimer::timeout, [&, answer] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible())
+                    return;
+                answer->stop();
+                if (mode == QStringLiteral("lifetime-saving-off"))
+                    markReady();
+                else
+                    box->button(QMessageBox::Yes)->click();
+            });
+            answer->start();
+        }
         life.life_controls->start_btn->click();
         const QString file = folder + QStringLiteral("/OLED 7 Pixel 4 Lifetime.csv");
         const auto rowsIn = [](const QString& path) {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
         };
-        if (rules) {
+        if (savingOff) {
+            int cycles = 0;
+            QObject::connect(window.lifePresenter(), &MeasurementPresenter::run_data_signal,
+                             [&cycles] { ++cycles; });
+            TestSupport::waitFor([&] { return cycles >= 8; }, std::chrono::minutes(5));
+            life.life_controls->stop_btn->click();
+            TestSupport::waitFor([&] { return !window.lifePresenter()->running(); }, std::chrono::minutes(1));
+        } else if (rules) {
             TestSupport::waitFor([&] { return life.life_plot->legendLabel(2).contains(QStringLiteral("(")); },
                                  std::chrono::minutes(5));
             const int rows = rowsIn(file);
@@ -111,10 +150,6 @@ int main(int argc, char** argv) {
                 },
                 std::chrono::minutes(10));
     }
-    QTimer::singleShot(1500, [&] {
-        QFile f(ready);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("ready\n");
-    });
+    markReady();
     return app.exec();
 }

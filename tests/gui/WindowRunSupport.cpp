@@ -190,7 +190,20 @@ void WindowOnSimulator::measure(QWidget& view) {
         v->ivl_controls->start_btn->click();
         return;
     }
+    // Every question the press asks is answered while it waits in its own event loop.
+    auto* answering = new QTimer;
+    answering->setInterval(10);
+    QObject::connect(answering, &QTimer::timeout, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        startQuestions << box->windowTitle() + QStringLiteral("|") + box->text();
+        EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No)) << box->text().toStdString();
+        box->button(startAnswer)->click();
+    });
+    answering->start();
     static_cast<LifetimeView&>(view).life_controls->start_btn->click();
+    delete answering;
     // The data files are created on the writer thread; the run starts, or is refused, after.
     TestSupport::waitFor([this] { return !window_->lifePresenter()->starting(); }, std::chrono::seconds(60));
 }
@@ -198,6 +211,11 @@ void WindowOnSimulator::measure(QWidget& view) {
 void WindowOnSimulator::saveIvlData() {
     ivl().ivl_save->save_btn->click();
     window_->ivlPresenter()->finishWriting();
+}
+
+void WindowOnSimulator::saveLifeData() {
+    life().life_save->save_btn->click();
+    window_->lifePresenter()->finishWriting();
 }
 
 void WindowOnSimulator::abort(QWidget& view) {

@@ -68,18 +68,25 @@ public:
                 bool autoSave, const QString& device);
     void setLife(const QList<int>& pixels, double interval, double holdV, bool autoSave,
                  const QString& device);
-    // Presses "Measure" / "Abort" of a tab; "Measure" of the lifetime tab returns once its files
-    // are created and the run started, or the start refused.
+    // Presses "Measure" / "Abort" of a tab; "Measure" of the lifetime tab answers its questions
+    // (saving off, unsaved rows) with startAnswer and returns once its files are created and the
+    // run started, or the start refused.
     void measure(QWidget& view);
     void abort(QWidget& view);
     // Presses "Save Data" of the characterisation tab and waits until its files are written.
     void saveIvlData();
+    // The same on the lifetime tab.
+    void saveLifeData();
     // Waits until neither tab runs a measurement and the controls are back.
     bool waitIdle(std::chrono::milliseconds deadline = std::chrono::seconds(120));
 
     // Answer given to the window's close questions; the questions asked.
     QMessageBox::StandardButton closeAnswer = QMessageBox::No;
     QStringList closeQuestions;
+    // Answer given to the questions "Measure" of the lifetime tab asks, as "title|text"; every one
+    // of them must have No as its default.
+    QMessageBox::StandardButton startAnswer = QMessageBox::Yes;
+    QStringList startQuestions;
 
     // Destroys the window (as closing the application does).
     void destroyWindow() { window_.reset(); }

@@ -26,6 +26,14 @@ TEST(MainView, TabsAndUnsavedMarker) {
     EXPECT_EQ(view.getTabTitles().second, "&Lifetime");
     view.setIVLSaved();
     EXPECT_EQ(view.getTabTitles().first, "&Characterisation");
+
+    // Each tab's marker on its own.
+    view.setLifetimeUnsaved();
+    view.setLifetimeUnsaved();
+    EXPECT_EQ(view.getTabTitles(), std::make_pair(QString("&Characterisation"), QString("&Lifetime*")));
+    view.setIVLUnsaved();
+    view.setLifetimeSaved();
+    EXPECT_EQ(view.getTabTitles(), std::make_pair(QString("&Characterisation*"), QString("&Lifetime")));
 }
 
 TEST(MainView, TabMnemonicsSwitchTabs) {

@@ -366,9 +366,10 @@ TEST(Panels, AValueThatDoesNotParseStopsTheRestoreKeepingWhatCameBefore) {
 TEST(SaveDataSettings, ModesAndSignals) {
     SaveDataSettings iv("IV");
     SaveDataSettings life("Life");
-    ASSERT_NE(iv.save_btn, nullptr);
-    EXPECT_EQ(iv.save_btn->text(), "Save Data");
-    EXPECT_EQ(life.save_btn, nullptr);
+    for (const SaveDataSettings* panel : {&iv, &life}) {
+        ASSERT_NE(panel->save_btn, nullptr);
+        EXPECT_EQ(panel->save_btn->text(), "Save Data");
+    }
     EXPECT_NE(iv.findChild<QLabel*>(), nullptr);
     QStringList ivLabels, lifeLabels;
     for (const QLabel* l : iv.findChildren<QLabel*>())

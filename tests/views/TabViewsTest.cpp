@@ -131,6 +131,17 @@ TEST(TabViews, ButtonsAndBoxesBecomeTheViewsSignals) {
     EXPECT_EQ(profiles[0][0].toString(), "Last Used");
 }
 
+TEST(TabViews, SaveDataOfTheLifetimeTabBecomesItsSignal) {
+    LifetimeView view;
+    view.show();
+    QSignalSpy data(&view, &LifetimeView::data_save_signal);
+    QTest::mouseClick(view.life_save->save_btn, Qt::LeftButton);
+    EXPECT_EQ(data.count(), 1);
+    // Not during a run: the save panel is disabled with the other panels.
+    view.enableUI(false);
+    EXPECT_FALSE(view.life_save->save_btn->isEnabled());
+}
+
 TEST(TabViews, SetAddressesSignalsTheFirstAddressAndGatesMeasure) {
     for (TabView* view : std::initializer_list<TabView*>{new IVLView, new LifetimeView}) {
         std::unique_ptr<TabView> owner(view);
