@@ -60,7 +60,7 @@ public:
     // Whether the picture was asked for since the last call: the program draws one only then.
     bool takePlotWanted(Picture picture);
     // Whether anyone asked for the picture in the last few minutes: the program then draws it with
-    // each cycle, before the cycle is announced, so a page refreshed by the announcement shows it.
+    // each cycle.
     bool plotWatched(Picture picture) const;
 
     // How many event streams are open (for tests and the dialog).
