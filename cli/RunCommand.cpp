@@ -35,7 +35,7 @@ RunCommand::~RunCommand() {
 
 bool RunCommand::loadSettings() {
     try {
-        const IniStore::Profile profile = FileFunctions::readIniFile(options_.profile);
+        const IniStore::Reading profile = FileFunctions::readIniReading(options_.profile);
         settings_ = ProfileSettings::fromProfile(
             profile, tab(),
             ProfileSettings::Overrides{options_.address, options_.directory, options_.device});

@@ -12,12 +12,12 @@
 
 #include "CliOptions.h"
 #include "Console.h"
-#include "ProfileSettings.h"
 #include "RunPlot.h"
 #include "StatusWatch.h"
 #include "common/ErrorReport.h"
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "models/ProfileSettings.h"
 #include "models/RunProgress.h"
 #include "runs/FileWriter.h"
 #include "runs/RunRecord.h"
