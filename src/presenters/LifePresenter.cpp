@@ -86,7 +86,8 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {
-        // The panels show what they can take; the run goes on the record's settings regardless.
+        // Settings the panels cannot take whole leave them as they are; the run goes on the
+        // record's settings regardless.
     }
     view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
     view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
