@@ -85,6 +85,7 @@ private:
 
     // The plot's pictures for the status server, when a watcher asked for them.
     void drawPlotIfWanted();
+    QByteArray renderPlot(StatusServer::Picture picture);
     // The end of the run as a notice: how it ended, in words.
     void announceEnd(int status);
 
