@@ -27,8 +27,9 @@ Without a set, takes all of them. The sets:
            lifetime)
   runs     the window driven against quarvel-sim over TCP: a finished four-pixel sweep with
            hysteresis, a four-pixel lifetime test while it runs, and one whose shorted pixel 2 its
-           rules have switched out (ivl-hysteresis-finished.png lifetime-running.png
-           lifetime-pixel-switched-out.png)
+           rules have switched out, and a sweep whose light sensor clips at the "5000 lx" range
+           beside a dead pixel (ivl-hysteresis-finished.png lifetime-running.png
+           lifetime-pixel-switched-out.png ivl-saturated.png)
   extras   the window against quarvel-sim on a pseudo-terminal with the characterisation plot's
            current axis logarithmic: a sweep running and finished, a lifetime test running, and
            the picture quarvel-cli ivl --plot draws (window-sweep-running.png
@@ -263,6 +264,18 @@ shoot_runs() {
     fresh_home runs-lifetime-rules
     export QUARVEL_DISCOVERY_PORT=$rules_port
     run_shot lifetime-rules "$rules_address" "$out/lifetime-pixel-switched-out.png"
+    unset QUARVEL_DISCOVERY_PORT
+
+    # A simulator whose pixel 2 is dead: a sweep at the "5000 lx" range clips pixel 1's light sensor.
+    local dead_address=127.0.0.$((200 + RANDOM % 50))
+    [[ $dead_address == "$SIM_ADDRESS" || $dead_address == "$rules_address" ]] && dead_address=127.0.0.252
+    local dead_port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$dead_address" --discovery-port "$dead_port" --dead 2 \
+        >"$work/sim-dead.out" 2>&1 &
+    other_pids+=($!)
+    fresh_home runs-ivl-saturated
+    export QUARVEL_DISCOVERY_PORT=$dead_port
+    run_shot ivl-saturated "$dead_address" "$out/ivl-saturated.png"
     unset QUARVEL_DISCOVERY_PORT
 }
 

@@ -65,6 +65,9 @@ ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const Messa
     // From here to the end of its switch-off the run holds the instrument: searches and riser
     // lookups leave it alone.
     const quellith::InstrumentHolds::RunHold hold(address);
+    clearReadingWarnings();
+    ReadingChecks checks(ReadingChecks::Run::Sweep, lux_range_index);
+    const ReadingWatch watch{checks, message_callback};
     return switchingOffOnFailure([&] {
         ResultsByPixel result;
         for (int pixel : pixel_list) {
@@ -87,7 +90,7 @@ ResultsByPixel IVLMeasurement::measurement(const SettingsDict& dict, const Messa
             if (led_auto_range && resetRangeLED())
                 message_callback(ModelMessages::ivlCompliance());
             message_callback(ModelMessages::measuringPixel(pixel));
-            auto [record, compliance] = sweepVoltage(pixel, data_callback);
+            auto [record, compliance] = sweep(pixel, data_callback, &watch);
             result.insert(pixel, std::move(record));
             if (compliance)
                 message_callback(ModelMessages::ivlCompliance());
@@ -112,26 +115,34 @@ void IVLMeasurement::initialiseDevice(int pixel) {
     EnableOutput(device, smu_no);
 }
 
-bool IVLMeasurement::measureStep(int lux_sensor, double volts, PixelRecord& record,
-                                 const DataCallback& data_callback) {
-    const std::optional<PointRecord> point = measureIVL(lux_sensor, volts);
+bool IVLMeasurement::measureStep(int pixel, double volts, PixelRecord& record,
+                                 const DataCallback& data_callback, const ReadingWatch* watch) {
+    bool reading = true;
+    const std::optional<PointRecord> point = measurePoint(lux_map.at(pixel).lux_sensor, volts, reading);
     if (!point)
         return false;
     PointMath::appendPoint(record, *point);
     // Each report is a copy of the record as it stands now; the sweep goes on growing its own.
     data_callback(QVariant::fromValue(record));
+    if (watch)
+        if (std::optional<ReadingWarning> warning = watch->checks.point(pixel, *point, reading))
+            warnOfReadings(*warning, watch->message_callback);
     return true;
 }
 
 std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataCallback& data_callback) {
+    return sweep(pixel, data_callback, nullptr);
+}
+
+std::pair<PixelRecord, bool> IVLMeasurement::sweep(int pixel, const DataCallback& data_callback,
+                                                   const ReadingWatch* watch) {
     bool compliance = false;
     PixelRecord record = PointMath::emptyPixelRecord();
-    const int lux_sensor = lux_map.at(pixel).lux_sensor;
 
     for (double volts : volt_list) {
         if (stop)
             return {record, compliance};
-        if (!measureStep(lux_sensor, volts, record, data_callback))
+        if (!measureStep(pixel, volts, record, data_callback, watch))
             continue; // stopped inside the point: the next stop test ends the leg
         if (led_auto_range && !stop)
             compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
@@ -140,18 +151,28 @@ std::pair<PixelRecord, bool> IVLMeasurement::sweepVoltage(int pixel, const DataC
         for (int i = int(volt_list.size()) - 2; i >= 0; --i) {
             if (stop)
                 return {record, compliance};
-            if (!measureStep(lux_sensor, volt_list[i], record, data_callback))
+            if (!measureStep(pixel, volt_list[i], record, data_callback, watch))
                 continue;
             if (led_auto_range)
                 compliance = autoRangeLED(record.at(QStringLiteral("Current")).back());
         }
     }
+    // Only a whole sweep shows that a pixel draws nothing anywhere on it.
+    if (watch && !stop)
+        if (std::optional<ReadingWarning> warning = watch->checks.sweepEnded(pixel))
+            warnOfReadings(*warning, watch->message_callback);
     return {record, compliance};
 }
 
 std::optional<PointRecord> IVLMeasurement::measureIVL(int lux_sensor, double volts) {
+    bool reading = true;
+    return measurePoint(lux_sensor, volts, reading);
+}
+
+std::optional<PointRecord> IVLMeasurement::measurePoint(int lux_sensor, double volts, bool& read) {
     const bool isInverted = inverted == 1;
     const PointRecord zero = PointMath::zeroRecord(volts, isInverted);
+    read = false;
 
     Device device = openConnection();
     const auto [firstCurrent, compliance] = setVoltage(device, volts);
@@ -167,8 +188,10 @@ std::optional<PointRecord> IVLMeasurement::measureIVL(int lux_sensor, double vol
     }
 
     Reading reading{volts, 0.0};
-    if (std::optional<Reading> measured = oneShot(device, volts))
+    if (std::optional<Reading> measured = oneShot(device, volts)) {
         reading = *measured;
+        read = true;
+    }
     if (isInverted) {
         reading.voltage = -reading.voltage;
         reading.current = -reading.current;

@@ -54,6 +54,17 @@ protected:
     double rangeSearchVoltage() const override { return start_v; }
 
 private:
+    // Where a run's points are judged (ReadingChecks) and its warnings told.
+    struct ReadingWatch {
+        ReadingChecks& checks;
+        const MessageCallback& message_callback;
+    };
+    // sweepVoltage, with each point judged when `watch` is given, and the whole sweep at its end.
+    std::pair<PixelRecord, bool> sweep(int pixel, const DataCallback& data_callback,
+                                       const ReadingWatch* watch);
     // One point of a leg, appended to the record and reported; false when it was not measured.
-    bool measureStep(int lux_sensor, double volts, PixelRecord& record, const DataCallback& data_callback);
+    bool measureStep(int pixel, double volts, PixelRecord& record, const DataCallback& data_callback,
+                     const ReadingWatch* watch);
+    // measureIVL; `reading`: whether its one-shot found a reading (not so after compliance).
+    std::optional<PointRecord> measurePoint(int lux_sensor, double volts, bool& reading);
 };

@@ -97,6 +97,8 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
     bool compliance = false;
     const bool multiPixel = pixel_list.size() > 1;
     const bool singlePixel = pixel_list.size() == 1;
+    clearReadingWarnings();
+    ReadingChecks checks(ReadingChecks::Run::Lifetime, lux_range_index);
     PixelEvents events = startRules(resume);
     if (!pixel_list.isEmpty() && remaining_pixels.isEmpty()) {
         // A resumed test whose rules had already ended it: nothing is left to measure.
@@ -204,6 +206,8 @@ bool LifeMeasurement::runCycles(const std::optional<Resume>& resume, const Messa
             for (const auto& [key, value] : point)
                 timed.insert(key, value);
             readings << reading;
+            if (std::optional<ReadingWarning> warning = checks.point(pixel, timed, reading))
+                warnOfReadings(*warning, message_callback);
             record.insert(pixel, std::move(timed));
             if (multiPixel)
                 if (const auto off = reach([&] { disableLuxSensor(pixel); });
@@ -270,7 +274,8 @@ bool LifeMeasurement::switchOffWithin(std::chrono::milliseconds limit) {
 }
 
 PixelEvents LifeMeasurement::startRules(const std::optional<Resume>& resume) {
-    pixel_rules_.emplace(rules, pixel_list.size() > 1);
+    // Several pixels are read on the fixed range, or with automatic ranging on range 1.
+    pixel_rules_.emplace(rules, pixel_list.size() > 1, RangeTables::efficiencyThreshold(led_i_range));
     PixelEvents events;
     if (!resume)
         return events;

@@ -209,3 +209,23 @@ QString MeasurementCore::switchOffBounded() noexcept {
         return QStringLiteral("unknown failure");
     }
 }
+
+ReadingWarnings MeasurementCore::takeReadingWarnings() {
+    const QMutexLocker lock(&warnings_mutex_);
+    ReadingWarnings taken;
+    taken.swap(warnings_);
+    return taken;
+}
+
+void MeasurementCore::clearReadingWarnings() {
+    const QMutexLocker lock(&warnings_mutex_);
+    warnings_.clear();
+}
+
+void MeasurementCore::warnOfReadings(const ReadingWarning& warning, const MessageCallback& message_callback) {
+    {
+        const QMutexLocker lock(&warnings_mutex_);
+        warnings_.append(warning);
+    }
+    message_callback.failure(warning.text);
+}

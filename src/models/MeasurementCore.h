@@ -8,15 +8,18 @@
 #include <optional>
 
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include "common/Records.h"
 #include "common/SettingsDict.h"
 #include "models/RangeTables.h"
+#include "models/ReadingChecks.h"
 #include "quellith/Device.h"
 #include "quellith/InstrumentHolds.h"
 #include "util/Smartboardv2.h"
+#include "util/ThreadWorker.h"
 
 // What both measurement models share: the current ranging and compliance of the LED channel, the
 // light readings and efficiencies of a point, and the switch-off sequence. The members keep the
@@ -38,6 +41,10 @@ public:
 
     // Asks the run to stop at its next stop test. Safe from any thread.
     void setStop() { stop = true; }
+
+    // What the readings of the run showed (ReadingChecks) since the last call, in the order decided.
+    // Safe from any thread: the run's session takes them into the run's record as the run goes on.
+    ReadingWarnings takeReadingWarnings();
 
     // --- Ranging and compliance. Compliance is a result (true), not an error. ---
 
@@ -136,4 +143,13 @@ protected:
     void requireHolder(quellith::Device& device);
     // The connection of trySwitchOff, retried while another program holds the serial port.
     quellith::Device openForSwitchOff() const;
+
+    // A run begins: nothing is kept from an earlier one.
+    void clearReadingWarnings();
+    // Tells the user in red and keeps it for the run's record.
+    void warnOfReadings(const ReadingWarning& warning, const MessageCallback& message_callback);
+
+private:
+    QMutex warnings_mutex_;
+    ReadingWarnings warnings_;
 };

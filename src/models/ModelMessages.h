@@ -91,6 +91,28 @@ inline QString reachedLevel(int pixel, int percent, double hours) {
     return QStringLiteral("Pixel %1 reached LT%2 at %3 h").arg(pixel).arg(percent).arg(hours, 0, 'f', 1);
 }
 
+// --- Readings that cannot be trusted (ReadingChecks) ---
+// from: where the saturation began, "5.5 V" in a sweep, "1.5 h" into a lifetime test.
+inline QString sensorSaturated(int pixel, const QString& from, bool largestRange) {
+    if (largestRange)
+        return QStringLiteral(
+                   "Pixel %1: light sensor saturated from %2, even on the largest illuminance range")
+            .arg(pixel)
+            .arg(from);
+    return QStringLiteral("Pixel %1: light sensor saturated from %2; choose a larger illuminance range")
+        .arg(pixel)
+        .arg(from);
+}
+inline QString sweepPosition(double volts) {
+    return QStringLiteral("%1 V").arg(QString::number(volts, 'g', 4));
+}
+inline QString testPosition(double seconds) {
+    return QStringLiteral("%1 h").arg(seconds / 3600.0, 0, 'f', 1);
+}
+inline QString noCurrent(int pixel) {
+    return QStringLiteral("Pixel %1 draws no current: check its contact").arg(pixel);
+}
+
 // --- Settings a run refuses before any instrument contact ---
 inline QString zeroIncrement() {
     return QStringLiteral("Voltage increment cannot be zero.");

@@ -1,5 +1,6 @@
 #include "models/PixelRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "models/ModelMessages.h"
@@ -17,8 +18,8 @@ PixelEvent eventAt(int pixel, const PointRecord& point, const QString& reason, b
 }
 } // namespace
 
-PixelRules::PixelRules(const LifetimeRules& rules, bool multi_pixel)
-    : rules_(rules), judge_failures_(rules.switch_out && multi_pixel) {}
+PixelRules::PixelRules(const LifetimeRules& rules, bool multi_pixel, double resolution)
+    : rules_(rules), judge_failures_(rules.switch_out && multi_pixel), resolution_(resolution) {}
 
 PixelRules::Pixel& PixelRules::pixelState(int pixel) {
     Pixel& state = pixels_[pixel];
@@ -71,7 +72,7 @@ std::optional<PixelEvent> PixelRules::failure(int pixel, Pixel& state, const Poi
         return std::nullopt;
     }
     const double first = *state.first_current;
-    if (first > 0.0 && current > kShortFactor * first)
+    if (first > 0.0 && current > kShortFactor * std::max(first, resolution_))
         return eventAt(pixel, point, ModelMessages::shortedReason(), true,
                        ModelMessages::switchedOut(pixel, ModelMessages::shortedReason(),
                                                   ModelMessages::tenTimesFirst(current, first)));

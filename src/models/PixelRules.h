@@ -9,7 +9,8 @@
 
 // Judges each pixel of a lifetime test after each of its points, by the test's rules:
 // - shorted (multi-pixel tests with switch-out on): its point finds no reading in two consecutive
-//   cycles, or its current is more than 10 times its first reading of the test; it is switched out;
+//   cycles, or its current is more than 10 times its first reading of the test (or than the
+//   resolution, when the first was below it); it is switched out;
 // - open (likewise): its current and luminance both below 1 % of its first reading in two
 //   consecutive cycles; it draws nothing and disturbs nobody, so it is marked and stays measured;
 // - at the stop level (any test with a stop level): its luminance has reached the level by the
@@ -21,7 +22,10 @@ public:
     static constexpr double kShortFactor = 10.0;
     static constexpr double kOpenFraction = 0.01;
 
-    PixelRules(const LifetimeRules& rules, bool multi_pixel);
+    // `resolution`: the smallest current (A) the test's points are read to (the range's i_accuracy).
+    // A first reading below it is noise, not a reference: a pixel without current is not shorted
+    // because its noise once came out ten times larger.
+    PixelRules(const LifetimeRules& rules, bool multi_pixel, double resolution = 0.0);
 
     // A row already in the pixel's data file (a resumed test): the first readings and the stop
     // level's rows count on from it, as if it had just been measured. What the rows decide comes
@@ -56,5 +60,6 @@ private:
 
     LifetimeRules rules_;
     bool judge_failures_;
+    double resolution_;
     std::map<int, Pixel> pixels_;
 };

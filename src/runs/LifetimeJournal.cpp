@@ -80,6 +80,12 @@ void LifetimeJournal::pixelEvents(const PixelEvents& events, MessageSink& sink) 
           QStringLiteral("The test goes on; its record does not show which pixels its rules switched out."));
 }
 
+void LifetimeJournal::readingWarnings(const ReadingWarnings& warnings, MessageSink& sink) {
+    if (record_.addReadingWarnings(warnings))
+        write(sink, QStringLiteral("The test goes on; its record does not show which pixels' readings cannot "
+                                   "be trusted."));
+}
+
 void LifetimeJournal::rowsWritten(const QList<int>& written) {
     for (int i = 0; i < written.size() && i < record_.cycles.size(); ++i)
         record_.cycles[i] += written[i];

@@ -45,6 +45,8 @@ public:
     void fixTimeOrigin(const QDateTime& origin, MessageSink& sink);
     // What the pixel rules decided in a cycle: the record is written with it.
     void pixelEvents(const PixelEvents& events, MessageSink& sink);
+    // Pixels whose readings cannot be trusted: the record is written when it lists one more.
+    void readingWarnings(const ReadingWarnings& warnings, MessageSink& sink);
     // Rows written to each data file since the last call, in data_files order.
     void rowsWritten(const QList<int>& written);
     // The end: the record is written with its end and reason, then the pointer goes.

@@ -15,6 +15,16 @@ namespace {
 const QString DEVICE = QStringLiteral("DEVICE");
 const QString PIXEL_LIST = QStringLiteral("pixel_list");
 
+// What the run's readings showed since the last look, into the record on the writer thread, in
+// line with the rows.
+void recordReadingWarnings(LifeMeasurement& model, const std::shared_ptr<LifetimeJournal>& journal,
+                           FileWriter& writer) {
+    const ReadingWarnings warnings = model.takeReadingWarnings();
+    if (warnings.isEmpty() || !journal)
+        return;
+    writer.post([journal, warnings](MessageSink& sink) { journal->readingWarnings(warnings, sink); }, {},
+                QStringLiteral("the readings that cannot be trusted in the run record"));
+}
 } // namespace
 
 // What the writer thread found in an interrupted test's files.
@@ -300,6 +310,7 @@ void LifetimeSession::onData(const QVariant& data) {
     }
     const CycleRecord cycle = data.value<CycleRecord>();
     ++ended_.cycles;
+    recordReadingWarnings(model_, journal_, writer_);
     // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
     // is written, so that a resume can count on from it.
     if (origin_pending_ && !cycle.empty()) {
@@ -335,6 +346,7 @@ QString LifetimeSession::reasonOfRun(std::optional<QString>* error) const {
 }
 
 void LifetimeSession::onEnded() {
+    recordReadingWarnings(model_, journal_, writer_);
     std::optional<QString> error;
     QString reason;
     if (ended_.measured) {

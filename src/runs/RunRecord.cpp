@@ -1,5 +1,7 @@
 #include "runs/RunRecord.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -170,7 +172,64 @@ PixelEvent eventOf(const QJsonValue& value, bool switchedOut) {
     return event;
 }
 
+const QString kSaturated = QStringLiteral("saturated");
+const QString kNoCurrent = QStringLiteral("no_current");
+
+// Where a warning's point lies: its voltage in a sweep, its time in a lifetime test.
+QString warningPositionKey(RunRecord::Kind kind) {
+    return kind == RunRecord::Kind::Ivl ? QStringLiteral("voltage") : QStringLiteral("time_s");
+}
+
+void insertReadingWarnings(QJsonObject& object, RunRecord::Kind kind, const ReadingWarnings& warnings) {
+    QJsonArray saturated;
+    QJsonArray noCurrent;
+    for (const ReadingWarning& warning : warnings) {
+        if (warning.kind == ReadingWarning::Kind::Saturated)
+            saturated.append(QJsonObject{{QStringLiteral("pixel"), warning.pixel},
+                                         {warningPositionKey(kind), warning.at}});
+        else
+            noCurrent.append(QJsonObject{{QStringLiteral("pixel"), warning.pixel}});
+    }
+    object.insert(kSaturated, saturated);
+    object.insert(kNoCurrent, noCurrent);
+}
+
+// The record keeps where and what, not the line that told it.
+ReadingWarnings readingWarningsOf(const QJsonObject& object, RunRecord::Kind kind) {
+    ReadingWarnings warnings;
+    const auto read = [&](const QString& key, ReadingWarning::Kind warningKind) {
+        for (const QJsonValue& value : object.value(key).toArray()) {
+            const QJsonObject entry = value.toObject();
+            ReadingWarning warning;
+            warning.pixel = entry.value(QStringLiteral("pixel")).toInt();
+            warning.kind = warningKind;
+            warning.at = entry.value(warningPositionKey(kind)).toDouble();
+            if (warning.pixel < 1 || warning.pixel > SettingsDict::MAX_PIXEL)
+                notARecord(QStringLiteral("a \"%1\" entry names no pixel from 1 to 12").arg(key));
+            warnings << warning;
+        }
+    };
+    read(kSaturated, ReadingWarning::Kind::Saturated);
+    read(kNoCurrent, ReadingWarning::Kind::NoCurrent);
+    return warnings;
+}
+
 } // namespace
+
+bool RunRecord::addReadingWarnings(const ReadingWarnings& warnings) {
+    bool added = false;
+    for (const ReadingWarning& warning : warnings) {
+        const bool known = std::any_of(reading_warnings.begin(), reading_warnings.end(),
+                                       [&warning](const ReadingWarning& kept) {
+                                           return kept.pixel == warning.pixel && kept.kind == warning.kind;
+                                       });
+        if (known)
+            continue;
+        reading_warnings << warning;
+        added = true;
+    }
+    return added;
+}
 
 QList<int> RunRecord::switchedOutPixels() const {
     QList<int> pixels;
@@ -239,6 +298,7 @@ QJsonObject RunRecord::toJson() const {
     object.insert(QStringLiteral("user"), user);
     object.insert(QStringLiteral("settings"), settingsJson(settings));
     object.insert(QStringLiteral("data_files"), QJsonArray::fromStringList(data_files));
+    insertReadingWarnings(object, kind, reading_warnings);
     if (kind == Kind::Lifetime) {
         QJsonArray resumes;
         for (const QDateTime& time : resumed)
@@ -300,6 +360,7 @@ RunRecord RunRecord::fromJson(const QJsonObject& object) {
     record.settings = settingsOf(object.value(QStringLiteral("settings")).toObject());
     for (const QJsonValue& file : object.value(QStringLiteral("data_files")).toArray())
         record.data_files << file.toString();
+    record.reading_warnings = readingWarningsOf(object, record.kind);
     for (const QJsonValue& time : object.value(QStringLiteral("resumed")).toArray())
         record.resumed << timeOf(time, "resumed");
     for (const QJsonValue& offset : object.value(QStringLiteral("resume_offsets")).toArray())

@@ -10,6 +10,7 @@
 
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "models/ReadingChecks.h"
 
 // What one run was, on what and with what: the record written beside the run's settings file
 // ("{device} IVL Run.json" or "{device} Lifetime Run.json" in the "Settings" subfolder, numbered
@@ -42,6 +43,11 @@ struct RunRecord {
     QString user;
     SettingsDict settings;  // the run's settings; SAVE names the folder the data went to
     QStringList data_files; // relative to the save folder
+    // Pixels whose readings cannot be trusted, as "saturated" (with the first saturated point's
+    // "voltage", V, or "time_s") and "no_current": at most one entry per pixel and kind, the first.
+    ReadingWarnings reading_warnings;
+    // Adds those of `warnings` whose pixel and kind it does not list yet; whether it added any.
+    bool addReadingWarnings(const ReadingWarnings& warnings);
 
     // Lifetime only.
     QList<QDateTime> resumed; // every resume, in order

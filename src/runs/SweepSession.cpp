@@ -58,6 +58,7 @@ void SweepSession::onEnded() {
     ended_.stopped = stop_;
     ended_.results = sweep_.results();
     record_.ended = QDateTime::currentDateTime();
+    record_.addReadingWarnings(model_.takeReadingWarnings());
     const int selected =
         record_.settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list")).size();
     ended_.early_text = QStringLiteral("Measurement ended early: %1 of %2 pixel(s) measured.")

@@ -204,6 +204,30 @@ TEST_F(CliRun, IvlSweepWritesTheApplicationsFilesAndNumbersTheNextRun) {
     EXPECT_FALSE(QFile::exists(data_ + QStringLiteral("/Dev.A Pixel 2 (2).csv")));
 }
 
+// The runner tells a clipping light sensor on standard error, as the window does in red, once.
+TEST_F(CliRun, ASaturatedLightSensorIsToldOnStandardErrorOnce) {
+    const QString profile = writeProfile(dir_.path(), ivlSection("5.0", "5.8", "0.4"), QStringLiteral("[1]"));
+    QByteArray text = TestSupport::fileBytes(profile);
+    text.replace("lux_range = 0", "lux_range = 1"); // "5000 lx": full scale at 7549.632 lx
+    writeBytes(profile, text);
+    Cli cli(args("ivl", profile, QStringLiteral("Bright")));
+    ASSERT_TRUE(cli.finish()) << cli.all().toStdString();
+    ASSERT_EQ(cli.exitCode(), 0) << cli.all().toStdString();
+
+    const QList<QByteArray> rows = fileLines(data_ + QStringLiteral("/Bright Pixel 1.csv"));
+    ASSERT_EQ(rows.size(), 4);
+    QString from;
+    for (int i = 1; i < rows.size() && from.isEmpty(); ++i)
+        if (rows[i].split(',').value(2) == "7549.632")
+            from = QString::number(rows[i].split(',').value(0).toDouble(), 'g', 4);
+    ASSERT_FALSE(from.isEmpty()) << rows.join('\n').toStdString();
+    const QString line =
+        QStringLiteral("Pixel 1: light sensor saturated from %1 V; choose a larger illuminance range")
+            .arg(from);
+    EXPECT_EQ(cli.err().count(line), 1) << cli.err().toStdString();
+    EXPECT_FALSE(cli.out().contains(QStringLiteral("saturated"))) << cli.out().toStdString();
+}
+
 TEST_F(CliRun, PixelsNineToTwelveOfATwelvePixelRiserRun) {
     const QString profile =
         writeProfile(dir_.path(), ivlSection("0.0", "1.0", "0.5"), QStringLiteral("[9, 12]"));

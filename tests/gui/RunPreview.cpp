@@ -3,6 +3,9 @@
 //   run_preview ivl <address> <folder> <ready file>: a finished four-pixel IVL run with hysteresis
 //   run_preview ivl-running <address> <folder> <ready file>: the same run while its second pixel is
 //       measured, with its progress in the status bar
+//   run_preview ivl-saturated <address> <folder> <ready file>: a finished sweep of pixels 1 and 2 at
+//       the "5000 lx" range up to 6 V, whose light sensor clips (and whose pixel 2 is dead when the
+//       simulator was started with --dead 2)
 //   run_preview lifetime <address> <folder> <ready file>: a lifetime test of four pixels, running
 //   run_preview lifetime-rules <address> <folder> <ready file>: the same with its rules set, held
 //       once a pixel has been switched out and the others have gone on for a few cycles (the
@@ -38,8 +41,8 @@
 int main(int argc, char** argv) {
     if (argc != 5) {
         std::fputs(
-            "usage: run_preview ivl|ivl-running|lifetime|lifetime-rules|lifetime-saving-off|lifetime-unsaved "
-            "<address> <folder> <ready file>\n",
+            "usage: run_preview ivl|ivl-running|ivl-saturated|lifetime|lifetime-rules|lifetime-saving-off|"
+            "lifetime-unsaved <address> <folder> <ready file>\n",
             stderr);
         return 2;
     }
@@ -125,12 +128,20 @@ int main(int argc, char** argv) {
             TestSupport::waitFor([&] { return rowsIn(file) >= 12; }, std::chrono::minutes(5));
         }
     } else {
+        const bool saturated = mode == QStringLiteral("ivl-saturated");
         for (int i = 0; i < ivl.ivl_device->pixel_boxes.size(); ++i)
-            ivl.ivl_device->pixel_boxes[i]->setChecked(i < 4);
-        ivl.ivl_settings->start_v_box->setValue(0.0);
-        ivl.ivl_settings->end_v_box->setValue(4.0);
-        ivl.ivl_settings->inc_v_box->setValue(0.1);
-        ivl.ivl_settings->hysteresis_on->setChecked(true);
+            ivl.ivl_device->pixel_boxes[i]->setChecked(i < (saturated ? 2 : 4));
+        if (saturated) {
+            ivl.ivl_system->lux_range_box->setCurrentIndex(1); // "5000 lx"
+            ivl.ivl_settings->start_v_box->setValue(4.0);
+            ivl.ivl_settings->end_v_box->setValue(6.0);
+            ivl.ivl_settings->inc_v_box->setValue(0.1);
+        } else {
+            ivl.ivl_settings->start_v_box->setValue(0.0);
+            ivl.ivl_settings->end_v_box->setValue(4.0);
+            ivl.ivl_settings->inc_v_box->setValue(0.1);
+            ivl.ivl_settings->hysteresis_on->setChecked(true);
+        }
         ivl.ivl_save->directory_box->setText(folder);
         ivl.ivl_save->device_box->setText(QStringLiteral("OLED 7"));
         ivl.ivl_controls->start_btn->click();

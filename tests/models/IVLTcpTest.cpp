@@ -71,7 +71,9 @@ TEST(IVLTcpTest, HolderMissingAtTheSecondPixel) {
     EXPECT_EQ(proxy.overridden(), 1);
 
     EXPECT_EQ(run.nexts, (QStringList{"6", "7"}));
-    EXPECT_EQ(run.messages, (QStringList{"Measuring pixel 6", "No device holder detected."}));
+    // Up to 0.1 V the pixel draws nothing the 20 mA range resolves.
+    EXPECT_EQ(run.messages, (QStringList{"Measuring pixel 6", "Pixel 6 draws no current: check its contact",
+                                         "No device holder detected."}));
     const ResultsByPixel result = run.result->value<ResultsByPixel>();
     ASSERT_EQ(result.keys(), std::vector<int>{6});
     EXPECT_EQ(result.at(6).at("voltage").size(), 2);

@@ -160,6 +160,18 @@ TEST(PixelRules, ACycleInWhichNoPixelFoundAReadingIsTheChannelsFailureNotAShort)
     EXPECT_EQ(shorted->reason, "shorted");
 }
 
+// Read on range 1 (0.5 mA resolution), a pixel without current shows only noise: ten times its
+// first noisy reading is no short, ten times the resolution is.
+TEST(PixelRules, ThePointsOfAPixelWithoutCurrentAreNoShortUntilTheyPassTenTimesTheResolution) {
+    PixelRules rules(LifetimeRules{}, true, 5e-4);
+    EXPECT_FALSE(rules.judge(2, recordOf(0, {1e-6, 0}), true));
+    EXPECT_FALSE(rules.judge(2, recordOf(60, {2e-5, 0}), true));
+    EXPECT_FALSE(rules.judge(2, recordOf(120, {4.9e-3, 0}), true));
+    const std::optional<PixelEvent> shorted = rules.judge(2, recordOf(180, {5.1e-3, 0}), true);
+    ASSERT_TRUE(shorted);
+    EXPECT_EQ(shorted->reason, "shorted");
+}
+
 TEST(LifetimeRules, ReadFromTheRulesSectionWithDefaultsForWhatItLacks) {
     SettingsDict settings = SettingsDefaults::initialLifetime();
     EXPECT_EQ(LifetimeRules::of(settings), (LifetimeRules{true, 0}));
