@@ -2,7 +2,7 @@
 add_executable(bench_window_latency ${CMAKE_CURRENT_LIST_DIR}/window/BenchWindowLatency.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window/BenchWindowSetup.h)
 target_link_libraries(bench_window_latency PRIVATE quarvel_gui_lib quarvel_finder quarvel_test_support
-    quarvel_test_window quarvel_warnings)
+    quarvel_test_window PkgConfig::CPPHTTPLIB quarvel_warnings)
 add_dependencies(bench_window_latency quarvel-sim)
 
 # Soak run of the main window: a single-pixel lifetime test at interval 0 for many minutes, memory

@@ -35,7 +35,7 @@ RunCommand::~RunCommand() {
 
 bool RunCommand::loadSettings() {
     try {
-        const IniStore::Profile profile = FileFunctions::readIniFile(options_.profile);
+        const IniStore::Reading profile = FileFunctions::readIniReading(options_.profile);
         settings_ = ProfileSettings::fromProfile(
             profile, tab(),
             ProfileSettings::Overrides{options_.address, options_.directory, options_.device});
@@ -102,11 +102,8 @@ void RunCommand::follow(WorkerSignals* worker_signals) {
             plot_->data(record);
         // Drawn for a watcher who looks at it, before the cycle is announced, so the page that asks
         // again on the announcement gets this one.
-        if (plot_ && watch_->plotWatched()) {
-            watch_->plotWanted(); // answered by this drawing
-            watch_->publishPlot(plot_->render(PlotExport::Format::Svg),
-                                plot_->render(PlotExport::Format::Png));
-        }
+        if (plot_)
+            watch_->drawPlot([this](StatusServer::Picture picture) { return renderPlot(picture); }, true);
         if (progressKind() == RunProgress::Kind::Sweep)
             watch_->feed().sweepPoint(record.value<PixelRecord>());
         else if (record.userType() == qMetaTypeId<CycleRecord>())
@@ -137,8 +134,13 @@ void RunCommand::watchPixelEvents(const PixelEvents& events, bool earlier) {
 }
 
 void RunCommand::drawPlotIfWanted() {
-    if (plot_ && watch_ && watch_->plotWanted())
-        watch_->publishPlot(plot_->render(PlotExport::Format::Svg), plot_->render(PlotExport::Format::Png));
+    if (plot_ && watch_)
+        watch_->drawPlot([this](StatusServer::Picture picture) { return renderPlot(picture); }, false);
+}
+
+QByteArray RunCommand::renderPlot(StatusServer::Picture picture) {
+    return plot_->render(picture == StatusServer::Picture::Svg ? PlotExport::Format::Svg
+                                                               : PlotExport::Format::Png);
 }
 
 void RunCommand::announceEnd(int status) {

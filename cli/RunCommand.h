@@ -12,12 +12,12 @@
 
 #include "CliOptions.h"
 #include "Console.h"
-#include "ProfileSettings.h"
 #include "RunPlot.h"
 #include "StatusWatch.h"
 #include "common/ErrorReport.h"
 #include "common/Records.h"
 #include "common/SettingsDict.h"
+#include "models/ProfileSettings.h"
 #include "models/RunProgress.h"
 #include "runs/FileWriter.h"
 #include "runs/RunRecord.h"
@@ -85,6 +85,7 @@ private:
 
     // The plot's pictures for the status server, when a watcher asked for them.
     void drawPlotIfWanted();
+    QByteArray renderPlot(StatusServer::Picture picture);
     // The end of the run as a notice: how it ended, in words.
     void announceEnd(int status);
 

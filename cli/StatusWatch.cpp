@@ -60,17 +60,15 @@ bool StatusWatch::start(MessageSink& console) {
     return true;
 }
 
-bool StatusWatch::plotWanted() {
-    return server_ && server_->takePlotWanted();
-}
-
-bool StatusWatch::plotWatched() const {
-    return server_ && server_->plotWatched();
-}
-
-void StatusWatch::publishPlot(QByteArray svg, QByteArray png) {
-    if (server_)
-        server_->publishPlot(std::move(svg), std::move(png));
+void StatusWatch::drawPlot(const PlotDrawer& draw, bool watchedToo) {
+    if (!server_)
+        return;
+    for (const StatusServer::Picture picture : {StatusServer::Picture::Svg, StatusServer::Picture::Png}) {
+        // Taken either way: this drawing answers the ask.
+        const bool wanted = server_->takePlotWanted(picture);
+        if (wanted || (watchedToo && server_->plotWatched(picture)))
+            server_->publishPlot(picture, draw(picture));
+    }
 }
 
 void StatusWatch::ended(RunNotice::Kind how, const QString& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -9,10 +10,10 @@
 #include "common/Records.h"
 #include "status/RunNotice.h"
 #include "status/StatusFeed.h"
+#include "status/StatusServer.h"
 
 class DesktopNotifier;
 class MessageSink;
-class StatusServer;
 class WebhookNotifier;
 
 // What quarvel-cli tells watchers of its run: the status server with --status-port (its address
@@ -29,10 +30,10 @@ public:
     StatusFeed& feed() { return *feed_; }
     const QString& tab() const { return tab_; }
 
-    // Whether a client asked for the plot since the last call; whether one watches it lately.
-    bool plotWanted();
-    bool plotWatched() const;
-    void publishPlot(QByteArray svg, QByteArray png);
+    // Draws with `draw` each of the plot's pictures that a client asked for since the last call
+    // (and, with watchedToo, each one a client watches lately) and serves it.
+    using PlotDrawer = std::function<QByteArray(StatusServer::Picture picture)>;
+    void drawPlot(const PlotDrawer& draw, bool watchedToo);
 
     // The run's end: the notice, then up to a few seconds for it to be delivered.
     void ended(RunNotice::Kind how, const QString& text);

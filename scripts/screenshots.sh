@@ -184,13 +184,15 @@ shoot_window() {
     stop "$pid"
 
     # The menus and the information windows, each over the main window.
-    for shot in file:menu-file help:menu-help about:about-window license:license-window; do
+    for shot in file:menu-file help:menu-help about:about-window license:license-window \
+        remote-status:remote-status; do
         "$BUILD/tests/gui/menu_preview" "${shot%%:*}" >/dev/null 2>&1 &
         pid=$!
         wait_for_window "$TITLE"
         case ${shot%%:*} in
             about) wait_for_window "About" ;;
             license) wait_for_window "Zelvan Quarvel License" ;;
+            remote-status) wait_for_window "Remote Status" ;;
         esac
         sleep 2 # maximise, open the menu, then paint
         import -window root "$out/${shot##*:}.png"

@@ -10,7 +10,9 @@
 //
 // (4) A 12-pixel test that has 10^5 rows per pixel: the live figures of all its rows computed
 // after each of ten further cycles (plotted and shown in the table as the tab does), with the
-// time each computation took off the GUI thread.
+// time each computation took off the GUI thread. (5) The same plot's pictures for status-page
+// clients (/plot.svg, /plot.png): their cost on the GUI thread and off it, and the event loop's
+// lateness while clients fetch them as cycles arrive. Target: every delay under 50 ms.
 //
 // Also prints what writing one 12-pixel cycle's rows (append and sync per file) costs, which the
 // lifetime tab does on its writer thread rather than on the GUI thread.
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,6 +51,9 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
+
+#include <httplib.h>
 
 #include "BenchWindowSetup.h"
 #include "SimulatorFixture.h"
@@ -59,6 +65,7 @@
 #include "models/SettingsDefaults.h"
 #include "plots/LifetimeCurve.h"
 #include "plots/LifetimePlot.h"
+#include "plots/PlotExport.h"
 #include "presenters/IVLPresenter.h"
 #include "presenters/LifePresenter.h"
 #include "presenters/RemoteStatusPresenter.h"
@@ -66,6 +73,7 @@
 #include "runs/MessageSink.h"
 #include "runs/RunPointer.h"
 #include "runs/RunRecord.h"
+#include "status/StatusSettings.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 #include "views/IVLView.h"
@@ -292,6 +300,100 @@ void choosePixels(DeviceSettings* device, int count) {
         device->pixel_boxes[i]->setChecked(i < count);
 }
 
+// What a status-page client's picture costs: for /plot.svg and /plot.png, what the window does on
+// its GUI thread (the vector drawing recorded, the plot copied as it shows) and on its encoder
+// thread (SVG written, PNG encoded), timed one by one, beside the pictures drawn afresh on the GUI
+// thread; then the event loop's lateness while two clients fetch both pictures over and over,
+// cycles arriving meanwhile (a watched picture is drawn again with every cycle).
+void drawRemotePlot(MainWindow& window, LifetimeView& life, LatencyProbe& probe, QElapsedTimer& wall,
+                    const std::function<void(int)>& cycle) {
+    RemoteStatusPresenter& remote = *window.remoteStatusPresenter();
+    const RemoteStatusPresenter::PlotDrawer& drawer = remote.plotDrawer();
+    const auto timed = [](const char* what, const std::function<qsizetype()>& draw, const char* where) {
+        std::vector<double> ms;
+        qsizetype bytes = 0;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            bytes = draw();
+            ms.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%-42s %6zu draws    p50 %6.1f ms   max %7.1f ms   %lld kB (%s)\n", what, ms.size(),
+                    percentile(ms, 50), *std::max_element(ms.begin(), ms.end()),
+                    static_cast<long long>(bytes / 1024), where);
+    };
+    QPicture drawing;
+    timed(
+        "/plot.svg recorded, 12 pixels x 10^5 rows",
+        [&] {
+            drawing = drawer.drawing();
+            return qsizetype(drawing.size());
+        },
+        "GUI thread");
+    timed(
+        "  its SVG written", [&] { return PlotExport::svg(drawing, QStringLiteral("Bench")).size(); },
+        "encoder thread");
+    timed(
+        "  drawn as SVG on the GUI thread instead",
+        [&] { return PlotExport::render(life.life_plot->plot, PlotExport::Format::Svg).size(); }, "not used");
+    QImage shown;
+    timed(
+        "/plot.png as shown, 12 pixels x 10^5 rows",
+        [&] {
+            shown = drawer.image();
+            return shown.sizeInBytes();
+        },
+        "GUI thread");
+    timed(
+        "  its PNG encoded", [&] { return PlotExport::png(shown).size(); }, "encoder thread");
+    timed(
+        "  drawn afresh as PNG instead",
+        [&] { return PlotExport::render(life.life_plot->plot, PlotExport::Format::Png).size(); }, "not used");
+    const QSize size = life.life_plot->plot->size();
+    std::printf("    the plot is %d x %d on screen\n", size.width(), size.height());
+    std::fflush(stdout);
+    StatusSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.token = QStringLiteral("bench-token");
+    settings.desktop_notifications = false;
+    if (const QString problem = remote.apply(settings); !problem.isEmpty()) {
+        std::printf("the status server did not start: %s\n", qPrintable(problem));
+        return;
+    }
+    const QUrl page(remote.pageAddress());
+    std::atomic<bool> done{false};
+    std::atomic<int> pictures{0};
+    const auto client = [&](const char* path) {
+        httplib::Client c(page.host().toStdString(), page.port());
+        c.set_read_timeout(10);
+        while (!done) {
+            const httplib::Result r = c.Get(path, {{"Authorization", "Bearer bench-token"}});
+            if (r && r->status == 200)
+                ++pictures;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    };
+    probe.start();
+    wall.start();
+    std::thread png(client, "/plot.png");
+    std::thread svg(client, "/plot.svg");
+    // Ten cycles two seconds apart, as a test at a short interval delivers them.
+    for (int k = 0; k < 10; ++k) {
+        QElapsedTimer gap;
+        gap.start();
+        TestSupport::waitFor([&] { return gap.elapsed() >= 2000; }, std::chrono::seconds(5));
+        cycle(100000 + 10 + k);
+    }
+    done = true;
+    png.join();
+    svg.join();
+    const std::vector<double> served = probe.stop();
+    report("status page clients, plot of 12 x 10^5 rows", served, wall.elapsed() / 1000.0, probe.stalls());
+    std::printf("    %d pictures served\n", pictures.load());
+    remote.apply(StatusSettings{});
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -440,7 +542,10 @@ int main(int argc, char** argv) {
                 since.invalidate();
             }
         });
-        // The plot holds the rows as the tab's would; the figures of the earlier rows come first.
+        // The plot holds the rows as the tab's would, shown as the user watching the test sees it;
+        // the figures of the earlier rows come first.
+        window.mainView()->setCurrentWidget(&life);
+        QCoreApplication::processEvents();
         life.resetPlot(pixels12());
         for (const CycleRecord& c : earlier)
             life.plotData(c);
@@ -467,6 +572,13 @@ int main(int argc, char** argv) {
         std::printf("%-42s %6zu rounds   p50 %6.1f ms   max %7.1f ms (off the GUI thread)\n",
                     "computing them, all 12 pixels", computeMs.size(), percentile(computeMs, 50),
                     computeMs.empty() ? 0.0 : *std::max_element(computeMs.begin(), computeMs.end()));
+
+        // 5. The same plot asked for by status-page clients: each picture drawn on the GUI thread.
+        drawRemotePlot(window, life, probe, wall, [&](int k) {
+            const CycleRecord c = cycleAt(k);
+            life.plotData(c);
+            feed.lifetimeCycle(c);
+        });
     }
 
     // What the writer thread takes off the GUI thread: one cycle's twelve rows, appended and synced.

@@ -80,7 +80,8 @@ function showLifetime(life) {
   const plot = document.getElementById("plot");
   if (life.cycles > 0) {
     plot.hidden = false;
-    plot.src = "/plot.svg" + (query ? query + "&" : "?") + "cycle=" + life.cycles;
+    // The picture of the plot as the window shows it, which costs the window least to give.
+    plot.src = "/plot.png" + (query ? query + "&" : "?") + "cycle=" + life.cycles;
   }
 }
 

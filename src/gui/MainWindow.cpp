@@ -66,9 +66,8 @@ MainWindow::MainWindow() {
     life_presenter->setStatusFeed(&remote_status_presenter->feed());
     ivl_presenter->setStatusFeed(&remote_status_presenter->feed());
     remote_status_presenter->setPlotDrawer(
-        [plot = main_view->lifetime_view->life_plot](PlotExport::Format format) {
-            return PlotExport::render(plot->plot, format);
-        });
+        {[plot = main_view->lifetime_view->life_plot] { return PlotExport::vectorDrawing(plot->plot); },
+         [plot = main_view->lifetime_view->life_plot] { return PlotExport::shown(plot->plot); }});
     // Off unless the user switched it on; a server that cannot start says why in the log and
     // in the dialog when it is opened next.
     remote_status_presenter->apply(StatusSettings::load());

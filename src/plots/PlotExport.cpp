@@ -42,6 +42,27 @@ QImage image(QCustomPlot* plot, int width) {
     return picture;
 }
 
+QImage shown(QCustomPlot* plot) {
+    if (!plot->isVisible())
+        return image(plot);
+    const double ratio = plot->devicePixelRatioF();
+    QImage picture(plot->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    // Without the widgets laid over the plot, as image() leaves them out.
+    plot->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    picture.setDevicePixelRatio(1.0);
+    return picture;
+}
+
+QByteArray png(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 namespace {
 
 // Vector output: no cached pixmaps of text or layers, so every label is drawn as text.
@@ -57,6 +78,30 @@ void paintVector(QCustomPlot* plot, QPaintDevice* device, const QSize& size) {
 
 } // namespace
 
+QPicture vectorDrawing(QCustomPlot* plot) {
+    QPicture drawing;
+    paintVector(plot, &drawing, plot->size());
+    // The size itself, so that svg() need not ask the widget.
+    drawing.setBoundingRect(QRect(QPoint(0, 0), plot->size()));
+    return drawing;
+}
+
+QByteArray svg(const QPicture& drawing, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    const QSize size = drawing.boundingRect().size();
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(title);
+    QPainter painter(&generator);
+    painter.drawPicture(0, 0, drawing);
+    painter.end();
+    return bytes;
+}
+
 QByteArray render(QCustomPlot* plot, Format format, int width) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -64,7 +109,7 @@ QByteArray render(QCustomPlot* plot, Format format, int width) {
     const QSize size = plot->size();
     switch (format) {
     case Format::Png:
-        image(plot, width).save(&buffer, "PNG");
+        bytes = png(image(plot, width));
         break;
     case Format::Pdf: {
         QPdfWriter writer(&buffer);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPicture>
 #include <QString>
 
 class QCustomPlot;
@@ -24,6 +25,18 @@ QString proposedFileName(const QString& device, const QString& what);
 
 // The plot drawn into an image `width` pixels wide (0: as shown, at the screen's pixel ratio).
 QImage image(QCustomPlot* plot, int width = 0);
+// The plot as it shows now, at the screen's pixel ratio: copied from the pictures its last replot
+// left (so it costs what copying them costs, whatever the curves hold) while it is on screen,
+// drawn afresh as image() does while it is hidden.
+QImage shown(QCustomPlot* plot);
+// The image as PNG bytes; on any thread.
+QByteArray png(const QImage& image);
+
+// The plot's vector drawing (text kept as text) recorded, at the plot's size: what render() draws
+// into an SVG drawing, for svg() to write out, on any thread.
+QPicture vectorDrawing(QCustomPlot* plot);
+// A recorded vector drawing as the bytes of an SVG drawing; on any thread.
+QByteArray svg(const QPicture& drawing, const QString& title);
 // The file's bytes in the format; a PNG `width` pixels wide as above, vector formats at the plot's
 // size in points.
 QByteArray render(QCustomPlot* plot, Format format, int width = 0);

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "common/Logger.h"
+#include "plots/PlotExport.h"
 #include "status/DesktopNotifier.h"
 #include "status/StatusServer.h"
 #include "status/WebhookNotifier.h"
@@ -12,6 +13,9 @@ namespace {
 const Logger logger(QStringLiteral("presenters.RemoteStatusPresenter"));
 // How often the window looks whether a client asked for the plot.
 constexpr int kPlotPollMs = 1000;
+// A picture is drawn this long after it is wanted, and pictures waiting as long apart: in an
+// event-loop turn of its own, after the plot's replot of the cycle that called for it.
+constexpr int kDrawDelayMs = 50;
 } // namespace
 
 RemoteStatusPresenter::RemoteStatusPresenter(QObject* parent)
@@ -20,17 +24,26 @@ RemoteStatusPresenter::RemoteStatusPresenter(QObject* parent)
       webhook_(std::make_unique<WebhookNotifier>()) {
     plotTimer_.setInterval(kPlotPollMs);
     connect(&plotTimer_, &QTimer::timeout, this, &RemoteStatusPresenter::drawIfAsked);
-    // A new cycle redraws the plot for a page that shows it.
+    drawTimer_.setSingleShot(true);
+    drawTimer_.setInterval(kDrawDelayMs);
+    connect(&drawTimer_, &QTimer::timeout, this, &RemoteStatusPresenter::drawNext);
+    encoder_.setMaxThreadCount(1);
+    // A new cycle redraws the pictures that a page shows.
     connect(&feed_, &StatusFeed::snapshot_signal, this, [this](const StatusSnapshot& s) {
-        if (s.lifetime && s.lifetime->cycles != drawnCycles_ && server_->plotWatched() && drawer_) {
-            drawnCycles_ = s.lifetime->cycles;
-            drawBoth();
-        }
+        if (!s.lifetime || s.lifetime->cycles == drawnCycles_)
+            return;
+        drawnCycles_ = s.lifetime->cycles;
+        for (const Picture picture : {Picture::Svg, Picture::Png})
+            if (server_->plotWatched(picture)) {
+                server_->takePlotWanted(picture); // answered by this drawing
+                want(picture);
+            }
     });
 }
 
 RemoteStatusPresenter::~RemoteStatusPresenter() {
     feed_.setServer(nullptr);
+    encoder_.waitForDone();
 }
 
 QString RemoteStatusPresenter::apply(const StatusSettings& settings) {
@@ -103,14 +116,37 @@ void RemoteStatusPresenter::onDialogApply() {
 }
 
 void RemoteStatusPresenter::drawIfAsked() {
-    if (drawer_ && server_->takePlotWanted())
-        drawBoth();
+    for (const Picture picture : {Picture::Svg, Picture::Png})
+        if (server_->takePlotWanted(picture))
+            want(picture);
 }
 
-QByteArray RemoteStatusPresenter::draw(PlotExport::Format format) const {
-    return drawer_ ? drawer_(format) : QByteArray();
+void RemoteStatusPresenter::want(Picture picture) {
+    wanted_[static_cast<int>(picture)] = true;
+    drawTimer_.start();
 }
 
-void RemoteStatusPresenter::drawBoth() {
-    server_->publishPlot(draw(PlotExport::Format::Svg), draw(PlotExport::Format::Png));
+void RemoteStatusPresenter::drawNext() {
+    const Picture picture = wanted_[static_cast<int>(Picture::Svg)] ? Picture::Svg : Picture::Png;
+    if (!wanted_[static_cast<int>(picture)])
+        return;
+    wanted_[static_cast<int>(picture)] = false;
+    if (wanted_[static_cast<int>(Picture::Png)])
+        drawTimer_.start();
+    // What takes long with a plot of many points, writing the picture out, is done off this
+    // thread; it is published from this one, after any picture drawn before it.
+    std::function<QByteArray()> write;
+    if (picture == Picture::Svg && drawer_.drawing)
+        write = [drawing = drawer_.drawing()] {
+            return PlotExport::svg(drawing, QStringLiteral("Lifetime plot"));
+        };
+    else if (picture == Picture::Png && drawer_.image)
+        write = [image = drawer_.image()] { return PlotExport::png(image); };
+    if (!write)
+        return;
+    encoder_.start([this, picture, write = std::move(write)] {
+        QMetaObject::invokeMethod(
+            this, [this, picture, bytes = write()] { server_->publishPlot(picture, bytes); },
+            Qt::QueuedConnection);
+    });
 }

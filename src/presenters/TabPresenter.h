@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -75,7 +76,8 @@ public:
     }
 
     void saveSettings(const QString& name) {
-        FileFunctions::writeConfigFile(profile_path_, name, view_.getSettings());
+        if (FileFunctions::writeConfigFile(profile_path_, name, view_.getSettings()))
+            applied_ = name;
         findSettingsProfiles(name);
     }
 
@@ -85,24 +87,25 @@ public:
     void saveLastUsed(const SettingsDict& settings) {
         writer_.post([path = profile_path_, name = default_name_,
                       settings](MessageSink&) { FileFunctions::writeConfigFile(path, name, settings); },
-                     [this] { findSettingsProfiles(default_name_); });
+                     [this] {
+                         applied_ = default_name_;
+                         findSettingsProfiles(default_name_);
+                     });
     }
 
+    // A profile is applied whole or not at all: with any problem, every one is listed and the
+    // panels and the profile box keep what was applied before.
     void loadSettings(const QString& name) {
         try {
-            const IniStore::Profile profile = FileFunctions::readConfigFile(profile_path_, name);
-            try {
-                view_.setSettings(profile);
-            } catch (const QuarvelError& e) {
-                // A section missing or a value that cannot be read: what was applied before stays.
-                const ErrorReport report = ErrorReport::fromException(e);
-                qWarning("%s", qUtf8Printable(report.lines.join(QString())));
-                messages_.failure(QStringLiteral("Error loading settings."));
-                messages_.message(QString::fromUtf8(e.what()));
-            }
+            const IniStore::Reading read = FileFunctions::readConfigReading(profile_path_, name);
+            const QStringList problems = read.problems + view_.profileProblems(read.profile, &read.lines);
+            if (problems.isEmpty())
+                applyProfile(name, read.profile);
+            else
+                refuseProfile(name, problems);
         } catch (const FileNotFoundError&) {
             messages_.failure(QStringLiteral("Settings profile not found."));
-            findSettingsProfiles();
+            findSettingsProfiles(applied_);
         }
         getDeviceAddresses();
     }
@@ -118,6 +121,10 @@ public:
         findSettingsProfiles();
     }
 
+    // The profile whose settings the panels were last given whole (empty when none was).
+    const QString& appliedProfile() const { return applied_; }
+
+    // An empty name selects no entry: no profile is applied.
     void findSettingsProfiles(const QString& selected = FileFunctions::lastUsedProfile()) {
         QStringList profiles = FileFunctions::getConfigList(profile_path_);
         if (profiles.isEmpty()) {
@@ -125,6 +132,35 @@ public:
             profiles = FileFunctions::getConfigList(profile_path_);
         }
         view_.setProfiles(profiles, selected);
+    }
+
+private:
+    void applyProfile(const QString& name, const IniStore::Profile& profile) {
+        try {
+            view_.setSettings(profile);
+            applied_ = name;
+        } catch (const QuarvelError& e) {
+            // The check above lets through only what the panels take: this is a fault of the
+            // program, reported as such.
+            const ErrorReport report = ErrorReport::fromException(e);
+            qWarning("%s", qUtf8Printable(report.lines.join(QString())));
+            messages_.failure(QStringLiteral("Error loading settings."));
+            messages_.message(QString::fromUtf8(e.what()));
+            findSettingsProfiles(applied_);
+        }
+    }
+
+    void refuseProfile(const QString& name, const QStringList& problems) {
+        messages_.failure(QStringLiteral("Error loading settings."));
+        messages_.failure(
+            QStringLiteral("Settings profile \"%1\" was not applied; nothing was changed. Correct %2 in %3:")
+                .arg(name,
+                     problems.size() == 1 ? QStringLiteral("this problem")
+                                          : QStringLiteral("these %1 problems").arg(problems.size()),
+                     QDir::toNativeSeparators(FileFunctions::profileFile(profile_path_, name))));
+        for (const QString& problem : problems)
+            messages_.failure(problem);
+        findSettingsProfiles(applied_);
     }
 
 protected:
@@ -163,4 +199,5 @@ protected:
     const QString delete_refused_;
     ViewMessages<View> messages_;
     FileWriter writer_; // the tab's file jobs, in the order posted
+    QString applied_;   // see appliedProfile()
 };

@@ -156,12 +156,12 @@ struct StatusServer::Shared {
     };
     std::deque<Event> events;
     std::uint64_t lastEvent = 0;
-    std::string svg;
-    std::string png;
+    // By Picture: SVG, PNG.
+    std::string pictures[2];
 
     std::atomic<int> streams{0};
-    std::atomic<bool> plotWanted{false};
-    std::atomic<std::int64_t> plotAsked{0}; // steady-clock milliseconds of the last ask
+    std::atomic<bool> plotWanted[2]{false, false};
+    std::atomic<std::int64_t> plotAsked[2]{0, 0}; // steady-clock milliseconds of the last ask
     std::atomic<bool> listenEnded{false};
 
     std::string statusJson() const {
@@ -270,13 +270,14 @@ struct StatusServer::Shared {
             [this](bool) { streams.fetch_sub(1); });
     }
 
-    void servePlot(httplib::Response& response, bool svgWanted) {
-        plotWanted = true;
-        plotAsked = nowMs();
+    void servePlot(httplib::Response& response, Picture which) {
+        const auto i = static_cast<std::size_t>(which);
+        plotWanted[i] = true;
+        plotAsked[i] = nowMs();
         std::string picture;
         {
             std::lock_guard lock(mutex);
-            picture = svgWanted ? svg : png;
+            picture = pictures[i];
         }
         response.set_header("Cache-Control", "no-store");
         if (picture.empty()) {
@@ -285,7 +286,7 @@ struct StatusServer::Shared {
             response.set_content("No plot yet: it comes with the next cycle.\n", "text/plain; charset=utf-8");
             return;
         }
-        response.set_content(picture, svgWanted ? "image/svg+xml" : "image/png");
+        response.set_content(picture, which == Picture::Svg ? "image/svg+xml" : "image/png");
     }
 
     void route() {
@@ -319,10 +320,10 @@ struct StatusServer::Shared {
             response.set_content(statusJson(), "application/json");
         });
         server.Get("/plot.svg", [this](const httplib::Request&, httplib::Response& response) {
-            servePlot(response, true);
+            servePlot(response, Picture::Svg);
         });
         server.Get("/plot.png", [this](const httplib::Request&, httplib::Response& response) {
-            servePlot(response, false);
+            servePlot(response, Picture::Png);
         });
         server.Get("/events",
                    [this](const httplib::Request&, httplib::Response& response) { serveEvents(response); });
@@ -428,22 +429,23 @@ void StatusServer::publishMessage(StatusSnapshot snapshot, const StatusSnapshot:
     shared_->push(message);
 }
 
-void StatusServer::publishPlot(QByteArray svg, QByteArray png) {
+void StatusServer::publishPlot(Picture picture, QByteArray data) {
     if (!shared_)
         return;
-    std::string s = bytes(svg);
-    std::string p = bytes(png);
+    std::string b = bytes(data);
     std::lock_guard lock(shared_->mutex);
-    shared_->svg.swap(s);
-    shared_->png.swap(p);
+    shared_->pictures[static_cast<std::size_t>(picture)].swap(b);
 }
 
-bool StatusServer::takePlotWanted() {
-    return shared_ && shared_->plotWanted.exchange(false);
+bool StatusServer::takePlotWanted(Picture picture) {
+    return shared_ && shared_->plotWanted[static_cast<std::size_t>(picture)].exchange(false);
 }
 
-bool StatusServer::plotWatched() const {
-    return shared_ && shared_->plotAsked.load() != 0 && nowMs() - shared_->plotAsked.load() < kPlotWatchMs;
+bool StatusServer::plotWatched(Picture picture) const {
+    if (!shared_)
+        return false;
+    const std::int64_t asked = shared_->plotAsked[static_cast<std::size_t>(picture)].load();
+    return asked != 0 && nowMs() - asked < kPlotWatchMs;
 }
 
 int StatusServer::streams() const {

@@ -53,13 +53,15 @@ public:
     void publish(StatusSnapshot snapshot);
     // The status from now on (with the message in it), and an event "message" to every stream.
     void publishMessage(StatusSnapshot snapshot, const StatusSnapshot::Message& message);
-    // The lifetime plot's pictures for /plot.svg and /plot.png.
-    void publishPlot(QByteArray svg, QByteArray png);
-    // Whether a plot was asked for since the last call: the program draws one only then.
-    bool takePlotWanted();
-    // Whether anyone asked for the plot in the last few minutes: the program then draws it with
-    // each cycle, before the cycle is announced, so a page refreshed by the announcement shows it.
-    bool plotWatched() const;
+    // The lifetime plot's two pictures: /plot.svg and /plot.png.
+    enum class Picture { Svg, Png };
+    // The picture's bytes from now on.
+    void publishPlot(Picture picture, QByteArray data);
+    // Whether the picture was asked for since the last call: the program draws one only then.
+    bool takePlotWanted(Picture picture);
+    // Whether anyone asked for the picture in the last few minutes: the program then draws it with
+    // each cycle.
+    bool plotWatched(Picture picture) const;
 
     // How many event streams are open (for tests and the dialog).
     int streams() const;

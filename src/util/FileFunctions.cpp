@@ -162,19 +162,29 @@ bool writeConfigFile(const QString& profilePath, const QString& name, const Sett
     return true;
 }
 
-IniStore::Profile readIniFile(const QString& filePath) {
+IniStore::Reading readIniReading(const QString& filePath) {
     QFile file(filePath);
     if (!QFileInfo(filePath).isFile())
         throw FileNotFoundError(QStringLiteral("No such profile: %1").arg(filePath));
     if (!file.open(QIODevice::ReadOnly)) {
         log().warning(QStringLiteral("Profile %1 could not be opened: %2").arg(filePath, file.errorString()));
-        return {};
+        IniStore::Reading unread;
+        unread.problems << QStringLiteral("The file could not be opened: %1").arg(file.errorString());
+        return unread;
     }
-    return IniStore::parseIni(file.readAll());
+    return IniStore::readIni(file.readAll());
+}
+
+IniStore::Profile readIniFile(const QString& filePath) {
+    return readIniReading(filePath).profile;
+}
+
+IniStore::Reading readConfigReading(const QString& profilePath, const QString& name) {
+    return readIniReading(profileFile(profilePath, name));
 }
 
 IniStore::Profile readConfigFile(const QString& profilePath, const QString& name) {
-    return readIniFile(profileFile(profilePath, name));
+    return readConfigReading(profilePath, name).profile;
 }
 
 QStringList getConfigList(const QString& profilePath) {

@@ -75,6 +75,9 @@ bool writeConfigFile(const QString& profilePath, const QString& name, const Sett
 IniStore::Profile readConfigFile(const QString& profilePath, const QString& name);
 // The same for a profile given by its full file path (the headless runner's --profile).
 IniStore::Profile readIniFile(const QString& filePath);
+// The same readings, keeping the lines they skipped and the line of every key.
+IniStore::Reading readConfigReading(const QString& profilePath, const QString& name);
+IniStore::Reading readIniReading(const QString& filePath);
 
 // Names of the folder's "*.ini" entries without the extension, sorted by name ignoring case (the
 // order Windows lists a folder in); empty when the folder does not exist.

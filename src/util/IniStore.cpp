@@ -47,6 +47,12 @@ int separatorOf(const QString& line) {
     return qMin(eq, colon);
 }
 
+// A line as a message quotes it: long lines shortened.
+QString shown(const QString& line) {
+    constexpr int kLongest = 60;
+    return line.size() <= kLongest ? line : line.left(kLongest - 3) + QStringLiteral("...");
+}
+
 } // namespace
 
 QByteArray iniText(const SettingsDict& settings) {
@@ -66,11 +72,18 @@ QByteArray iniText(const SettingsDict& settings) {
 }
 
 Profile parseIni(const QByteArray& text) {
-    Profile profile;
+    return readIni(text).profile;
+}
+
+Reading readIni(const QByteArray& text) {
+    Reading read;
     Section* current = nullptr;
-    int firstMalformed = 0;
-    int outsideSection = 0;
+    OrderedMap<QString, int>* currentLines = nullptr;
+    bool underBrokenSection = false;
     int lineNumber = 0;
+    const auto skip = [&read, &lineNumber](const QString& line, const QString& why) {
+        read.problems << QStringLiteral("Line %1 \"%2\": %3").arg(lineNumber).arg(shown(line), why);
+    };
     // Each line stands alone ("\r\n" ends a line too, as trimming takes the "\r"): no continuation
     // lines, no inline comments, no length limit. Blanks are white space as Unicode has it, as in
     // other INI readers that work on text (configparser).
@@ -82,32 +95,35 @@ Profile parseIni(const QByteArray& text) {
         if (line.startsWith(QLatin1Char('['))) {
             const int close = line.indexOf(QLatin1Char(']'));
             if (close < 0) {
-                firstMalformed = firstMalformed ? firstMalformed : lineNumber;
+                skip(line, QStringLiteral("a section line needs its closing \"]\"."));
                 current = nullptr; // keys below an unreadable section line belong to no section
+                currentLines = nullptr;
+                underBrokenSection = true;
                 continue;
             }
-            current = &profile[line.mid(1, close - 1)];
+            const QString name = line.mid(1, close - 1);
+            current = &read.profile[name];
+            currentLines = &read.lines[name];
+            underBrokenSection = false;
             continue;
         }
         const int split = separatorOf(line);
         const QString key = split < 0 ? QString() : line.left(split).trimmed().toLower();
         if (key.isEmpty()) {
-            firstMalformed = firstMalformed ? firstMalformed : lineNumber;
+            skip(line, QStringLiteral("not a \"key = value\" line."));
             continue;
         }
         if (current == nullptr) {
-            ++outsideSection;
+            skip(line, underBrokenSection ? QStringLiteral("below an unreadable section line, in no section.")
+                                          : QStringLiteral("before any section line."));
             continue;
         }
         current->insert(key, line.mid(split + 1).trimmed());
+        currentLines->insert(key, lineNumber);
     }
-    if (firstMalformed != 0)
-        log().warning(QStringLiteral("Profile text has a malformed line (first at line %1); it was skipped.")
-                          .arg(firstMalformed));
-    if (outsideSection > 0)
-        log().warning(QStringLiteral("Profile text has %1 key(s) before any section; they were skipped.")
-                          .arg(outsideSection));
-    return profile;
+    for (const QString& problem : read.problems)
+        log().warning(QStringLiteral("Profile text skipped: %1").arg(problem));
+    return read;
 }
 
 } // namespace IniStore

@@ -7,16 +7,18 @@
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/PanelSupport.h"
+#include "views/ProfileBox.h"
 
 Controls::Controls(QWidget* parent)
     : QGroupBox(parent), start_btn(new GreenButton(QStringLiteral("Measure"))),
       stop_btn(new RedButton(QStringLiteral("Abort"))),
-      save_set_btn(new BlueButton(QStringLiteral("Save Settings"))), settings_box(new QComboBox),
+      save_set_btn(new BlueButton(QStringLiteral("Save Settings"))), settings_box(new ProfileBox),
       delete_btn(new DeleteButton) {
     start_btn->setObjectName(QStringLiteral("start_btn"));
     stop_btn->setObjectName(QStringLiteral("stop_btn"));
     save_set_btn->setObjectName(QStringLiteral("save_set_btn"));
     settings_box->setObjectName(QStringLiteral("settings_box"));
+    settings_box->setPlaceholderText(QStringLiteral("No profile applied"));
     delete_btn->setObjectName(QStringLiteral("delete_btn"));
 
     // No label names the profile box. A combo box's accessible name is its current text on some
@@ -67,7 +69,12 @@ void Controls::setProfiles(const QStringList& profile_list, const QString& profi
     for (const QString& name : profile_list)
         if (name != lastUsed)
             settings_box->addItem(name);
+    if (profile_name.isEmpty()) {
+        settings_box->setCurrentIndex(-1); // no profile is applied: none is shown
+        return;
+    }
+    // With a placeholder the box makes no entry current by itself: the first one, when the name is
+    // not listed.
     const int index = settings_box->findText(profile_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0)
-        settings_box->setCurrentIndex(index);
+    settings_box->setCurrentIndex(index >= 0 ? index : qMin(0, settings_box->count() - 1));
 }

@@ -24,7 +24,8 @@ public:
     // none is, its tooltip says why.
     void enableStart(bool enabled = true, const QString& why = QString());
     // "Last Used" first when listed, then the other names in list order; the entry whose text is
-    // exactly profile_name becomes current (the first one when there is none).
+    // exactly profile_name becomes current (the first one when there is none). An empty
+    // profile_name makes none current: the box then says that no profile is applied.
     void setProfiles(const QStringList& profile_list, const QString& profile_name);
 
     GreenButton* start_btn;

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 
 #include "common/Errors.h"
 #include "common/Records.h"
@@ -30,6 +32,33 @@ QComboBox* stopAtBox() {
     return box;
 }
 
+// Several pixels are measured one after another in each cycle, never back to back.
+constexpr double kSeveralPixelsMinimum = 1.0;
+
+QString minutes(double value) {
+    return QString::number(value, 'f', 2);
+}
+
+const QString& intervalTip() {
+    static const QString tip =
+        QStringLiteral("Time from the start of one measurement cycle to the next; at least %1 minute "
+                       "when more than one pixel is selected")
+            .arg(minutes(kSeveralPixelsMinimum));
+    return tip;
+}
+
+QString raisedNote(double chosen, double shown) {
+    return QStringLiteral("Interval (mins) raised from %1 to %2: with more than one pixel selected the "
+                          "interval is at least %2 minute.")
+        .arg(minutes(chosen), minutes(shown));
+}
+
+QString restoredNote(double chosen) {
+    return QStringLiteral("Interval (mins) back to %1 as chosen: with one pixel or none selected it may be "
+                          "shorter than %2 minute.")
+        .arg(minutes(chosen), minutes(kSeveralPixelsMinimum));
+}
+
 QComboBox* quantityBox(const QString& current) {
     auto* box = new QComboBox;
     box->addItems(Quantities::names());
@@ -43,7 +72,8 @@ LifetimeSettings::LifetimeSettings(QWidget* parent)
       hold_v_box(new VoltSpinBox(PanelSupport::initialReal(section(), QStringLiteral("hold_v")))),
       left_axis_box(quantityBox(PanelSupport::initialText(section(), QStringLiteral("left_axis_label")))),
       right_axis_box(quantityBox(PanelSupport::initialText(section(), QStringLiteral("right_axis_label")))),
-      stop_at_box(stopAtBox()), switch_out_box(new QCheckBox(QStringLiteral("Switch out failing pixels"))) {
+      stop_at_box(stopAtBox()), switch_out_box(new QCheckBox(QStringLiteral("Switch out failing pixels"))),
+      chosen_interval_(PanelSupport::initialReal(section(), QStringLiteral("interval"))) {
     duration_box->setRange(0.0, 10000.0);
     duration_box->setDecimals(2);
     duration_box->setSingleStep(1.0);
@@ -51,7 +81,12 @@ LifetimeSettings::LifetimeSettings(QWidget* parent)
     interval_box->setRange(0.0, 99.99);
     interval_box->setDecimals(2);
     interval_box->setSingleStep(1.0);
-    interval_box->setValue(PanelSupport::initialReal(section(), QStringLiteral("interval")));
+    interval_box->setValue(chosen_interval_);
+    interval_box->setToolTip(intervalTip());
+    interval_box->installEventFilter(this);
+    connect(interval_box, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &LifetimeSettings::intervalEdited);
+    connect(interval_box, &QDoubleSpinBox::editingFinished, this, &LifetimeSettings::intervalEditingFinished);
 
     duration_box->setObjectName(QStringLiteral("duration_box"));
     interval_box->setObjectName(QStringLiteral("interval_box"));
@@ -92,8 +127,13 @@ SettingsDict::Section LifetimeSettings::getSettings() const {
 void LifetimeSettings::setSettings(const IniStore::Section& stored) {
     using PanelSupport::storedReal;
     duration_box->setValue(storedReal(stored, section(), QStringLiteral("duration")));
-    interval_box->setValue(storedReal(stored, section(), QStringLiteral("interval")));
+    const double interval = storedReal(stored, section(), QStringLiteral("interval"));
     hold_v_box->setValue(storedReal(stored, section(), QStringLiteral("hold_v")));
+    // A fresh choice: no correction of an earlier one is pending.
+    chosen_interval_ = QString::number(interval, 'f', interval_box->decimals()).toDouble();
+    corrected_ = false;
+    interval_box->setToolTip(intervalTip());
+    setIntervalQuietly(chosen_interval_);
 }
 
 SettingsDict::Section LifetimeSettings::getRules() const {
@@ -113,13 +153,76 @@ void LifetimeSettings::setRules(const IniStore::Section& stored) {
 }
 
 void LifetimeSettings::changeIntervalMin(const QList<int>& pixels) {
-    if (pixels.size() > 1) {
-        // Several pixels are never cycled back to back; QDoubleSpinBox raises a smaller value.
-        interval_box->setMinimum(1.0);
-    } else {
-        interval_box->setMinimum(0.0);
-        interval_box->setValue(0.0);
+    const double minimum = pixels.size() > 1 ? kSeveralPixelsMinimum : 0.0;
+    if (interval_box->minimum() != minimum) {
+        // The box raises a value below a new minimum; that is no choice of the user's.
+        adapting_ = true;
+        interval_box->setMinimum(minimum);
+        adapting_ = false;
     }
+    showChosenInterval();
+}
+
+void LifetimeSettings::showChosenInterval() {
+    const double minimum = interval_box->minimum();
+    if (chosen_interval_ < minimum) {
+        setIntervalQuietly(minimum);
+        if (!corrected_) {
+            corrected_ = true;
+            const QString note = raisedNote(chosen_interval_, minimum);
+            interval_box->setToolTip(note + QLatin1Char('\n') + intervalTip());
+            emit note_signal(note);
+        }
+        return;
+    }
+    setIntervalQuietly(chosen_interval_);
+    if (corrected_) {
+        corrected_ = false;
+        interval_box->setToolTip(intervalTip());
+        emit note_signal(restoredNote(chosen_interval_));
+    }
+}
+
+void LifetimeSettings::setIntervalQuietly(double value) {
+    adapting_ = true;
+    interval_box->setValue(value);
+    adapting_ = false;
+}
+
+void LifetimeSettings::intervalEdited(double value) {
+    if (adapting_)
+        return;
+    chosen_interval_ = value;
+    if (corrected_) {
+        corrected_ = false;
+        interval_box->setToolTip(intervalTip());
+    }
+}
+
+bool LifetimeSettings::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == interval_box) {
+        const bool commits =
+            event->type() == QEvent::FocusOut ||
+            (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter));
+        if (commits) {
+            // The box would put its previous value back without a word.
+            bool ok = false;
+            const double typed = interval_box->locale().toDouble(interval_box->cleanText(), &ok);
+            if (ok && typed >= 0.0 && typed < interval_box->minimum())
+                typed_below_ = QString::number(typed, 'f', interval_box->decimals()).toDouble();
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
+}
+
+void LifetimeSettings::intervalEditingFinished() {
+    if (!typed_below_)
+        return;
+    chosen_interval_ = *typed_below_;
+    typed_below_.reset();
+    corrected_ = false; // a new choice: its correction is noted afresh
+    showChosenInterval();
 }
 
 void LifetimeSettings::enableUI(bool enabled) {

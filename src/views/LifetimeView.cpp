@@ -1,5 +1,7 @@
 #include "views/LifetimeView.h"
 
+#include <utility>
+
 #include <QSplitter>
 
 #include "common/Errors.h"
@@ -31,7 +33,16 @@ LifetimeView::LifetimeView(QWidget* parent)
     plotAndFigures->setStretchFactor(1, 0);
     layOut(life_settings, plotAndFigures);
 
-    connect(life_device, &DeviceSettings::pixel_signal, life_settings, &LifetimeSettings::changeIntervalMin);
+    // A profile's pixels pass through intermediate selections; the interval follows the final one
+    // (settingsApplied), so a stored interval is not raised and put back on the way.
+    connect(life_device, &DeviceSettings::pixel_signal, this, [this](const QList<int>& pixels) {
+        if (applyingSettings())
+            pixels_changed_ = true;
+        else
+            life_settings->changeIntervalMin(pixels);
+    });
+    connect(life_settings, &LifetimeSettings::note_signal, this,
+            [this](const QString& note) { printMessage(note.toHtmlEscaped()); });
     life_plot->plot_menu->setSaveLocation([this] { return saveLocation(); });
 }
 
@@ -91,4 +102,9 @@ void LifetimeView::setTrailingSettings(const IniStore::Profile& profile) {
     // A profile from before the rules existed reads as the defaults.
     life_settings->setRules(profile.contains(SettingsDefaults::RULES) ? profile.at(SettingsDefaults::RULES)
                                                                       : IniStore::Section());
+}
+
+void LifetimeView::settingsApplied() {
+    if (std::exchange(pixels_changed_, false))
+        life_settings->changeIntervalMin(life_device->getPixelSelection());
 }

@@ -44,4 +44,8 @@ protected:
     void enablePlotUI(bool enabled) override;
     void addTrailingSettings(SettingsDict& settings) const override;
     void setTrailingSettings(const IniStore::Profile& profile) override;
+    void settingsApplied() override;
+
+private:
+    bool pixels_changed_ = false; // while a profile is applied
 };

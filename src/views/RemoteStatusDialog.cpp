@@ -25,6 +25,7 @@ QLabel* label(const QString& text, QWidget* buddy) {
 RemoteStatusDialog::RemoteStatusDialog(QWidget* parent)
     : QDialog(parent), serve_box(new QCheckBox(QStringLiteral("&Serve the status page"))),
       address_edit(new QLineEdit), port_box(new QSpinBox), token_edit(new QLineEdit),
+      show_button(new QPushButton(QStringLiteral("&Show"))),
       copy_button(new QPushButton(QStringLiteral("&Copy Token"))), page_label(new QLabel),
       desktop_box(new QCheckBox(QStringLiteral("&Desktop notifications"))), webhook_edit(new QLineEdit),
       forget_button(new QPushButton(QStringLiteral("&Forget"))), problem_label(new QLabel),
@@ -40,11 +41,16 @@ RemoteStatusDialog::RemoteStatusDialog(QWidget* parent)
     problem_label->setObjectName(QStringLiteral("problem_label"));
     serve_box->setAccessibleName(QStringLiteral("Serve the status page"));
     desktop_box->setAccessibleName(QStringLiteral("Desktop notifications"));
+    show_button->setObjectName(QStringLiteral("show_button"));
+    show_button->setAccessibleName(QStringLiteral("Show"));
+    show_button->setToolTip(QStringLiteral("Shows the token while the button is held down"));
     copy_button->setAccessibleName(QStringLiteral("Copy Token"));
     forget_button->setAccessibleName(QStringLiteral("Forget"));
 
     port_box->setRange(1, 65535);
     token_edit->setReadOnly(true);
+    // Shown only while asked for: the dialog may be open where others can see the screen.
+    token_edit->setEchoMode(QLineEdit::Password);
     // The address typed is shown while typing only: it holds the hook's secret.
     webhook_edit->setEchoMode(QLineEdit::PasswordEchoOnEdit);
     address_edit->setPlaceholderText(QStringLiteral("127.0.0.1"));
@@ -60,6 +66,7 @@ RemoteStatusDialog::RemoteStatusDialog(QWidget* parent)
     server->addRow(label(QStringLiteral("&Port:"), port_box), port_box);
     auto* tokenRow = new QHBoxLayout;
     tokenRow->addWidget(token_edit, 1);
+    tokenRow->addWidget(show_button);
     tokenRow->addWidget(copy_button);
     server->addRow(label(QStringLiteral("Access &token:"), token_edit), tokenRow);
     auto* note = new QLabel(QStringLiteral("Any address but 127.0.0.1 needs the token: add ?token=TOKEN to "
@@ -88,6 +95,9 @@ RemoteStatusDialog::RemoteStatusDialog(QWidget* parent)
     layout->addWidget(buttons);
     setMinimumWidth(520);
 
+    connect(show_button, &QPushButton::pressed, this, [this] { token_edit->setEchoMode(QLineEdit::Normal); });
+    connect(show_button, &QPushButton::released, this,
+            [this] { token_edit->setEchoMode(QLineEdit::Password); });
     connect(copy_button, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(token_edit->text()); });
     connect(forget_button, &QPushButton::clicked, this, [this] {

@@ -12,8 +12,9 @@ class QPushButton;
 class QSpinBox;
 
 // "Remote Status": the status server (on or off, address, port), its access token, and the
-// notifications (desktop, webhook address). The webhook address is a secret: a stored one is shown
-// only masked, and typing a new one replaces it.
+// notifications (desktop, webhook address). Both are secrets: the token is masked unless "Show" is
+// held down (and "Copy Token" copies it without showing it), and a stored webhook address is shown
+// only masked; typing a new one replaces it.
 class RemoteStatusDialog : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +34,7 @@ public:
     QLineEdit* const address_edit;
     QSpinBox* const port_box;
     QLineEdit* const token_edit;
+    QPushButton* const show_button;
     QPushButton* const copy_button;
     QLabel* const page_label;
     QCheckBox* const desktop_box;

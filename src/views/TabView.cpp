@@ -2,11 +2,13 @@
 
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QTextDocumentFragment>
 
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
+#include "models/ProfileSettings.h"
 #include "models/SettingsDefaults.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"
@@ -64,7 +66,17 @@ SettingsDict TabView::getSettings() const {
     return settings;
 }
 
+QStringList TabView::profileProblems(const IniStore::Profile& profile,
+                                     const IniStore::LineNumbers* lines) const {
+    const ProfileSettings::Tab tab = measurementSection() == SettingsDefaults::LIFETIME
+                                         ? ProfileSettings::Tab::Lifetime
+                                         : ProfileSettings::Tab::Characterisation;
+    return ProfileSettings::problems(profile, tab, lines);
+}
+
 void TabView::setSettings(const IniStore::Profile& profile) {
+    if (const QStringList problems = profileProblems(profile); !problems.isEmpty())
+        throw SettingsError(problems.join(QLatin1Char(' ')));
     const auto section = [&profile](const QString& name) -> const IniStore::Section& {
         if (!profile.contains(name))
             throw SettingsError(QStringLiteral("The settings profile has no [%1] section.").arg(name));
@@ -72,11 +84,14 @@ void TabView::setSettings(const IniStore::Profile& profile) {
     };
     // In this order: the illuminance range sets the settle-time minimum before the settle time is
     // restored, and the pixels adapt the lifetime interval after it was restored.
+    const QScopedValueRollback<bool> applying(applying_settings_, true);
     system->setSettings(section(SettingsDefaults::SYSTEM));
     setMeasurementSettings(section(measurementSection()));
     device->setSettings(section(SettingsDefaults::DEVICE));
     save->setSettings(section(SettingsDefaults::SAVE));
     setTrailingSettings(profile);
+    applying_settings_ = false;
+    settingsApplied();
 }
 
 void TabView::enableUI(bool enabled) {

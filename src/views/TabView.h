@@ -35,11 +35,15 @@ public:
     // Settings sections: SYSTEM, the measurement section, DEVICE, SAVE, then the tab's trailing
     // sections, in this order.
     SettingsDict getSettings() const;
-    // Applies SYSTEM, the measurement section, DEVICE, SAVE and the trailing sections in this order.
-    // A missing section throws SettingsError after the earlier ones were applied (a trailing
-    // section may be missing: it reads as its defaults); a value that does not parse throws
-    // ConversionError from its panel, the values set before it staying.
+    // Applies SYSTEM, the measurement section, DEVICE, SAVE and the trailing sections in this order,
+    // a profile whole or not at all: with any problem (profileProblems) it throws SettingsError
+    // listing them before any panel changes. A trailing section may be missing: it reads as its
+    // defaults.
     void setSettings(const IniStore::Profile& profile);
+    // Every problem that keeps a profile from being applied whole, for the user; empty when there
+    // is none. `lines` names the line of each key.
+    QStringList profileProblems(const IniStore::Profile& profile,
+                                const IniStore::LineNumbers* lines = nullptr) const;
     void enableUI(bool enabled);
     void setProfiles(const QStringList& profile_names, const QString& profile_name);
     // Refills the address box (emitting address_signal with the first address, if any) and enables
@@ -96,6 +100,10 @@ protected:
     // Sections after SAVE that only this tab has (none unless the tab says so).
     virtual void addTrailingSettings(SettingsDict& /*settings*/) const {}
     virtual void setTrailingSettings(const IniStore::Profile& /*profile*/) {}
+    // Called once every section of a profile is applied, for what depends on several panels.
+    virtual void settingsApplied() {}
+    // Whether setSettings is under way: the panels then pass through intermediate states.
+    bool applyingSettings() const { return applying_settings_; }
 
     Controls* controls;
     System* system;
@@ -105,4 +113,5 @@ protected:
 
 private:
     QPointer<QMessageBox> error_dialog;
+    bool applying_settings_ = false;
 };

@@ -9,10 +9,10 @@
 #include "AnalyseCommand.h"
 #include "CliOptions.h"
 #include "DiscoverCommand.h"
-#include "ProfileSettings.h"
 #include "Progress.h"
 #include "QuarvelVersion.h"
 #include "common/Errors.h"
+#include "models/ProfileSettings.h"
 #include "util/DataFiles.h"
 #include "util/FileFunctions.h"
 
@@ -335,6 +335,17 @@ TEST(ProfileSettings, RefusesWhatThePanelsWouldSilentlyChange) {
         EXPECT_THROW(ProfileSettings::fromProfile(p, ProfileSettings::Tab::Characterisation, {"a", {}, {}}),
                      SettingsError)
             << c.section << "/" << c.key << " = " << c.text;
+    }
+    // Every problem at once, each with its line when the reading knows it.
+    const IniStore::Reading many = IniStore::readIni("[SYSTEM]\r\nosr = 9\r\nbroken\r\n[IVL]\r\nend_v = x\r\n"
+                                                     "endv = 2\r\n[DEVICE]\r\n[SAVE]\r\n");
+    try {
+        ProfileSettings::fromProfile(many, ProfileSettings::Tab::Characterisation, {"a", {}, {}});
+        ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Line 3 \"broken\": not a \"key = value\" line. [SYSTEM] osr = 9 (line 2): outside 0 to 8. "
+                  "[IVL] end_v = x (line 5): not a number. [IVL] endv = 2 (line 6): no such setting.");
     }
     IniStore::Profile missing = ivlProfile();
     missing.remove("IVL");

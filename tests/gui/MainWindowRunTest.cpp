@@ -659,8 +659,8 @@ TEST(Profiles, SaveOverwriteLoadAndDeleteUpToTheOnlyProfile) {
     EXPECT_TRUE(last.red);
 }
 
-// Profiles the window did not write: each gives its message, keeps what was applied before the
-// fault, and the instrument search still runs.
+// Profiles the window did not write: each gives its message, changes nothing, and the instrument
+// search still runs.
 TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
     WindowOnSimulator w;
     REQUIRE_WINDOW(w);
@@ -671,6 +671,7 @@ TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
         const char* red;
         int rangeAfter; // -1: unchanged
     };
+    const QString applied = v.ivl_controls->settings_box->currentText();
     const QByteArray system = "[SYSTEM]\r\naddress = \r\nled_i_range = 3\r\nlux_range = 0\r\nosr = 2\r\n\r\n";
     const QByteArray ivl = "[IVL]\r\nmeas_light = 1\r\nstart_v = 0.0\r\nend_v = 2.0\r\ninc_v = 0.1\r\n"
                            "settle_time = 0.0\r\nhysteresis = 0\r\n\r\n";
@@ -678,8 +679,9 @@ TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
          {Case{"Missing", QByteArray(), "Settings profile not found.", -1},
           Case{"NotIni", QByteArray("just some words\r\nno sections = here\r\n"), "Error loading settings.",
                -1},
+          // Its ranges are readable, and yet stay unapplied with the profile.
           Case{"NoDevice", system + ivl + "[SAVE]\r\nauto_save = 1\r\ndirectory = x\r\ndevice = y\r\n",
-               "Error loading settings.", 3},
+               "Error loading settings.", -1},
           Case{"BadNumber", QByteArray("[SYSTEM]\r\nled_i_range = two\r\n"), "Error loading settings.",
                -1}}) {
         v.ivl_system->led_range_box->setCurrentIndex(0);
@@ -692,6 +694,7 @@ TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
         const QList<LogLine> lines = logLines(v.ivl_message);
         EXPECT_EQ(countLines(lines, c.red, true), 1) << c.name;
         EXPECT_EQ(v.ivl_system->led_range_box->currentIndex(), c.rangeAfter < 0 ? 0 : c.rangeAfter) << c.name;
+        EXPECT_EQ(v.ivl_controls->settings_box->currentText(), applied) << c.name;
         // A search follows; this test's system does not answer searches, so the list it had goes.
         ASSERT_TRUE(
             TestSupport::waitFor([&] { return w.window().instrumentQueries()->pending() == 0; }, 60s));
@@ -700,4 +703,95 @@ TEST(Profiles, BadProfilesSayWhatIsWrongAndKeepWhatWasApplied) {
         QFile::remove(ivlProfile(c.name));
         v.ivl_message->clear();
     }
+}
+
+// A lifetime profile picked in the profile box: a good one applies whole; one with several faults
+// applies nothing, lists every fault at once in red with its line, and the box goes back to the
+// profile whose settings the panels hold.
+TEST(Profiles, ACorruptProfileChangesNothingAndListsEveryProblemAtOnce) {
+    WindowOnSimulator w;
+    REQUIRE_WINDOW(w);
+    LifetimeView& v = w.life();
+    QComboBox* box = v.life_controls->settings_box;
+    const QString folder = FileFunctions::lifetimeProfilePath();
+    const auto pick = [&](const QString& name) {
+        const int index = box->findText(name);
+        ASSERT_GE(index, 0) << name.toStdString();
+        box->setCurrentIndex(index);
+        emit box->activated(index); // as a click on the entry
+        ASSERT_TRUE(
+            TestSupport::waitFor([&] { return w.window().instrumentQueries()->pending() == 0; }, 60s));
+        w.useOwnSystem();
+    };
+
+    SettingsDict good = v.getSettings();
+    good.set("LIFETIME", "duration", 48.0);
+    good.set("LIFETIME", "interval", 5.0);
+    good.set("LIFETIME", "hold_v", 4.2);
+    good.set("DEVICE", "pixel_list", QList<int>{1, 2});
+    good.set("RULES", "stop_at", 80);
+    ASSERT_TRUE(FileFunctions::writeConfigFile(folder, "Good", good));
+    const QByteArray corrupt = "[SYSTEM]\r\n"
+                               "led_i_range = 2\r\n"
+                               "lux_range = 7\r\n" // 3: outside the box
+                               "[LIFETIME]\r\n"
+                               "duration = 12\r\n"   // readable, and still not applied
+                               "interval = soon\r\n" // 6: not a number
+                               "hold_v 3.0\r\n"      // 7: no "="
+                               "[DEVICE]\r\n"
+                               "pixel_list = [1, 13]\r\n" // 9: no pixel 13
+                               "[SAVE]\r\n"
+                               "auto_save = 0\r\n"
+                               "[RULES\r\n"        // 12: unreadable section line
+                               "stop_at = 42\r\n"; // 13: so in no section
+    {
+        QFile file(FileFunctions::profileFile(folder, "Corrupt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(corrupt);
+    }
+    w.window().lifePresenter()->findSettingsProfiles("Last Used");
+
+    pick("Good");
+    EXPECT_DOUBLE_EQ(v.life_settings->duration_box->value(), 48.0);
+    EXPECT_DOUBLE_EQ(v.life_settings->interval_box->value(), 5.0);
+    EXPECT_DOUBLE_EQ(v.life_settings->hold_v_box->value(), 4.2);
+    EXPECT_EQ(v.life_device->getPixelSelection(), (QList<int>{1, 2}));
+    EXPECT_EQ(v.life_settings->stop_at_box->currentText(), "LT80");
+    EXPECT_EQ(box->currentText(), "Good");
+    const SettingsDict applied = v.getSettings();
+    v.life_message->clear();
+
+    pick("Corrupt");
+    EXPECT_EQ(v.getSettings(), applied);
+    EXPECT_EQ(box->currentText(), "Good");
+    const QList<LogLine> lines = logLines(v.life_message);
+    const QStringList expected{
+        "Error loading settings.",
+        QStringLiteral("Settings profile \"Corrupt\" was not applied; nothing was changed. Correct these 6 "
+                       "problems in %1:")
+            .arg(QDir::toNativeSeparators(FileFunctions::profileFile(folder, "Corrupt"))),
+        "Line 7 \"hold_v 3.0\": not a \"key = value\" line.",
+        "Line 12 \"[RULES\": a section line needs its closing \"]\".",
+        "Line 13 \"stop_at = 42\": below an unreadable section line, in no section.",
+        "[SYSTEM] lux_range = 7 (line 3): outside 0 to 2.",
+        "[LIFETIME] interval = soon (line 6): not a number.",
+    };
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[i].text, expected[i]);
+        EXPECT_TRUE(lines[i].red) << i;
+    }
+    EXPECT_TRUE(lines[expected.size()].text.startsWith("[DEVICE] pixel_list = [1, 13] (line 9): "))
+        << lines[expected.size()].text.toStdString();
+    EXPECT_TRUE(lines[expected.size()].red);
+    EXPECT_EQ(lines.size(), expected.size() + 1); // one line per problem, no more
+
+    // The good one still applies whole afterwards, and a fresh pick of the corrupt one again
+    // changes nothing.
+    v.life_settings->duration_box->setValue(1.0);
+    pick("Good");
+    EXPECT_DOUBLE_EQ(v.life_settings->duration_box->value(), 48.0);
+    pick("Corrupt");
+    EXPECT_EQ(v.getSettings(), applied);
+    EXPECT_EQ(box->currentText(), "Good");
 }

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <thread>
+
 #include "PlotTestData.h"
 #include "plots/CursorReadout.h"
 #include "plots/IVLPlot.h"
@@ -183,6 +185,46 @@ TEST(PlotExport, BothPlotsInEveryFormatShowWhatThePlotShows) {
         ASSERT_EQ(saveThrough(c.menu, base + ".pdf"), QString());
         EXPECT_EQ(pdfPages(base + ".pdf"), 1);
     }
+}
+
+// The status page's pictures: the plot as it shows, copied from its screen, is the picture drawn
+// afresh; the recorded vector drawing, written out on another thread, is the SVG export.
+TEST(PlotExport, PicturesForTheStatusPageAreThoseOfTheExport) {
+    LifetimePlot life;
+    fillLifetime(life);
+    const QImage drawn = PlotExport::image(life.plot);
+    const QImage copied = PlotExport::shown(life.plot);
+    ASSERT_EQ(copied.size(), drawn.size());
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            differing += drawn.pixel(x, y) != copied.pixel(x, y);
+    // The screen's curves are drawn by its envelope layer, which may place an edge pixel otherwise.
+    EXPECT_LT(differing, drawn.width() * drawn.height() / 20) << differing << " pixels differ";
+    EXPECT_EQ(QImage::fromData(PlotExport::png(copied), "PNG").size(), drawn.size());
+
+    const QPicture drawing = PlotExport::vectorDrawing(life.plot);
+    QByteArray written;
+    std::thread([&] { written = PlotExport::svg(drawing, QStringLiteral("Lifetime")); }).join();
+    QString error;
+    const QStringList texts = svgTexts(written, &error);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(texts, svgTexts(PlotExport::render(life.plot, PlotExport::Format::Svg), &error));
+    // The same text at the same sizes, in the same box.
+    const auto attributes = [](const QByteArray& svg, const char* name) {
+        QStringList values;
+        QXmlStreamReader xml(svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement)
+                if (const QStringRef v = xml.attributes().value(QLatin1String(name)); !v.isEmpty())
+                    values << v.toString();
+        return values;
+    };
+    const QByteArray direct = PlotExport::render(life.plot, PlotExport::Format::Svg);
+    // (The drawing's state changes are grouped otherwise, so the sizes are compared as a set.)
+    EXPECT_EQ(attributes(written, "font-size").toSet(), attributes(direct, "font-size").toSet());
+    EXPECT_EQ(attributes(written, "viewBox"), attributes(direct, "viewBox"));
+    EXPECT_FALSE(attributes(written, "font-size").isEmpty());
 }
 
 TEST(PlotExport, FailuresAreReportedAndClipboardTakesTheImage) {

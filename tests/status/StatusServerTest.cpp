@@ -68,7 +68,8 @@ protected:
 TEST_F(StatusServerTest, ServesOnlyItsPathsAndOnlyToRead) {
     start();
     server_.publish(lifetimeSnapshot(1));
-    server_.publishPlot("<svg/>", QByteArray("\x89PNG", 4));
+    server_.publishPlot(StatusServer::Picture::Svg, "<svg/>");
+    server_.publishPlot(StatusServer::Picture::Png, QByteArray("\x89PNG", 4));
     const struct {
         const char* method;
         const char* path;
@@ -103,12 +104,20 @@ TEST_F(StatusServerTest, ServesOnlyItsPathsAndOnlyToRead) {
 }
 
 TEST_F(StatusServerTest, APlotNotDrawnYetIsAskedForAndComesLater) {
+    using Picture = StatusServer::Picture;
     start();
-    EXPECT_FALSE(server_.takePlotWanted());
+    EXPECT_FALSE(server_.takePlotWanted(Picture::Svg));
+    EXPECT_FALSE(server_.plotWatched(Picture::Svg));
     EXPECT_EQ(status("GET", "/plot.svg"), 503);
-    EXPECT_TRUE(server_.takePlotWanted());
-    EXPECT_FALSE(server_.takePlotWanted());
-    server_.publishPlot("<svg>drawn</svg>", "png");
+    // Each picture is asked for on its own: the program draws only the one wanted.
+    EXPECT_FALSE(server_.takePlotWanted(Picture::Png));
+    EXPECT_FALSE(server_.plotWatched(Picture::Png));
+    EXPECT_TRUE(server_.plotWatched(Picture::Svg));
+    EXPECT_TRUE(server_.takePlotWanted(Picture::Svg));
+    EXPECT_FALSE(server_.takePlotWanted(Picture::Svg));
+    server_.publishPlot(Picture::Svg, "<svg>drawn</svg>");
+    EXPECT_EQ(status("GET", "/plot.png"), 503);
+    EXPECT_TRUE(server_.takePlotWanted(Picture::Png));
     httplib::Client c = client();
     const httplib::Result svg = c.Get("/plot.svg");
     ASSERT_TRUE(svg);

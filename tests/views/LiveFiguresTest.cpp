@@ -1,12 +1,13 @@
 // The lifetime tab's live-figures table and the Remote Status dialog: what a cell shows for each
-// kind of LTx, one row per pixel in the snapshot's order, and the dialog's handling of the secret
-// webhook address.
+// kind of LTx, one row per pixel in the snapshot's order, and the dialog's handling of its secrets,
+// the access token and the webhook address.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 
 #include "views/LifetimeView.h"
 #include "views/LiveFiguresTable.h"
@@ -102,6 +103,13 @@ TEST(RemoteStatusDialog, AStoredWebhookIsShownMaskedAndKeptUnlessReplacedOrForgo
     EXPECT_FALSE(dialog.webhook_edit->placeholderText().contains(QStringLiteral("SECRET")));
     EXPECT_EQ(dialog.token_edit->text(), QStringLiteral("TOKEN-123"));
     EXPECT_TRUE(dialog.token_edit->isReadOnly());
+    // The token is masked, and shown only while "Show" is held down.
+    EXPECT_FALSE(dialog.token_edit->displayText().contains(QStringLiteral("TOKEN")));
+    QTest::mousePress(dialog.show_button, Qt::LeftButton);
+    EXPECT_EQ(dialog.token_edit->displayText(), QStringLiteral("TOKEN-123"));
+    QTest::mouseRelease(dialog.show_button, Qt::LeftButton);
+    EXPECT_FALSE(dialog.token_edit->displayText().contains(QStringLiteral("TOKEN")));
+    EXPECT_EQ(dialog.show_button->accessibleName(), QStringLiteral("Show"));
     EXPECT_EQ(dialog.page_label->text(), QStringLiteral("http://127.0.0.1:8899/"));
     EXPECT_EQ(dialog.address_edit->accessibleName(), QStringLiteral("Address:"));
     EXPECT_EQ(dialog.settings().webhook_url, stored.webhook_url);

@@ -88,27 +88,68 @@ TEST(IVSettings, VoltageBoxesClampAndShowTheirDecimals) {
     EXPECT_DOUBLE_EQ(panel.settle_time_box->maximum(), 100.0);
 }
 
-TEST(LifetimeSettings, IntervalMinimumFollowsThePixelCount) {
-    struct Case {
-        double before;
+// The interval chosen is kept through every change of the pixel selection; only while it lies
+// below the minimum of several pixels is the minimum shown, with one note on the way up and one on
+// the way back.
+TEST(LifetimeSettings, IntervalKeepsTheChosenValueThroughPixelChanges) {
+    struct Step {
         QList<int> pixels;
-        double after;
-        double minimum;
+        double shown;
+        const char* note; // the start of the note this step gives, or nullptr for none
     };
+    struct Case {
+        double chosen;
+        QList<Step> steps;
+    };
+    const char* raised = "Interval (mins) raised from ";
+    const char* back = "Interval (mins) back to ";
     const Case cases[] = {
-        {0.0, {1, 2}, 1.0, 1.0},    // a second pixel: at least a minute
-        {10.0, {1}, 0.0, 0.0},      // back to one pixel: reset, not merely allowed
-        {10.0, {}, 0.0, 0.0},       // none: the same
-        {5.0, {1, 2, 3}, 5.0, 1.0}, // already above the minimum
-        {0.5, {2, 12}, 1.0, 1.0},
+        // 3 -> 1 -> 3 pixels: the chosen 5 min throughout.
+        {5.0, {{{1, 2, 3}, 5.0, nullptr}, {{2}, 5.0, nullptr}, {{1, 2, 3}, 5.0, nullptr}}},
+        // Below the minimum: raised once, kept raised while several stay selected, given back.
+        {0.5,
+         {{{1, 2}, 1.0, raised},
+          {{1, 2, 3}, 1.0, nullptr},
+          {{3}, 0.5, back},
+          {{}, 0.5, nullptr},
+          {{4, 12}, 1.0, raised}}},
+        {0.0, {{{1, 2}, 1.0, raised}, {{1}, 0.0, back}}},
+        {1.0, {{{1, 2}, 1.0, nullptr}, {{1}, 1.0, nullptr}}},
     };
     for (const Case& c : cases) {
         LifetimeSettings panel;
-        panel.interval_box->setValue(c.before);
-        panel.changeIntervalMin(c.pixels);
-        EXPECT_DOUBLE_EQ(panel.interval_box->value(), c.after) << c.before << " with " << c.pixels.size();
-        EXPECT_DOUBLE_EQ(panel.interval_box->minimum(), c.minimum);
+        panel.changeIntervalMin({1});
+        panel.interval_box->setValue(c.chosen);
+        QSignalSpy notes(&panel, &LifetimeSettings::note_signal);
+        for (const Step& step : c.steps) {
+            notes.clear();
+            panel.changeIntervalMin(step.pixels);
+            const QString where =
+                QStringLiteral("chosen %1, %2 pixel(s)").arg(c.chosen).arg(step.pixels.size());
+            EXPECT_DOUBLE_EQ(panel.interval_box->value(), step.shown) << where.toStdString();
+            EXPECT_DOUBLE_EQ(panel.interval_box->minimum(), step.pixels.size() > 1 ? 1.0 : 0.0);
+            ASSERT_EQ(notes.size(), step.note ? 1 : 0) << where.toStdString();
+            const bool corrected = step.shown != c.chosen;
+            EXPECT_EQ(panel.interval_box->toolTip().contains(raised), corrected) << where.toStdString();
+            if (step.note) {
+                EXPECT_TRUE(notes[0][0].toString().startsWith(step.note))
+                    << notes[0][0].toString().toStdString();
+            }
+        }
+        // A run takes the interval shown.
+        EXPECT_EQ(panel.getSettings().at("interval"), SettingValue(panel.interval_box->value()));
     }
+    const QString note = [] {
+        LifetimeSettings panel;
+        panel.interval_box->setValue(0.5);
+        QSignalSpy notes(&panel, &LifetimeSettings::note_signal);
+        panel.changeIntervalMin({1, 2});
+        return notes.value(0).value(0).toString();
+    }();
+    EXPECT_EQ(note,
+              "Interval (mins) raised from 0.50 to 1.00: with more than one pixel selected the interval "
+              "is at least 1.00 minute.");
+
     LifetimeSettings panel;
     panel.interval_box->setValue(500);
     EXPECT_DOUBLE_EQ(panel.interval_box->value(), 99.99);
@@ -205,6 +246,7 @@ TEST(Controls, SetProfilesPutsLastUsedFirstAndSelectsExactly) {
         {{"x", "y"}, "Y", {"x", "y"}, "x"},  // exact text only
         {{"x", "y"}, "y ", {"x", "y"}, "x"}, // no trimming either
         {{}, "Last Used", {}, ""},
+        {{"a", "Last Used"}, "", {"Last Used", "a"}, ""}, // none applied: none shown
     };
     for (const Case& c : cases) {
         Controls controls;
@@ -213,6 +255,7 @@ TEST(Controls, SetProfilesPutsLastUsedFirstAndSelectsExactly) {
         controls.setProfiles(c.names, c.select);
         EXPECT_EQ(itemsOf(controls.settings_box), c.items) << c.select.toStdString();
         EXPECT_EQ(controls.settings_box->currentText(), c.current);
+        EXPECT_EQ(controls.settings_box->currentIndex() < 0, c.current.isEmpty());
         EXPECT_EQ(picks.count(), 0); // the program's changes are no user's pick
     }
 }

@@ -1,5 +1,7 @@
 // The two measurement tab views: the dictionary they assemble and restore, the wiring inside a
 // tab, the presenter's operations, error dialogs, keyboard order and accessible names.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -7,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -37,6 +40,27 @@ IniStore::Profile lifetimeProfile(const QString& interval, const QString& pixels
     p["DEVICE"] = {{"pixel_list", pixels}};
     p["SAVE"] = {};
     return p;
+}
+
+// The log's lines without their time, each with whether it is red.
+struct LogLine {
+    QString text;
+    bool red;
+};
+QList<LogLine> logLines(const MessageText* log) {
+    QList<LogLine> lines;
+    const QColor red(QStringLiteral("#AC1B2C"));
+    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
+        QString text = block.text();
+        if (text.isEmpty())
+            continue;
+        text = text.mid(text.indexOf(QStringLiteral(": ")) + 2);
+        bool isRed = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            isRed = isRed || it.fragment().charFormat().foreground().color() == red;
+        lines << LogLine{text, isRed};
+    }
+    return lines;
 }
 
 // Inputs a keyboard user can reach, in the order the tab key visits them.
@@ -216,15 +240,67 @@ TEST(TabViews, PixelSelectionAdaptsTheLifetimeInterval) {
     QTest::mouseClick(boxes[1], Qt::LeftButton); // a second pixel, by the user
     EXPECT_TRUE(boxes[1]->isChecked());
     EXPECT_DOUBLE_EQ(view.life_settings->interval_box->value(), 1.0);
-    view.life_settings->interval_box->setValue(10.0);
-    boxes[1]->setChecked(false);
-    EXPECT_DOUBLE_EQ(view.life_settings->interval_box->value(), 0.0);
+    QTest::mouseClick(boxes[1], Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(view.life_settings->interval_box->value(), 0.0); // the chosen 0 again
 
     // The characterisation tab has no interval to adapt.
     IVLView ivl;
     const SettingsDict before = ivl.getSettings();
     ivl.ivl_device->pixel_boxes[5]->setChecked(true);
     EXPECT_EQ(ivl.getSettings().section("IVL"), before.section("IVL"));
+}
+
+// The interval typed is kept through the user's pixel clicks; each change the panel makes is one
+// line in the log and stands in the field's tooltip while it lasts.
+TEST(TabViews, TheIntervalSaysWhenThePixelSelectionCorrectsIt) {
+    LifetimeView view;
+    view.show();
+    QList<QCheckBox*>& boxes = view.life_device->pixel_boxes;
+    for (QCheckBox* box : boxes)
+        box->setChecked(false);
+    QTest::mouseClick(boxes[0], Qt::LeftButton);
+    view.life_message->clear(); // the fresh tab's 0 min, raised on the way from four pixels to one
+    QDoubleSpinBox* interval = view.life_settings->interval_box;
+    const auto type = [interval](const char* text) {
+        interval->selectAll();
+        QTest::keyClicks(interval, text);
+        QTest::keyClick(interval, Qt::Key_Return);
+    };
+    const auto click = [&boxes](std::initializer_list<int> pixels) {
+        for (int pixel : pixels)
+            QTest::mouseClick(boxes[pixel - 1], Qt::LeftButton);
+    };
+    type("5");
+    click({2, 3}); // 3 pixels
+    EXPECT_DOUBLE_EQ(interval->value(), 5.0);
+    click({2, 3}); // 1
+    EXPECT_DOUBLE_EQ(interval->value(), 5.0);
+    click({2, 3}); // 3
+    EXPECT_DOUBLE_EQ(interval->value(), 5.0);
+    EXPECT_TRUE(logLines(view.life_message).isEmpty());
+
+    // Typed below the minimum of several pixels: the minimum, and why.
+    type("0.5");
+    EXPECT_DOUBLE_EQ(interval->value(), 1.0);
+    const QString raised = "Interval (mins) raised from 0.50 to 1.00: with more than one pixel selected the "
+                           "interval is at least 1.00 minute.";
+    QList<LogLine> lines = logLines(view.life_message);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].text, raised);
+    EXPECT_FALSE(lines[0].red);
+    EXPECT_TRUE(interval->toolTip().startsWith(raised)) << interval->toolTip().toStdString();
+
+    click({2}); // still two pixels: nothing new
+    EXPECT_DOUBLE_EQ(interval->value(), 1.0);
+    EXPECT_EQ(logLines(view.life_message).size(), 1);
+    click({3}); // one pixel: the typed value comes back
+    EXPECT_DOUBLE_EQ(interval->value(), 0.5);
+    lines = logLines(view.life_message);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[1].text, "Interval (mins) back to 0.50 as chosen: with one pixel or none selected it may "
+                             "be shorter than 1.00 minute.");
+    EXPECT_FALSE(interval->toolTip().contains("raised"));
+    EXPECT_EQ(view.getSettings().real("LIFETIME", "interval"), 0.5);
 }
 
 TEST(TabViews, LifetimeProfileRestoresPixelsAfterTheInterval) {
@@ -234,36 +310,50 @@ TEST(TabViews, LifetimeProfileRestoresPixelsAfterTheInterval) {
         double expected;
     };
     const Case cases[] = {
-        {"5", "[3]", 0.0},      // one pixel: reset to 0
+        {"5", "[3]", 5.0},      // one pixel: kept
         {"5", "[1, 2]", 5.0},   // several: kept
-        {"0.5", "[1, 2]", 1.0}, // several: raised to the minimum
-        {"5", "[]", 0.0},
+        {"0.5", "[3]", 0.5},    // below the minimum of the selection before, not of its own
+        {"0.5", "[1, 2]", 1.0}, // below its own minimum: raised, with the note
+        {"5", "[]", 5.0},
         {"7", "[1, 2, 3, 4]", 7.0}, // the selection does not change: the interval stays as stored
     };
     for (const Case& c : cases) {
         LifetimeView view;
+        view.life_settings->changeIntervalMin(view.life_device->getPixelSelection()); // 1 to 4
+        view.life_message->clear();
         view.setSettings(lifetimeProfile(c.interval, c.pixels));
         EXPECT_DOUBLE_EQ(view.life_settings->interval_box->value(), c.expected)
             << c.interval << " " << c.pixels;
         EXPECT_DOUBLE_EQ(view.life_settings->hold_v_box->value(), 3.3);
+        // The selections a restore passes through raise nothing on the way; only a stored
+        // interval below the stored selection's minimum is raised, and says so.
+        EXPECT_EQ(logLines(view.life_message).size(), c.expected == std::atof(c.interval) ? 0 : 1)
+            << c.interval << " " << c.pixels;
     }
 }
 
-TEST(TabViews, AMissingSectionFailsAfterTheEarlierSectionsWereApplied) {
+// A profile is applied whole or not at all: with a section missing, the sections before it that
+// could be read stay unapplied too, and the refusal names every problem.
+TEST(TabViews, AProfileWithAProblemChangesNoPanel) {
     IVLView view;
+    const SettingsDict before = view.getSettings();
     IniStore::Profile p = storedForm(SettingsDefaults::initialCharacterisation());
     p["SYSTEM"].insert("lux_range", "2");
-    p["IVL"].insert("settle_time", "0.1"); // below the range's minimum: raised
     p["IVL"].insert("start_v", "-2");
+    p["IVL"].insert("end_v", "2 V");
     p["SAVE"].insert("device", "never applied");
     p.remove("DEVICE");
     p["DEVICE_"] = {{"pixel_list", "[8]"}};
-    EXPECT_THROW(view.setSettings(p), SettingsError);
-    EXPECT_EQ(view.ivl_system->lux_range_box->currentIndex(), 2);
-    EXPECT_DOUBLE_EQ(view.ivl_settings->start_v_box->value(), -2.0);
-    EXPECT_DOUBLE_EQ(view.ivl_settings->settle_time_box->value(), 0.4);
-    EXPECT_EQ(view.ivl_device->getPixelSelection(), (QList<int>{1, 2, 3, 4}));
-    EXPECT_EQ(view.ivl_save->device_box->text(), "Device 1");
+    EXPECT_EQ(view.profileProblems(p),
+              (QStringList{"[IVL] end_v = 2 V: not a number.", "The profile has no [DEVICE] section."}));
+    try {
+        view.setSettings(p);
+        ADD_FAILURE() << "applied";
+    } catch (const SettingsError& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  "[IVL] end_v = 2 V: not a number. The profile has no [DEVICE] section.");
+    }
+    EXPECT_EQ(view.getSettings(), before);
 
     // A profile of the other tab lacks the measurement section; a file that could not be read
     // has no sections at all.
@@ -350,7 +440,9 @@ TEST(TabViews, ThePixelRulesLiveInATrailingSectionOfTheLifetimeProfileOnly) {
 
     IniStore::Profile bad = old;
     bad["RULES"] = {{"stop_at", "60"}};
-    EXPECT_THROW(life.setSettings(bad), ConversionError);
+    bad["LIFETIME"].insert("duration", "77"); // readable, and unapplied with the rest
+    EXPECT_THROW(life.setSettings(bad), SettingsError);
+    EXPECT_NE(life.life_settings->duration_box->value(), 77.0);
 
     // The characterisation tab has no rules.
     IVLView ivl;

@@ -164,6 +164,32 @@ TEST_F(ProfileStore, HandWrittenTextIsReadLineByLine) {
     EXPECT_EQ(p.at("DEVICE").at("pixel_list"), QStringLiteral("[1, 2]"));
 }
 
+// What the reading skips is named, line by line, for the user; the keys it keeps carry their line.
+TEST_F(ProfileStore, SkippedLinesAreNamedWithTheirNumbers) {
+    const QByteArray text = "stray = before any section\r\n"     // 1
+                            "[SYSTEM]\r\n"                       // 2
+                            "osr = 5\r\n"                        // 3
+                            "garbage line without separator\r\n" // 4
+                            "= no key\r\n"                       // 5
+                            "# comment\r\n"                      // 6
+                            "[DEVICE\r\n"                        // 7
+                            "pixel_list = [1]\r\n"               // 8
+                            "[SAVE]\r\n"                         // 9
+                            "device = " +
+                            QByteArray(80, 'd') + "\r\n"; // 10
+    const IniStore::Reading read = IniStore::readIni(text);
+    EXPECT_EQ(read.problems,
+              (QStringList{"Line 1 \"stray = before any section\": before any section line.",
+                           "Line 4 \"garbage line without separator\": not a \"key = value\" line.",
+                           "Line 5 \"= no key\": not a \"key = value\" line.",
+                           "Line 7 \"[DEVICE\": a section line needs its closing \"]\".",
+                           "Line 8 \"pixel_list = [1]\": below an unreadable section line, in no section."}));
+    EXPECT_EQ(read.lines.at("SYSTEM").at("osr"), 3);
+    EXPECT_EQ(read.lines.at("SAVE").at("device"), 10);
+    EXPECT_EQ(read.profile, IniStore::parseIni(text));
+    EXPECT_TRUE(IniStore::readIni(IniStore::iniText(ivlSettings())).problems.isEmpty());
+}
+
 // NUL bytes and byte-order marks in a damaged file are text like any other: a key must not lose
 // everything after a NUL, and a key made of such bytes must not become the empty key.
 TEST_F(ProfileStore, NulBytesAndMarksDoNotCutKeysOrValues) {

@@ -1,7 +1,8 @@
-#include "ProfileSettings.h"
+#include "models/ProfileSettings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "common/Errors.h"
 #include "common/TextForm.h"
@@ -47,9 +48,20 @@ const Limit* limitOf(const QString& section, const QString& key) {
     return nullptr;
 }
 
-[[noreturn]] void refuse(const QString& section, const QString& key, const QString& text,
-                         const QString& why) {
-    throw SettingsError(QStringLiteral("[%1] %2 = %3: %4").arg(section, key, text, why));
+// Where a key stands, for the message: " (line 7)", or nothing when unknown.
+QString lineOf(const IniStore::LineNumbers* lines, const QString& section, const QString& key) {
+    if (!lines || !lines->contains(section) || !lines->at(section).contains(key))
+        return QString();
+    return QStringLiteral(" (line %1)").arg(lines->at(section).at(key));
+}
+
+// A value that cannot be used, as the user reads it.
+struct Refusal {
+    QString why;
+};
+
+[[noreturn]] void refuse(const QString& why) {
+    throw Refusal{why};
 }
 
 SettingValue convert(const QString& section, const QString& key, const QString& text,
@@ -59,23 +71,21 @@ SettingValue convert(const QString& section, const QString& key, const QString& 
         bool ok = false;
         const int value = text.trimmed().toInt(&ok);
         if (!ok)
-            refuse(section, key, text, QStringLiteral("not a whole number"));
+            refuse(QStringLiteral("not a whole number"));
         if (limit && (value < limit->minimum || value > limit->maximum))
-            refuse(section, key, text,
-                   QStringLiteral("outside %1 to %2").arg(limit->minimum).arg(limit->maximum));
+            refuse(QStringLiteral("outside %1 to %2").arg(limit->minimum).arg(limit->maximum));
         return value;
     }
     if (std::holds_alternative<double>(like)) {
         bool ok = false;
         double value = text.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(value))
-            refuse(section, key, text, QStringLiteral("not a number"));
+            refuse(QStringLiteral("not a number"));
         if (limit) {
             // As the box shows it: rounded to its decimals.
             value = QString::number(value, 'f', limit->decimals).toDouble();
             if (value < limit->minimum || value > limit->maximum)
-                refuse(section, key, text,
-                       QStringLiteral("outside %1 to %2")
+                refuse(QStringLiteral("outside %1 to %2")
                            .arg(TextForm::formatDoubleQ(limit->minimum),
                                 TextForm::formatDoubleQ(limit->maximum)));
         }
@@ -85,10 +95,69 @@ SettingValue convert(const QString& section, const QString& key, const QString& 
         try {
             return parsePixelList(text);
         } catch (const SettingsError& e) {
-            refuse(section, key, text, QString::fromUtf8(e.what()));
+            refuse(QString::fromUtf8(e.what()));
         }
     }
     return text;
+}
+
+// The dictionary a profile gives, each value that cannot be used keeping its panel's default and
+// its problem added to `found`.
+SettingsDict readSettings(const IniStore::Profile& profile, Tab tab, const IniStore::LineNumbers* lines,
+                          QStringList& found) {
+    const QStringList sections = tab == Tab::Characterisation ? SettingsDefaults::characterisationSections()
+                                                              : SettingsDefaults::lifetimeSections();
+    const QStringList trailing =
+        tab == Tab::Lifetime ? SettingsDefaults::lifetimeTrailingSections() : QStringList();
+    SettingsDict dict;
+    for (const QString& section : sections + trailing) {
+        if (!profile.contains(section) && !trailing.contains(section))
+            found << QStringLiteral("The profile has no [%1] section.").arg(section);
+        // A trailing section the profile lacks reads as its defaults.
+        const IniStore::Section stored =
+            profile.contains(section) ? profile.at(section) : IniStore::Section();
+        const QList<SettingsDefaults::Entry> entries = SettingsDefaults::entries(section);
+        std::map<QString, QString> refused; // key -> why
+        for (const SettingsDefaults::Entry& entry : entries) {
+            const std::optional<SettingValue> absent = SettingsDefaults::absentValue(section, entry.key);
+            SettingValue value = entry.initial;
+            if (!absent) {
+                // Not restored from a profile (address, axis choices): the panel keeps its value.
+            } else if (stored.contains(entry.key)) {
+                try {
+                    value = convert(section, entry.key, stored.at(entry.key), entry.initial);
+                } catch (const Refusal& refusal) {
+                    refused[entry.key] = refusal.why;
+                    value = *absent;
+                }
+            } else {
+                value = *absent;
+            }
+            dict.set(section, entry.key, value);
+        }
+        // In the order of the file.
+        for (const auto& [key, text] : stored) {
+            const bool known = std::any_of(entries.begin(), entries.end(),
+                                           [&key](const SettingsDefaults::Entry& e) { return e.key == key; });
+            const auto why = refused.find(key);
+            if (known && why == refused.end())
+                continue;
+            found << QStringLiteral("[%1] %2 = %3%4: %5.")
+                         .arg(section, key, text, lineOf(lines, section, key),
+                              known ? why->second : QStringLiteral("no such setting"));
+        }
+    }
+    if (tab == Tab::Lifetime) {
+        try {
+            LifetimeRules::of(dict); // a stop level the panel does not offer
+        } catch (const SettingsError& e) {
+            const QString stop_at = QStringLiteral("stop_at");
+            found << QStringLiteral("[%1] %2%3: %4")
+                         .arg(SettingsDefaults::RULES, stop_at,
+                              lineOf(lines, SettingsDefaults::RULES, stop_at), QString::fromUtf8(e.what()));
+        }
+    }
+    return dict;
 }
 
 } // namespace
@@ -101,31 +170,23 @@ QList<int> parsePixelList(const QString& text) {
     }
 }
 
-SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overrides& overrides) {
-    const QStringList sections = tab == Tab::Characterisation ? SettingsDefaults::characterisationSections()
-                                                              : SettingsDefaults::lifetimeSections();
-    const QStringList trailing =
-        tab == Tab::Lifetime ? SettingsDefaults::lifetimeTrailingSections() : QStringList();
-    SettingsDict dict;
-    for (const QString& section : sections + trailing) {
-        if (!profile.contains(section) && !trailing.contains(section))
-            throw SettingsError(QStringLiteral("The profile has no [%1] section.").arg(section));
-        // A trailing section the profile lacks reads as its defaults.
-        const IniStore::Section stored =
-            profile.contains(section) ? profile.at(section) : IniStore::Section();
-        for (const SettingsDefaults::Entry& entry : SettingsDefaults::entries(section)) {
-            const std::optional<SettingValue> absent = SettingsDefaults::absentValue(section, entry.key);
-            SettingValue value = entry.initial;
-            if (!absent) {
-                // Not restored from a profile (address, axis choices): the panel keeps its value.
-            } else if (stored.contains(entry.key)) {
-                value = convert(section, entry.key, stored.at(entry.key), entry.initial);
-            } else {
-                value = *absent;
-            }
-            dict.set(section, entry.key, value);
-        }
-    }
+QStringList problems(const IniStore::Profile& profile, Tab tab, const IniStore::LineNumbers* lines) {
+    QStringList found;
+    readSettings(profile, tab, lines, found);
+    return found;
+}
+
+QStringList problems(const IniStore::Reading& reading, Tab tab) {
+    return reading.problems + problems(reading.profile, tab, &reading.lines);
+}
+
+namespace {
+
+SettingsDict runSettings(const IniStore::Profile& profile, Tab tab, const Overrides& overrides,
+                         QStringList found, const IniStore::LineNumbers* lines) {
+    SettingsDict dict = readSettings(profile, tab, lines, found);
+    if (!found.isEmpty())
+        throw SettingsError(found.join(QLatin1Char(' ')));
 
     dict.set(SettingsDefaults::SYSTEM, QStringLiteral("address"), overrides.address);
     if (overrides.directory)
@@ -137,13 +198,24 @@ SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overri
     // are never cycled back to back. (The settle-time minimum of an illuminance range is applied
     // by the panel only when the range is changed, so a fresh tab runs below it; it is not checked.)
     if (tab == Tab::Lifetime) {
-        LifetimeRules::of(dict); // a stop level the panel does not offer
         const double interval = dict.real(SettingsDefaults::LIFETIME, "interval");
         if (dict.intList(SettingsDefaults::DEVICE, "pixel_list").size() > 1 && interval < 1.0)
-            refuse(SettingsDefaults::LIFETIME, "interval", TextForm::formatDoubleQ(interval),
-                   QStringLiteral("below the minimum of 1 minute for more than one pixel"));
+            throw SettingsError(
+                QStringLiteral("[%1] interval = %2%3: below the minimum of 1 minute for more than one pixel.")
+                    .arg(SettingsDefaults::LIFETIME, TextForm::formatDoubleQ(interval),
+                         lineOf(lines, SettingsDefaults::LIFETIME, QStringLiteral("interval"))));
     }
     return dict;
+}
+
+} // namespace
+
+SettingsDict fromProfile(const IniStore::Profile& profile, Tab tab, const Overrides& overrides) {
+    return runSettings(profile, tab, overrides, {}, nullptr);
+}
+
+SettingsDict fromProfile(const IniStore::Reading& reading, Tab tab, const Overrides& overrides) {
+    return runSettings(reading.profile, tab, overrides, reading.problems, &reading.lines);
 }
 
 } // namespace ProfileSettings
