@@ -282,9 +282,11 @@ Instrument::Result Instrument::readLight(int number, bool white) {
         return reply("0\n");
     const double resolution = sensorResolution(sensor.resolution);
     const double lux = illuminanceAt(channel_, number) * (white ? kWhitePerLux : 1.0);
-    // A count of dark noise now and then, as the real sensor gives.
+    // A count of dark noise now and then, as the real sensor gives. A count is never negative, nor
+    // the negative zero that rounding a little dark noise below zero gives.
     const double counts =
-        std::clamp(std::round(lux / resolution + gaussian(0.5)), 0.0, static_cast<double>(kSensorCounts));
+        std::clamp(std::round(lux / resolution + gaussian(0.5)), 0.0, static_cast<double>(kSensorCounts)) +
+        0.0;
     if (white)
         return reply(WireFormat::integer(static_cast<long long>(counts)) + "\n");
     return reply(WireFormat::exact(counts * resolution) + "\n");

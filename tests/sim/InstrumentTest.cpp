@@ -235,6 +235,21 @@ TEST_F(InstrumentTest, OpenLidAnswersMinusOneAndDisablesReadings) {
     EXPECT_EQ(ask("smartio get lux 1").trimmed().toDouble(), 0.0);
 }
 
+// Dark noise rounds to counts of 0 or more, and a reading of no light is "0", never "-0".
+TEST_F(InstrumentTest, ADarkSensorReadsNoNegativeCounts) {
+    InstrumentConfig noisy = quietConfig();
+    noisy.noise = 1.0;
+    Instrument dev(noisy, clock);
+    for (const char* command : {"smartio set channel 0", "smartio set luxenable 1 1", "smartio initlux 1",
+                                "smartio set luxres 1 4"})
+        dev.handle(command);
+    for (int i = 0; i < 200; ++i)
+        for (const char* command : {"smartio get lux 1", "smartio get white 1"}) {
+            const QByteArray reply = dev.handle(command).bytes;
+            ASSERT_FALSE(reply.startsWith('-')) << command << ": " << reply.toStdString();
+        }
+}
+
 TEST_F(InstrumentTest, LightComesOnlyFromTheSelectedEnabledSensorOverALitPixel) {
     lightPixel(1, 5.0); // pixel 1: channel 0, sensor 1
     prepareSensor(0, 1, 0);
