@@ -50,6 +50,12 @@ LifePresenter::LifePresenter(LifetimeView& view, LifeMeasurement& model, QThread
                                resume_address_, ended.unreachable, LifetimeResume::unreachableInWindow()));
                            emit resume_unreachable_signal();
                        }
+                       if (keeping_) {
+                           shown_record_.ended = QDateTime::currentDateTime();
+                           shown_record_.end_reason =
+                               ended.reason.isEmpty() ? RunRecord::Failed : ended.reason;
+                           shown_record_.error = ended.error;
+                       }
                        if (keeping_ && !shown_.isEmpty()) {
                            markUnsaved();
                            messages_.message(UNSAVED_ROWS_TEXT);
@@ -79,7 +85,8 @@ void LifePresenter::startMeasurement() {
     view_.changePlotAxes(settings.section(QStringLiteral("LIFETIME")));
     beginFeed(settings);
     starting_fresh_ = true;
-    session_.start(settings, beginRecord(RunRecord::Kind::Lifetime, settings), autoSave);
+    starting_record_ = beginRecord(RunRecord::Kind::Lifetime, settings);
+    session_.start(settings, starting_record_, autoSave);
 }
 
 void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord& record,
@@ -92,7 +99,8 @@ void LifePresenter::resumeMeasurement(const QString& recordPath, const RunRecord
     try {
         view_.setSettings(profileOf(record.settings));
     } catch (const QuarvelError&) {
-        // The panels show what they can take; the run goes on the record's settings regardless.
+        // Settings the panels cannot take whole leave them as they are; the run goes on the
+        // record's settings regardless.
     }
     view_.resetPlot(record.settings.intList(DEVICE, PIXEL_LIST));
     view_.changePlotAxes(record.settings.section(QStringLiteral("LIFETIME")));
@@ -113,6 +121,7 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
         keeping_ = !session_.autoSave();
         shown_.clear();
         shown_settings_ = *measuring;
+        shown_record_ = starting_record_;
         if (unsaved())
             markSaved();
     }
@@ -120,8 +129,13 @@ void LifePresenter::sessionStarted(WorkerSignals* worker_signals, const Settings
         if (data.userType() == qMetaTypeId<CycleRecord>())
             SlotGuard::invoke([&] {
                 const CycleRecord cycle = data.value<CycleRecord>();
-                if (keeping_)
+                if (keeping_) {
+                    // Time 0 on the wall clock, from the first cycle's arrival, as a saving test's
+                    // record keeps it.
+                    if (!shown_record_.time_origin && !cycle.empty())
+                        shown_record_.time_origin = LifetimeSession::timeOriginOf(cycle);
                     shown_.append(cycle);
+                }
                 view_.plotData(cycle);
                 if (feed_)
                     feed_->lifetimeCycle(cycle);
@@ -174,6 +188,8 @@ void LifePresenter::pixelEvents(const PixelEvents& events, bool earlier) {
             feed_->earlierEnd();
         feed_->pixelEvents(events, !earlier);
     }
+    if (keeping_ && !earlier)
+        shown_record_.pixel_events << events;
     for (const PixelEvent& event : events) {
         view_.markPixel(event);
         // Those of the run before the cut-off were told then.
@@ -188,13 +204,14 @@ void LifePresenter::pixelEvents(const PixelEvents& events, bool earlier) {
 
 void LifePresenter::saveData() {
     auto saved = std::make_shared<bool>(false);
-    writer_.post([saved, cycles = shown_, save = view_.getSettings(), run = shown_settings_](
-                     MessageSink& sink) { *saved = SaveFlow::saveLifetimeRows(cycles, save, run, sink); },
-                 [this, saved] {
-                     if (*saved)
-                         markSaved();
-                 },
-                 QStringLiteral("the data and settings files of the lifetime test's shown rows"));
+    writer_.post(
+        [saved, cycles = shown_, save = view_.getSettings(), run = shown_settings_, record = shown_record_](
+            MessageSink& sink) { *saved = SaveFlow::saveLifetimeRows(cycles, save, run, sink, &record); },
+        [this, saved] {
+            if (*saved)
+                markSaved();
+        },
+        QStringLiteral("the data and settings files of the lifetime test's shown rows"));
 }
 
 void LifePresenter::stopMeasurement() {

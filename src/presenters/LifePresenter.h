@@ -86,7 +86,10 @@ private:
     // it saves none.
     bool starting_fresh_ = false;
     bool keeping_ = false;
-    // The rows of the last test without automatic saving, and the settings they were measured with.
+    RunRecord starting_record_;
+    // The rows of the last test without automatic saving, the settings they were measured with and
+    // the test's record, for the record of their save.
     QList<CycleRecord> shown_;
     SettingsDict shown_settings_;
+    RunRecord shown_record_;
 };

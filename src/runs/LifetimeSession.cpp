@@ -52,6 +52,11 @@ QString LifetimeSession::rowsLostText(int rows) {
     return QStringLiteral("%1 row(s) could not be saved.").arg(rows);
 }
 
+QDateTime LifetimeSession::timeOriginOf(const CycleRecord& first) {
+    const double time = first.begin()->second.at(QStringLiteral("time"));
+    return QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
+}
+
 void LifetimeSession::begin(State state, bool autoSave) {
     ended_ = {};
     stop_ = false;
@@ -338,8 +343,7 @@ void LifetimeSession::onData(const QVariant& data) {
     // Time 0 on the wall clock, from the first cycle's arrival: the record holds it before any row
     // is written, so that a resume can count on from it.
     if (origin_pending_ && !cycle.empty()) {
-        const double time = cycle.begin()->second.at(QStringLiteral("time"));
-        const QDateTime origin = QDateTime::currentDateTime().addMSecs(-qint64(time * 1000.0));
+        const QDateTime origin = timeOriginOf(cycle);
         origin_pending_ = false;
         if (journal_)
             writer_.post(

@@ -115,6 +115,8 @@ public:
 
     // A run's rows that never reached their file, in the sink's red and in the record's error.
     static QString rowsLostText(int rows);
+    // Time 0 of a test on the wall clock, from its first cycle as it arrives now.
+    static QDateTime timeOriginOf(const CycleRecord& first);
 
 private:
     struct Prepared;

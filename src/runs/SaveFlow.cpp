@@ -83,6 +83,27 @@ bool writeSettingsFile(const SettingsDict& saveSettings, const SettingsDict& val
     return true;
 }
 
+// The record of a save of data after their run: the run as it went, the SAVE section and the data
+// files of this save, beside the settings file and numbered with it. A failure is reported and does
+// not count as lost data.
+void writeSavedRecord(RunRecord record, const SettingsDict& saveSettings, const QStringList& dataFiles,
+                      const QString& settingsFile, MessageSink& sink) {
+    if (saveSettings.contains(QStringLiteral("SAVE")))
+        record.settings.setSection(QStringLiteral("SAVE"), saveSettings.section(QStringLiteral("SAVE")));
+    record.data_files.clear();
+    for (const QString& file : dataFiles)
+        record.data_files << QFileInfo(file).fileName();
+    // A record left at that name by someone else is not replaced.
+    const QString path = FilePathCheck::checkExisting(
+        RunRecord::pathBeside(settingsFile, record.kind, saveText(saveSettings, "device")));
+    try {
+        record.write(path);
+    } catch (const IOError& e) {
+        fileFailure(sink, LifetimeJournal::recordFailed(), QString::fromUtf8(e.what()) + QLatin1Char('.'),
+                    QStringLiteral("The data and settings files are saved."));
+    }
+}
+
 } // namespace
 
 QString checkSaveFields(const SettingsDict& settings) {
@@ -145,21 +166,7 @@ bool saveIvlSettings(const SettingsDict& saveSettings, const SettingsDict& runSe
 
 void writeIvlRecord(RunRecord record, const SettingsDict& saveSettings, const QStringList& dataFiles,
                     const QString& settingsFile, MessageSink& sink) {
-    // The record tells where these data went: the SAVE section of this save, the files it wrote.
-    if (saveSettings.contains(QStringLiteral("SAVE")))
-        record.settings.setSection(QStringLiteral("SAVE"), saveSettings.section(QStringLiteral("SAVE")));
-    record.data_files.clear();
-    for (const QString& file : dataFiles)
-        record.data_files << QFileInfo(file).fileName();
-    // Numbered with its settings file; a record left at that name by someone else is not replaced.
-    const QString path = FilePathCheck::checkExisting(
-        RunRecord::pathBeside(settingsFile, RunRecord::Kind::Ivl, saveText(saveSettings, "device")));
-    try {
-        record.write(path);
-    } catch (const IOError& e) {
-        fileFailure(sink, LifetimeJournal::recordFailed(), QString::fromUtf8(e.what()) + QLatin1Char('.'),
-                    QStringLiteral("The data and settings files are saved."));
-    }
+    writeSavedRecord(std::move(record), saveSettings, dataFiles, settingsFile, sink);
 }
 
 namespace {
@@ -238,7 +245,7 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QStri
 }
 
 bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& saveSettings,
-                      const SettingsDict& runSettings, MessageSink& sink) {
+                      const SettingsDict& runSettings, MessageSink& sink, const RunRecord* runRecord) {
     if (cycles.isEmpty()) {
         sink.failure(QStringLiteral("No data to save."));
         return false;
@@ -247,12 +254,15 @@ bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& save
     SettingsDict settings = runSettings;
     settings.setSection(QStringLiteral("SAVE"), saveSettings.section(QStringLiteral("SAVE")));
     bool ok = false;
-    const QStringList files = createLifetimeFilesFor(settings, sink, &ok, nullptr, shownRowsConsequences());
+    QString settingsFile;
+    const QStringList files =
+        createLifetimeFilesFor(settings, sink, &ok, &settingsFile, shownRowsConsequences());
     if (!ok)
         return false;
     // Each file's rows in one append, in cycle order: one sync per file, not one per row.
     const QList<int> pixels = settings.intList(QStringLiteral("DEVICE"), QStringLiteral("pixel_list"));
     QVector<QByteArray> rows(files.size());
+    QList<int> counted = QVector<int>(files.size(), 0).toList();
     for (const CycleRecord& cycle : cycles)
         for (const auto& [pixel, point] : cycle) {
             const int file = int(pixels.indexOf(pixel));
@@ -260,6 +270,7 @@ bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& save
                 throw SettingsError(
                     QStringLiteral("Pixel %1 was measured but is not in the pixel list.").arg(pixel));
             rows[file] += FileFunctions::csvText(DataFiles::lifetimeDataRow(point));
+            ++counted[file];
         }
     for (int file = 0; file < files.size(); ++file) {
         try {
@@ -269,6 +280,11 @@ bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& save
                         QString::fromUtf8(e.what()) + QLatin1Char('.'), shownRowsConsequences().dataFile);
             return false;
         }
+    }
+    if (runRecord && !settingsFile.isEmpty()) {
+        RunRecord record = *runRecord;
+        record.cycles = counted;
+        writeSavedRecord(std::move(record), settings, files, settingsFile, sink);
     }
     sink.message(QStringLiteral("Data saved to %1").arg(saveText(settings, "directory")));
     return true;

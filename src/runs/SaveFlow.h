@@ -49,8 +49,11 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QStri
 // as that test would have appended them. The save directory and the device label come from the
 // SAVE section of `saveSettings`, the rest from `runSettings`, the settings the rows were measured
 // with. Returns false (its message given) when nothing is saved or a data file could not take its
-// rows; a settings-file failure is reported but does not count as lost data.
+// rows; a settings-file failure is reported but does not count as lost data. With the test's
+// record (as it ended), the record of this save is written beside the settings file, as a saving
+// test leaves its own.
 bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& saveSettings,
-                      const SettingsDict& runSettings, MessageSink& sink);
+                      const SettingsDict& runSettings, MessageSink& sink,
+                      const RunRecord* runRecord = nullptr);
 
 } // namespace SaveFlow

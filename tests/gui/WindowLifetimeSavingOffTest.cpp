@@ -10,6 +10,7 @@
 #include "WindowRunSupport.h"
 #include "analysis/DataFileReader.h"
 #include "presenters/LifePresenter.h"
+#include "runs/RunRecord.h"
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/Controls.h"
@@ -156,6 +157,10 @@ TEST(LifetimeSavingOff, RowsShownUntilAbortAreAskedAboutUntilSaveDataWritesThem)
     const QByteArray settings = fileBytes(path(w.dataDir(), "Settings/Kept Lifetime Settings.csv"));
     EXPECT_TRUE(settings.contains("Pixels to Measure,\"[1, 2]\"\r\n")) << settings.toStdString();
     EXPECT_TRUE(settings.endsWith("Hold Voltage (V),3.0\r\n")) << settings.toStdString();
+    const RunRecord record = RunRecord::read(path(w.dataDir(), "Settings/Kept Lifetime Run.json"));
+    EXPECT_EQ(record.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(record.device(), "Kept");
+    EXPECT_EQ(record.cycles, (QList<int>{int(shown.cycles.size()), int(shown.cycles.size())}));
 
     // Saved: closing asks nothing more.
     EXPECT_TRUE(w.window().close());
@@ -209,6 +214,19 @@ TEST(LifetimeSavingOff, SaveDataAfterTheEndWritesTheFilesASavingTestWrites) {
         for (int i = 1; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].count(','), 7) << rows[i].toStdString();
     EXPECT_TRUE(fileBytes(path(w.dataDir(), "Off Pixel 3 Lifetime.csv")).endsWith("\r\n"));
+
+    // The records say how each test went, in the same form.
+    const RunRecord shownRecord = RunRecord::read(path(w.dataDir(), "Settings/Off Lifetime Run.json"));
+    const RunRecord savingRecord = RunRecord::read(path(w.dataDir(), "Settings/On Lifetime Run.json"));
+    EXPECT_EQ(shownRecord.end_reason, RunRecord::Finished);
+    EXPECT_EQ(savingRecord.end_reason, RunRecord::Stopped);
+    EXPECT_EQ(shownRecord.data_files, QStringList{"Off Pixel 3 Lifetime.csv"});
+    EXPECT_EQ(shownRecord.cycles, QList<int>{int(unsavedRun.size())});
+    ASSERT_TRUE(shownRecord.time_origin.has_value());
+    ASSERT_TRUE(shownRecord.ended.has_value());
+    EXPECT_LE(shownRecord.started, *shownRecord.time_origin);
+    EXPECT_LT(*shownRecord.time_origin, *shownRecord.ended);
+    EXPECT_EQ(shownRecord.toJson().keys(), savingRecord.toJson().keys());
 }
 
 // A signal or the session's end asks nobody: the test is stopped as "Abort" does and the rows it

@@ -261,10 +261,16 @@ TEST(TabViews, TheIntervalSaysWhenThePixelSelectionCorrectsIt) {
     QTest::mouseClick(boxes[0], Qt::LeftButton);
     view.life_message->clear(); // the fresh tab's 0 min, raised on the way from four pixels to one
     QDoubleSpinBox* interval = view.life_settings->interval_box;
+    // Typed as a keyboard user types: to the widget that has the focus.
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     const auto type = [interval](const char* text) {
+        interval->setFocus();
         interval->selectAll();
-        QTest::keyClicks(interval, text);
-        QTest::keyClick(interval, Qt::Key_Return);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus == interval || interval->isAncestorOf(focus));
+        QTest::keyClicks(focus, text);
+        QTest::keyClick(focus, Qt::Key_Return);
     };
     const auto click = [&boxes](std::initializer_list<int> pixels) {
         for (int pixel : pixels)
@@ -301,6 +307,20 @@ TEST(TabViews, TheIntervalSaysWhenThePixelSelectionCorrectsIt) {
                              "be shorter than 1.00 minute.");
     EXPECT_FALSE(interval->toolTip().contains("raised"));
     EXPECT_EQ(view.getSettings().real("LIFETIME", "interval"), 0.5);
+
+    // Typed below the minimum and left by moving the focus on: the same.
+    click({2});
+    interval->setFocus();
+    interval->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "0.25");
+    boxes[5]->setFocus();
+    EXPECT_DOUBLE_EQ(interval->value(), 1.0);
+    lines = logLines(view.life_message);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[3].text.startsWith("Interval (mins) raised from 0.25 to 1.00:"))
+        << lines[3].text.toStdString();
+    click({2});
+    EXPECT_DOUBLE_EQ(interval->value(), 0.25);
 }
 
 TEST(TabViews, LifetimeProfileRestoresPixelsAfterTheInterval) {
