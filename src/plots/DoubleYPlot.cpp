@@ -28,6 +28,10 @@ QCPRange paddedRange(double low, double high) {
 constexpr double kLoosest = 1.5;
 constexpr double kHeadroom = 0.1;
 
+// A time axis starts at the test's start and shows at least a minute: the first cycle's points sit
+// a few seconds apart, and ranging to them alone would tick in billionths of a minute.
+constexpr double kShortestTimeSpanHours = 1.0 / 60.0;
+
 // The plotting library has no global defaults of its own: these stand in for them.
 std::mutex defaults_mutex;
 QColor default_background = DoubleYPlot::STANDARD_BACKGROUND;
@@ -310,8 +314,14 @@ bool DoubleYPlot::applyAutoRange(bool grow) {
     all.unite(left);
     all.unite(right);
     bool changed = false;
-    if (all.hasKeys())
-        changed |= autoRangeAxis(xAxis, all.keyMin, all.keyMax, grow);
+    if (all.hasKeys()) {
+        double low = all.keyMin, high = all.keyMax;
+        if (axis_text_.value(xAxis).ticker->hours()) {
+            low = std::min(low, 0.0);
+            high = std::max(high, low + kShortestTimeSpanHours);
+        }
+        changed |= autoRangeAxis(xAxis, low, high, grow);
+    }
     if (left.hasValues())
         changed |= autoRangeAxis(yAxis, left.valueMin, left.valueMax, grow);
     if (right.hasValues())

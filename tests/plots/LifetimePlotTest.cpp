@@ -96,6 +96,30 @@ TEST(LifetimePlot, TheTimeAxisIsInMinutesHoursOrDaysByItsRange) {
     }
 }
 
+// The first cycle of a several-pixel test measures its pixels seconds apart, or a single point
+// at time 0: the axis still starts at 0 and shows a readable minute, not a sliver of it.
+TEST(LifetimePlot, TheFirstCycleShowsAMinuteFromTheStart) {
+    const QList<QList<double>> firstCycles = {{0.0}, {1e-5}, {0.0, 2.0, 4.0, 6.0}, {30.0, 33.0}};
+    for (const QList<double>& times : firstCycles) {
+        SCOPED_TRACE(times.size());
+        LifetimePlot plot;
+        plot.resize(900, 600);
+        QList<int> pixels;
+        for (int i = 0; i < times.size(); ++i)
+            pixels << i + 1;
+        plot.resetPlot(pixels);
+        for (int i = 0; i < times.size(); ++i)
+            plot.updatePlot(cycle({pixels[i]}, times[i]));
+        const QCPRange range = plot.plot->xAxis->range();
+        EXPECT_LE(range.lower, 0.0);
+        EXPECT_GE(range.upper, 1.0 / 60.0);
+        EXPECT_EQ(plot.plot->xAxis->label(), QStringLiteral("Elapsed Time (Minutes)"));
+        plot.plot->replot();
+        for (const QString& label : plot.plot->xAxis->tickVectorLabels())
+            EXPECT_FALSE(label.contains('e')) << label.toStdString();
+    }
+}
+
 TEST(LifetimePlot, PixelColourIsFixedWhateverRunsWithIt) {
     LifetimePlot plot;
     for (const QList<int>& run : {QList<int>{3, 12}, QList<int>{1, 2, 3, 12}, QList<int>{12, 3}}) {
