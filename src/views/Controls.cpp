@@ -7,12 +7,12 @@
 #include "util/FileFunctions.h"
 #include "util/ZelvanWidgets.h"
 #include "views/PanelSupport.h"
-#include "views/ProfileBox.h"
+#include "views/PlaceholderComboBox.h"
 
 Controls::Controls(QWidget* parent)
     : QGroupBox(parent), start_btn(new GreenButton(QStringLiteral("Measure"))),
       stop_btn(new RedButton(QStringLiteral("Abort"))),
-      save_set_btn(new BlueButton(QStringLiteral("Save Settings"))), settings_box(new ProfileBox),
+      save_set_btn(new BlueButton(QStringLiteral("Save Settings"))), settings_box(new PlaceholderComboBox),
       delete_btn(new DeleteButton) {
     start_btn->setObjectName(QStringLiteral("start_btn"));
     stop_btn->setObjectName(QStringLiteral("stop_btn"));

@@ -2,7 +2,7 @@
 quarvel_unit_library(quarvel_settings_view
     PanelSupport.cpp PanelSupport.h
     Controls.cpp Controls.h
-    ProfileBox.cpp ProfileBox.h
+    PlaceholderComboBox.cpp PlaceholderComboBox.h
     System.cpp System.h
     IVSettings.cpp IVSettings.h
     LifetimeSettings.cpp LifetimeSettings.h

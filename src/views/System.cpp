@@ -7,6 +7,7 @@
 #include "models/SettingsDefaults.h"
 #include "util/ZelvanWidgets.h"
 #include "views/PanelSupport.h"
+#include "views/PlaceholderComboBox.h"
 
 namespace {
 const QString& section() {
@@ -15,7 +16,7 @@ const QString& section() {
 } // namespace
 
 System::System(QWidget* parent)
-    : QGroupBox(parent), refresh_btn(new RefreshButton), address_box(new QComboBox),
+    : QGroupBox(parent), refresh_btn(new RefreshButton), address_box(new PlaceholderComboBox),
       led_range_box(new RangeComboBox), lux_range_box(new QComboBox), osr_box(new OSRComboBox) {
     refresh_btn->setObjectName(QStringLiteral("refresh_btn"));
     address_box->setObjectName(QStringLiteral("address_box"));

@@ -187,6 +187,12 @@ TEST(TabViews, SetAddressesSignalsTheFirstAddressAndGatesMeasure) {
         EXPECT_EQ(box->placeholderText(), none);
         EXPECT_EQ(controls->start_btn->toolTip(), none);
         EXPECT_EQ(box->currentText(), QString()); // and no address goes into the settings
+        // And the box draws it: Qt 5 paints no placeholder in a combo box that cannot be edited.
+        box->resize(300, box->sizeHint().height());
+        const QImage drawn = box->grab().toImage();
+        box->setPlaceholderText(QString());
+        EXPECT_NE(box->grab().toImage(), drawn);
+        box->setPlaceholderText(none);
 
         view->setAddresses(AddressMap{{3, "COM5"}, {9, "127.0.0.7"}});
         EXPECT_TRUE(controls->start_btn->isEnabled());

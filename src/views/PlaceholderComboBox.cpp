@@ -1,9 +1,9 @@
-#include "views/ProfileBox.h"
+#include "views/PlaceholderComboBox.h"
 
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-void ProfileBox::paintEvent(QPaintEvent* event) {
+void PlaceholderComboBox::paintEvent(QPaintEvent* event) {
     if (currentIndex() >= 0 || placeholderText().isEmpty()) {
         QComboBox::paintEvent(event);
         return;
