@@ -28,8 +28,9 @@ Without a set, takes all of them. The sets:
   runs     the window driven against quarvel-sim over TCP: a finished four-pixel sweep with
            hysteresis, a four-pixel lifetime test while it runs, and one whose shorted pixel 2 its
            rules have switched out, and a sweep whose light sensor clips at the "5000 lx" range
-           beside a dead pixel (ivl-hysteresis-finished.png lifetime-running.png
-           lifetime-pixel-switched-out.png ivl-saturated.png)
+           beside a dead pixel, and a lifetime test whose system went away for a while
+           (ivl-hysteresis-finished.png lifetime-running.png lifetime-pixel-switched-out.png
+           ivl-saturated.png lifetime-connection-restored.png)
   extras   the window against quarvel-sim on a pseudo-terminal with the characterisation plot's
            current axis logarithmic: a sweep running and finished, a lifetime test running, and
            the picture quarvel-cli ivl --plot draws (window-sweep-running.png
@@ -278,6 +279,20 @@ shoot_runs() {
     fresh_home runs-ivl-saturated
     export QUARVEL_DISCOVERY_PORT=$dead_port
     run_shot ivl-saturated "$dead_address" "$out/ivl-saturated.png"
+    unset QUARVEL_DISCOVERY_PORT
+
+    # A simulator that goes away for 8 s after some 60 commands, in the test's first cycles: the
+    # window rides it out on a new connection.
+    local away_address=127.0.0.$((200 + RANDOM % 50))
+    [[ $away_address == "$SIM_ADDRESS" || $away_address == "$rules_address" || $away_address == "$dead_address" ]] &&
+        away_address=127.0.0.253
+    local away_port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$away_address" --discovery-port "$away_port" --fault away --away-for 8 \
+        --fault-after 60 >"$work/sim-away.out" 2>&1 &
+    other_pids+=($!)
+    fresh_home runs-lifetime-outage
+    export QUARVEL_DISCOVERY_PORT=$away_port
+    run_shot lifetime-outage "$away_address" "$out/lifetime-connection-restored.png"
     unset QUARVEL_DISCOVERY_PORT
 }
 

@@ -14,6 +14,9 @@
 //       with saving off, held open
 //   run_preview lifetime-unsaved <address> <folder> <ready file>: a test with saving off, aborted
 //       after a few cycles: its rows shown and marked unsaved, "Save Data" beside them
+//   run_preview lifetime-outage <address> <folder> <ready file>: a test whose system goes away for
+//       a while (the simulator started with --fault away), held a few cycles after the connection
+//       has been restored
 // The ready file is written once the state has been reached and painted.
 #include <cstdio>
 
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
     if (argc != 5) {
         std::fputs(
             "usage: run_preview ivl|ivl-running|ivl-saturated|lifetime|lifetime-rules|lifetime-saving-off|"
-            "lifetime-unsaved <address> <folder> <ready file>\n",
+            "lifetime-unsaved|lifetime-outage <address> <folder> <ready file>\n",
             stderr);
         return 2;
     }
@@ -54,7 +57,8 @@ int main(int argc, char** argv) {
     const bool rules = mode == QStringLiteral("lifetime-rules");
     const bool savingOff =
         mode == QStringLiteral("lifetime-saving-off") || mode == QStringLiteral("lifetime-unsaved");
-    const bool lifetime = mode == QStringLiteral("lifetime") || rules || savingOff;
+    const bool outage = mode == QStringLiteral("lifetime-outage");
+    const bool lifetime = mode == QStringLiteral("lifetime") || rules || savingOff || outage;
     const QString address = QString::fromLocal8Bit(argv[2]);
     const QString folder = QString::fromLocal8Bit(argv[3]);
     const QString ready = QString::fromLocal8Bit(argv[4]);
@@ -119,6 +123,14 @@ int main(int argc, char** argv) {
             TestSupport::waitFor([&] { return cycles >= 8; }, std::chrono::minutes(5));
             life.life_controls->stop_btn->click();
             TestSupport::waitFor([&] { return !window.lifePresenter()->running(); }, std::chrono::minutes(1));
+        } else if (outage) {
+            TestSupport::waitFor(
+                [&] {
+                    return life.life_message->toPlainText().contains(QStringLiteral("Connection restored"));
+                },
+                std::chrono::minutes(5));
+            const int rows = rowsIn(file);
+            TestSupport::waitFor([&] { return rowsIn(file) >= rows + 2; }, std::chrono::minutes(5));
         } else if (rules) {
             TestSupport::waitFor([&] { return life.life_plot->legendLabel(2).contains(QStringLiteral("(")); },
                                  std::chrono::minutes(5));
