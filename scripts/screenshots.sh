@@ -164,6 +164,27 @@ run_shot() {
     shoot_when_ready $! "$work/$mode.out" 6000 "$picture" "the $mode run did not reach its state"
 }
 
+# own_simulator_shot <mode> <picture> <simulator option...>: run_shot against a simulator of the
+# mode's own, started with those options. It answers the window's search on a port of its own, so
+# that the search finds it alone and the shared simulator is not driven by that run.
+own_addresses=()
+own_simulator_shot() {
+    local mode=$1 picture=$2 address
+    shift 2
+    while :; do
+        address=127.0.0.$((200 + RANDOM % 50))
+        [[ " $SIM_ADDRESS ${own_addresses[*]} " == *" $address "* ]] || break
+    done
+    own_addresses+=("$address")
+    local port=$((40000 + RANDOM % 20000))
+    "$BUILD/sim/quarvel-sim" --address "$address" --discovery-port "$port" "$@" >"$work/sim-$mode.out" 2>&1 &
+    other_pids+=($!)
+    fresh_home "runs-$mode"
+    export QUARVEL_DISCOVERY_PORT=$port
+    run_shot "$mode" "$address" "$picture"
+    unset QUARVEL_DISCOVERY_PORT
+}
+
 # ---- the sets ------------------------------------------------------------------------------------
 shoot_window() {
     local out=$1
@@ -255,45 +276,14 @@ shoot_runs() {
     fresh_home runs-lifetime-unsaved
     run_shot lifetime-unsaved "$SIM_ADDRESS" "$out/lifetime-unsaved-rows.png"
 
-    # A simulator of its own, whose pixel 2 shorts some 20 s after it starts: in the test's second
-    # or third cycle. It answers the window's search on a port of its own, so that the search finds
-    # it alone and the shared simulator is not driven by this test.
-    local rules_address=127.0.0.$((200 + RANDOM % 50))
-    [[ $rules_address == "$SIM_ADDRESS" ]] && rules_address=127.0.0.251
-    local rules_port=$((40000 + RANDOM % 20000))
-    "$BUILD/sim/quarvel-sim" --address "$rules_address" --discovery-port "$rules_port" --short-after 2:0.0055 \
-        >"$work/sim-rules.out" 2>&1 &
-    other_pids+=($!)
-    fresh_home runs-lifetime-rules
-    export QUARVEL_DISCOVERY_PORT=$rules_port
-    run_shot lifetime-rules "$rules_address" "$out/lifetime-pixel-switched-out.png"
-    unset QUARVEL_DISCOVERY_PORT
-
-    # A simulator whose pixel 2 is dead: a sweep at the "5000 lx" range clips pixel 1's light sensor.
-    local dead_address=127.0.0.$((200 + RANDOM % 50))
-    [[ $dead_address == "$SIM_ADDRESS" || $dead_address == "$rules_address" ]] && dead_address=127.0.0.252
-    local dead_port=$((40000 + RANDOM % 20000))
-    "$BUILD/sim/quarvel-sim" --address "$dead_address" --discovery-port "$dead_port" --dead 2 \
-        >"$work/sim-dead.out" 2>&1 &
-    other_pids+=($!)
-    fresh_home runs-ivl-saturated
-    export QUARVEL_DISCOVERY_PORT=$dead_port
-    run_shot ivl-saturated "$dead_address" "$out/ivl-saturated.png"
-    unset QUARVEL_DISCOVERY_PORT
-
-    # A simulator that goes away for 8 s after some 60 commands, in the test's first cycles: the
-    # window rides it out on a new connection.
-    local away_address=127.0.0.$((200 + RANDOM % 50))
-    [[ $away_address == "$SIM_ADDRESS" || $away_address == "$rules_address" || $away_address == "$dead_address" ]] &&
-        away_address=127.0.0.253
-    local away_port=$((40000 + RANDOM % 20000))
-    "$BUILD/sim/quarvel-sim" --address "$away_address" --discovery-port "$away_port" --fault away --away-for 8 \
-        --fault-after 60 >"$work/sim-away.out" 2>&1 &
-    other_pids+=($!)
-    fresh_home runs-lifetime-outage
-    export QUARVEL_DISCOVERY_PORT=$away_port
-    run_shot lifetime-outage "$away_address" "$out/lifetime-connection-restored.png"
-    unset QUARVEL_DISCOVERY_PORT
+    # Pixel 2 shorts some 20 s after the simulator starts: in the test's second or third cycle.
+    own_simulator_shot lifetime-rules "$out/lifetime-pixel-switched-out.png" --short-after 2:0.0055
+    # Pixel 2 is dead, and a sweep at the "5000 lx" range clips pixel 1's light sensor.
+    own_simulator_shot ivl-saturated "$out/ivl-saturated.png" --dead 2
+    # The system goes away for 8 s after some 60 commands, in the test's first cycles: the window
+    # rides it out on a new connection.
+    own_simulator_shot lifetime-outage "$out/lifetime-connection-restored.png" --fault away --away-for 8 \
+        --fault-after 60
 }
 
 shoot_extras() {

@@ -187,6 +187,10 @@ void StatusFeed::lifetimeEnded(RunNotice::Kind how, const QString& text) {
     if (!snapshot_.lifetime)
         return;
     snapshot_.lifetime->state = QStringLiteral("idle");
+    // The figures stay to be read; no pixel is measured any more.
+    for (StatusSnapshot::Pixel& p : snapshot_.lifetime->pixels)
+        if (p.state == QLatin1String("measuring"))
+            p.state = QStringLiteral("ended");
     publish();
     const QString device = snapshot_.lifetime->device;
     QString title;

@@ -23,7 +23,7 @@ struct StatusSnapshot {
 
     struct Pixel {
         int pixel = 0;
-        QString state = QStringLiteral("measuring"); // "measuring", "open" or "switched out"
+        QString state = QStringLiteral("measuring"); // "measuring", "open", "switched out" or "ended"
         QString reason;                              // why it was switched out; empty otherwise
         std::optional<double> time_s;
         std::optional<double> voltage;

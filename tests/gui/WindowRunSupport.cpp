@@ -7,8 +7,6 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QSettings>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -23,39 +21,6 @@
 #include "views/IVLView.h"
 #include "views/LifetimeView.h"
 #include "views/MainView.h"
-
-QList<LogLine> logLines(MessageText* log) {
-    QList<LogLine> lines;
-    const QColor red(QStringLiteral("#AC1B2C"));
-    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        if (text.isEmpty())
-            continue;
-        const int colon = text.indexOf(QStringLiteral(": "));
-        if (colon >= 0)
-            text = text.mid(colon + 2);
-        bool isRed = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().foreground().color() == red)
-                isRed = true;
-        lines << LogLine{text, isRed};
-    }
-    return lines;
-}
-
-QStringList logTexts(MessageText* log) {
-    QStringList texts;
-    for (const LogLine& line : logLines(log))
-        texts << line.text;
-    return texts;
-}
-
-int lineIndex(const QList<LogLine>& lines, const QString& text) {
-    for (int i = 0; i < lines.size(); ++i)
-        if (lines[i].text == text)
-            return i;
-    return -1;
-}
 
 QList<QByteArray> csvRows(const QString& path) {
     QList<QByteArray> rows = TestSupport::fileLines(path);

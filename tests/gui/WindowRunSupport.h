@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "MessageLog.h"
 #include "SimulatorFixture.h"
 #include "TestSupport.h"
 #include "ZelvanDeviceFinder/PortLister.h"
@@ -20,16 +21,6 @@
 class IVLView;
 class LifetimeView;
 class MessageText;
-
-// One line of a tab's message log: its text (without the time) and whether it is red.
-struct LogLine {
-    QString text;
-    bool red = false;
-};
-QList<LogLine> logLines(MessageText* log);
-QStringList logTexts(MessageText* log);
-// Index of the first line with the text, -1 when absent.
-int lineIndex(const QList<LogLine>& lines, const QString& text);
 
 // Rows of a CSV file (CR LF cut off); empty when the file cannot be read.
 QList<QByteArray> csvRows(const QString& path);

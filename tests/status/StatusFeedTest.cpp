@@ -106,6 +106,20 @@ TEST(StatusFeedTest, TheDocumentHoldsEveryPixelWithTheAnalysisUnitsFiguresOfAllI
     EXPECT_EQ(out[QStringLiteral("state")].toString(), QStringLiteral("switched out"));
     EXPECT_EQ(out[QStringLiteral("reason")].toString(), QStringLiteral("L/L0 below 0.5"));
 
+    // At the end the figures stay; the pixels still measured read "ended", the switched-out one
+    // keeps its state and reason.
+    feed.lifetimeEnded(RunNotice::Kind::Stopped, QStringLiteral("Measurement stopped"));
+    const QJsonObject ended = feed.snapshot().toJson()[QStringLiteral("lifetime")].toObject();
+    EXPECT_EQ(ended[QStringLiteral("state")].toString(), QStringLiteral("idle"));
+    const QJsonArray endedPixels = ended[QStringLiteral("pixels")].toArray();
+    ASSERT_EQ(endedPixels.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject p = endedPixels[i].toObject();
+        EXPECT_EQ(p[QStringLiteral("state")].toString(),
+                  pixels[i] == 3 ? QStringLiteral("switched out") : QStringLiteral("ended"));
+        EXPECT_EQ(p[QStringLiteral("lt")].toObject(), expected[pixels[i]]) << pixels[i];
+    }
+
     const QJsonObject c = doc[QStringLiteral("characterisation")].toObject();
     EXPECT_EQ(c[QStringLiteral("state")].toString(), QStringLiteral("idle"));
     EXPECT_TRUE(c[QStringLiteral("pixel")].isNull());

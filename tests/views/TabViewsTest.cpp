@@ -16,9 +16,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <QTextDocument>
 
+#include "MessageLog.h"
 #include "common/ErrorReport.h"
 #include "common/Errors.h"
 #include "common/Logger.h"
@@ -40,27 +40,6 @@ IniStore::Profile lifetimeProfile(const QString& interval, const QString& pixels
     p["DEVICE"] = {{"pixel_list", pixels}};
     p["SAVE"] = {};
     return p;
-}
-
-// The log's lines without their time, each with whether it is red.
-struct LogLine {
-    QString text;
-    bool red;
-};
-QList<LogLine> logLines(const MessageText* log) {
-    QList<LogLine> lines;
-    const QColor red(QStringLiteral("#AC1B2C"));
-    for (QTextBlock block = log->document()->begin(); block.isValid(); block = block.next()) {
-        QString text = block.text();
-        if (text.isEmpty())
-            continue;
-        text = text.mid(text.indexOf(QStringLiteral(": ")) + 2);
-        bool isRed = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            isRed = isRed || it.fragment().charFormat().foreground().color() == red;
-        lines << LogLine{text, isRed};
-    }
-    return lines;
 }
 
 // Inputs a keyboard user can reach, in the order the tab key visits them.
