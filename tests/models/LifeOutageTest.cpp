@@ -105,10 +105,7 @@ TEST(LifeOutageTest, ASystemAwayPastTheLimitEndsTheTestSwitchedOffAndTheTestGoes
 
     // Later (as though 12 s of the test had passed), the test goes on to its end.
     const LifeMeasurement::Resume resume{12.0, std::chrono::steady_clock::now(), int(run.records.size())};
-    WorkerRun resumed{
-        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
-            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
-        }};
+    WorkerRun resumed{resumeFunctionOf(model, resume)};
     ASSERT_TRUE(resumed.run(settings));
     ASSERT_FALSE(resumed.error.has_value()) << failureText(resumed, sim);
     EXPECT_TRUE(resumed.result->toBool());

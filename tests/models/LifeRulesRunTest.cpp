@@ -241,10 +241,7 @@ TEST_F(LifeRulesRunTest, AResumedTestKeepsItsSwitchedOutPixelsAndGoesOnFromItsRo
         for (int k = 0; k < 4; ++k)
             each(CycleRecord{{1, row(20.0 * k, 100.0)}, {3, row(20.0 * k, k == 0 ? 100.0 : 50.0)}});
     };
-    WorkerRun resumed{
-        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
-            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
-        }};
+    WorkerRun resumed{resumeFunctionOf(model, resume)};
     resumed.onEvent = [this](const QString& event) {
         if (event == "measdata")
             model.setStop();

@@ -363,10 +363,7 @@ TEST_F(LifeRunTest, AResumedRunSaysWhatAFreshStartSaysAndCountsOnFromTheFirstSta
     const QStringList fresh = sim.commands(mark);
 
     const LifeMeasurement::Resume resume{1000.0, std::chrono::steady_clock::now(), 5};
-    WorkerRun resumed{
-        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
-            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
-        }};
+    WorkerRun resumed{resumeFunctionOf(model, resume)};
     resumed.onEvent = run.onEvent;
     mark = sim.mark();
     ASSERT_TRUE(resumed.run(settings));
@@ -388,10 +385,7 @@ TEST_F(LifeRunTest, AResumedRunKeepsTheFirstRunsScheduleAndEndsAtItsEnd) {
     // Every 3 s for 110 s; 100 s of it passed before the resume.
     const SettingsDict settings = settingsFor({6}, 110.0, 3.0);
     const LifeMeasurement::Resume resume{100.0, std::chrono::steady_clock::now(), 33};
-    WorkerRun resumed{
-        [&](const SettingsDict& s, const MessageCallback& m, const DataCallback& d, const NextCallback& n) {
-            return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
-        }};
+    WorkerRun resumed{resumeFunctionOf(model, resume)};
     ASSERT_TRUE(resumed.run(settings));
     ASSERT_FALSE(resumed.error.has_value()) << failureText(resumed, sim);
     EXPECT_TRUE(resumed.result->toBool());

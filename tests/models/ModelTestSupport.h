@@ -85,6 +85,15 @@ template <class Model> WorkerRun::RunFunction runFunctionOf(Model& model) {
                     const NextCallback& n) { return QVariant::fromValue(model.measurement(s, m, d, n)); };
 }
 
+// The model's resumed run; `resume` is read when the run starts, so it must outlive the WorkerRun.
+template <class Model, class Resume>
+WorkerRun::RunFunction resumeFunctionOf(Model& model, const Resume& resume) {
+    return [&model, &resume](const SettingsDict& s, const MessageCallback& m, const DataCallback& d,
+                             const NextCallback& n) {
+        return QVariant::fromValue(model.resumeMeasurement(s, resume, m, d, n));
+    };
+}
+
 // A loopback TCP peer in front of a simulator: it relays every connection to the simulator, except
 // that it answers the n-th command (counted over all connections, from 1) that begins with
 // `match` itself with `reply`, without passing it on. This puts a fault in the middle of a run:
