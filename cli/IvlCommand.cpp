@@ -57,7 +57,7 @@ void IvlCommand::requestStop() {
 int IvlCommand::statusOf(const SweepSession::Ended& ended) {
     const ResultsByPixel& data = ended.results;
     if (data.empty())
-        console_.message(QStringLiteral("No data to save."));
+        console_.message(SaveFlow::noDataText());
     else if (!ended.saved)
         recover(data);
 

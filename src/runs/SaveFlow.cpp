@@ -122,7 +122,7 @@ bool saveIvlData(const ResultsByPixel& results, const SettingsDict& saveSettings
                  const SettingsDict& runSettings, MessageSink& sink, const std::function<void()>& saved,
                  const RunRecord* runRecord) {
     if (results.empty()) {
-        sink.failure(QStringLiteral("No data to save."));
+        sink.failure(noDataText());
         return false;
     }
     const QString directory = saveText(saveSettings, "directory");
@@ -247,7 +247,7 @@ bool saveLifetimeSettings(const SettingsDict& settings, MessageSink& sink, QStri
 bool saveLifetimeRows(const QList<CycleRecord>& cycles, const SettingsDict& saveSettings,
                       const SettingsDict& runSettings, MessageSink& sink, const RunRecord* runRecord) {
     if (cycles.isEmpty()) {
-        sink.failure(QStringLiteral("No data to save."));
+        sink.failure(noDataText());
         return false;
     }
     // The run's settings describe the rows; only where they go is taken from the panel now.

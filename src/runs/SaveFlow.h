@@ -16,6 +16,11 @@ class MessageSink;
 // same files and say the same things.
 namespace SaveFlow {
 
+// What a save of no results or rows says.
+inline QString noDataText() {
+    return QStringLiteral("No data to save.");
+}
+
 // Both missing: "No save directory or device label entered"; else "No save directory entered" or
 // "No device label entered". Empty when both are there.
 QString checkSaveFields(const SettingsDict& settings);
